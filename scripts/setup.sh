@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs everything the project needs on Debian 12: build tools, libraries,
+# test tools, fonts, and the npm packages behind tools/typst. Idempotent:
+# when everything is already there it only checks, and returns quickly.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  nlohmann-json3-dev libmicrohttpd-dev libfmt-dev
+  golang-go
+  nodejs npm
+  fonts-noto-core fontconfig poppler-utils
+  cmark python3-html5lib
+  chromium wrk
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  if [ "$(id -u)" -ne 0 ]; then sudo=sudo; else sudo=; fi
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The typst command and its fonts (npm packages, pinned by the lock file).
+if [ -f tools/typst/package.json ]; then
+  if [ ! -d tools/typst/node_modules ] || [ tools/typst/package-lock.json -nt tools/typst/node_modules ]; then
+    echo "setup: installing tools/typst"
+    (cd tools/typst && npm ci --no-audit --no-fund --loglevel=error)
+    touch tools/typst/node_modules
+  fi
+fi

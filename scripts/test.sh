@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds everything and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+cmake -S . -B build -G Ninja -DVITAE_WERROR=ON >/dev/null
+cmake --build build
+export PATH="$PWD/tools/typst/bin:$PATH"
+(cd build && ctest --output-on-failure -j "$(nproc)")

@@ -1,0 +1,47 @@
+// A read-only tree of files held in memory, such as the files embedded into
+// the program at build time. Paths use "/" and are relative to the tree's
+// root. A FileTree is immutable and may be shared by any number of threads.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+
+namespace vitae {
+
+class FileTree {
+ public:
+  // Full path (relative to the outermost root) to the file's bytes.
+  using Files = std::map<std::string, std::string_view, std::less<>>;
+
+  // The tree of `files`; the bytes must outlive every tree made from them.
+  explicit FileTree(std::shared_ptr<const Files> files);
+
+  // The sub-tree rooted at `dir`. `dir` must be a valid path: not empty, no
+  // leading or trailing slash, no empty, "." or ".." element ("." alone is
+  // this tree). Whether anything exists below `dir` is not checked.
+  Result<FileTree> sub(std::string_view dir) const;
+
+  // The bytes of the file at `path`, or an error naming the path when the
+  // tree holds no such file.
+  Result<std::string_view> readFile(std::string_view path) const;
+
+  // Every entry below this tree's root, in sorted order: directories end in
+  // "/", files do not.
+  std::vector<std::string> entries() const;
+
+ private:
+  FileTree(std::shared_ptr<const Files> files, std::string prefix);
+
+  std::shared_ptr<const Files> files_;
+  std::string prefix_;  // "" or a directory path ending in "/"
+};
+
+// Whether `path` is a valid tree path as sub() defines it.
+bool isValidTreePath(std::string_view path);
+
+}  // namespace vitae
