@@ -4,6 +4,8 @@
 
 namespace vitae {
 
+FileTree::FileTree() : FileTree(std::make_shared<const Files>()) {}
+
 FileTree::FileTree(std::shared_ptr<const Files> files)
     : FileTree(std::move(files), "") {}
 

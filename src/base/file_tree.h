@@ -18,6 +18,9 @@ class FileTree {
   // Full path (relative to the outermost root) to the file's bytes.
   using Files = std::map<std::string, std::string_view, std::less<>>;
 
+  // An empty tree.
+  FileTree();
+
   // The tree of `files`; the bytes must outlive every tree made from them.
   explicit FileTree(std::shared_ptr<const Files> files);
 

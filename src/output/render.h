@@ -30,9 +30,4 @@ Status writeOut(std::ostream& out, std::string_view stem,
                 std::shared_ptr<engine::FuncMap> funcs, const Config& config,
                 const Resume& resume);
 
-// The escapes of the output kinds: a single left-to-right pass.
-std::string escapeLout(std::string_view text);   // / @ | &  ->  "/" "@" "|" "&"
-std::string escapeTypst(std::string_view text);  // $ @  ->  \$ \@
-std::string escapeNothing(std::string_view text);  // Markdown and HTML
-
 }  // namespace vitae

@@ -1,0 +1,61 @@
+#include "cli/one_shot.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "resume/decode.h"
+
+namespace vitae {
+namespace {
+
+// "<op> <name>: <system's reason>", the reason starting in lower case.
+Error systemError(std::string_view op, const std::string& name, int error) {
+  std::string reason = std::strerror(error);
+  if (!reason.empty()) {
+    reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+  }
+  return Error(std::string(op) + " " + name + ": " + reason);
+}
+
+Result<std::string> readAll(int fd, const std::string& name) {
+  std::string bytes;
+  char buffer[1 << 16];
+  while (true) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) return bytes;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return systemError("read", name, errno);
+    }
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+Result<std::string> readInput(const std::vector<std::string>& args) {
+  if (args.empty()) return readAll(STDIN_FILENO, "/dev/stdin");
+  int fd = ::open(args[0].c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return systemError("open", args[0], errno);
+  Result<std::string> bytes = readAll(fd, args[0]);
+  ::close(fd);
+  return bytes;
+}
+
+}  // namespace
+
+Status noServer(const Renderer& renderer, const std::vector<std::string>& args,
+                std::ostream& out) {
+  Result<std::string> bytes = readInput(args);
+  if (!bytes) return bytes.error().wrap("reading file");
+  Result<Resume> resume = decodeResume(*bytes);
+  if (!resume) return resume.error().wrap("unmarshalling");
+  if (Status rendered = renderer(out, *resume); !rendered) {
+    return rendered.error().wrap("rendering");
+  }
+  return {};
+}
+
+}  // namespace vitae

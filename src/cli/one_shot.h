@@ -1,0 +1,24 @@
+// The one-shot run: read one résumé, decode it, render it to standard
+// output.
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "resume/resume.h"
+
+namespace vitae {
+
+// A renderer with its Config already bound.
+using Renderer = std::function<Status(std::ostream&, const Resume&)>;
+
+// Reads the file named by args[0] (or standard input when `args` is empty),
+// decodes it and renders it with `renderer` into `out`. Failures come back
+// wrapped as "reading file: ...", "unmarshalling: ..." or "rendering: ...".
+Status noServer(const Renderer& renderer, const std::vector<std::string>& args,
+                std::ostream& out);
+
+}  // namespace vitae

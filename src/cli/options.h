@@ -1,0 +1,40 @@
+// The options of the vitae command line and what they make: the settings of
+// one run and the Config of its rendering.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "base/file_tree.h"
+#include "cli/flags.h"
+#include "output/config.h"
+
+namespace vitae {
+
+struct Options {
+  bool Markdown = false;
+  bool Html = false;
+  bool Typst = false;
+  bool Help = false;
+  std::string Bind;
+  bool References = false;
+  std::string LimitHistory;
+  bool IncludeReferences = false;
+  bool IncludeInterests = false;
+  bool IncludeAchievements = false;
+  bool IncludeSkills = false;
+  bool ShowDates = false;
+  bool YearsOnly = true;
+  bool PageNumber = true;
+  std::string Style;
+  std::vector<std::string> Args;  // what is left after the options
+};
+
+// Declares every option of the command line on `flags`, bound to `options`.
+void declareOptions(FlagSet& flags, Options& options);
+
+// The Config of a command-line run with these options and this style tree.
+Config configFromOptions(const Options& options, FileTree style_dir);
+
+}  // namespace vitae

@@ -1,0 +1,7 @@
+#include "output/styles.h"
+
+namespace vitae {
+
+FileTree embeddedStyles() { return FileTree(embeddedStyleFiles()); }
+
+}  // namespace vitae
