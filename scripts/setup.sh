@@ -18,6 +18,9 @@ packages=(
 
 missing=()
 for package in "${packages[@]}"; do
+  # A nodejs package from outside Debian carries its own npm, and Debian's
+  # npm package then cannot be installed beside it.
+  if [ "$package" = npm ] && command -v npm >/dev/null; then continue; fi
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$package")
   fi
