@@ -1,0 +1,107 @@
+#include "funcmap/collate.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+
+#include "funcmap/dates.h"
+
+namespace vitae {
+namespace {
+
+// A new employer record for `first`, its first position, before merging.
+CollatedWork startRecord(const Work& first) {
+  CollatedWork record;
+  record.Company = first.Company;
+  record.Start = first.Start;
+  record.End = first.End;
+  record.Omit = true;
+  return record;
+}
+
+void mergePosition(CollatedWork& record, const Work& position) {
+  if (!position.Overview.empty()) record.Overview = position.Overview;
+  if (record.Overview.empty()) record.Overview = position.Summary;
+  if (!position.OverviewHighlights.empty()) {
+    record.OverviewHighlights = position.OverviewHighlights;
+  }
+  if (record.OverviewHighlights.empty()) {
+    record.OverviewHighlights.insert(record.OverviewHighlights.end(),
+                                     position.Highlights.begin(),
+                                     position.Highlights.end());
+  }
+  record.Position.push_back(position);
+  // earlier() and later() return one of their arguments; assigning a
+  // string to itself is harmless.
+  record.Start = earlier(record.Start, position.Start);
+  record.End = later(record.End, position.End);
+  record.Omit = record.Omit && position.Omit;
+}
+
+// What the ordering needs of one employer: its Start, read once.
+struct SortKey {
+  bool open;
+  std::int32_t day;     // days since 1970-01-01; unused when open
+  std::uint32_t index;  // the employer's place in the unsorted list
+};
+
+// Newest first: open starts before every calendar start and equal to each
+// other, then the later day first.
+bool comesBefore(const SortKey& left, const SortKey& right) {
+  if (left.open) return !right.open;
+  if (right.open) return false;
+  return left.day > right.day;
+}
+
+// Reads every start before sorting, so that a malformed one fails here and
+// the sort itself compares plain keys and cannot throw.
+std::vector<SortKey> readSortKeys(const std::vector<CollatedWork>& records) {
+  std::vector<SortKey> keys;
+  keys.reserve(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const std::string& start = records[i].Start;
+    SortKey key{isOpenDate(start), 0, static_cast<std::uint32_t>(i)};
+    if (!key.open) {
+      key.day = static_cast<std::int32_t>(
+          readDateOrThrow(start, '1').time_since_epoch().count());
+    }
+    keys.push_back(key);
+  }
+  return keys;
+}
+
+}  // namespace
+
+std::vector<CollatedWork> collate(std::span<const Work* const> work) {
+  std::vector<CollatedWork> records;
+  // Keys view the Company texts of the input, which outlives the call.
+  std::unordered_map<std::string_view, std::size_t> index_of;
+  for (const Work* position : work) {
+    auto [it, inserted] =
+        index_of.try_emplace(position->Company, records.size());
+    if (inserted) records.push_back(startRecord(*position));
+    mergePosition(records[it->second], *position);
+  }
+  if (records.size() < 2) return records;
+
+  std::vector<SortKey> keys = readSortKeys(records);
+  std::sort(keys.begin(), keys.end(), comesBefore);
+  std::vector<CollatedWork> sorted;
+  sorted.reserve(records.size());
+  for (const SortKey& key : keys) {
+    sorted.push_back(std::move(records[key.index]));
+  }
+  return sorted;
+}
+
+std::vector<CollatedWork> collate(const std::vector<Work>& work) {
+  std::vector<const Work*> positions;
+  positions.reserve(work.size());
+  for (const Work& position : work) positions.push_back(&position);
+  return collate(std::span<const Work* const>(positions));
+}
+
+}  // namespace vitae

@@ -1,0 +1,62 @@
+// The work history grouped by employer: collate() merges the positions held
+// at one employer into one CollatedWork (period, overview, highlights,
+// omission flag) and orders the employers newest first. collate() keeps all
+// its state in the call and may run on any number of threads at once.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/value.h"
+#include "resume/resume.h"
+
+namespace vitae {
+
+// One employer with its merged period and its positions.
+struct CollatedWork {
+  std::string Company;  // the grouping key, exactly as the positions spell it
+  std::string Start;    // date text: the merged start of the positions
+  std::string End;      // date text: the merged end of the positions
+  std::vector<Work> Position;  // copies of the positions, in input order
+  bool Omit = true;            // whether every position is marked Omit
+  std::string Overview;
+  std::vector<std::string> OverviewHighlights;
+
+  const std::string& StartDate() const { return Start; }
+  const std::string& EndDate() const { return End; }
+};
+
+// Groups `work` by the exact Company text (letter case and blanks count)
+// and merges each group, in input order, into one CollatedWork:
+//   - Overview: the last non-empty Overview, else the first non-empty
+//     Summary; OverviewHighlights likewise from OverviewHighlights and
+//     Highlights;
+//   - Start: folded with earlier(), End: folded with later(), each starting
+//     from the first position's own date;
+//   - Omit: true when every position has Omit set.
+// The employers come out with open starts first, then by start, latest
+// first; ties are in no particular order.
+//
+// Throws DateError for a malformed date that is read: "3."/"4." from
+// earlier() and "5."/"6." from later() while merging. When there are two or
+// more employers, every employer's Start is read once before sorting, and
+// the first malformed one (by first appearance of its employer) throws
+// "1. parsing <start>: <fault>", the number the ordering gives a malformed
+// left-hand start; a single employer is not ordered and its Start is not
+// read again. `work` is not changed.
+std::vector<CollatedWork> collate(const std::vector<Work>& work);
+
+// The same over positions held elsewhere; no pointer may be null.
+std::vector<CollatedWork> collate(std::span<const Work* const> work);
+
+}  // namespace vitae
+
+namespace vitae::engine {
+
+// Templates see Company, Start, End, Position (a list of Work records), Omit,
+// Overview, OverviewHighlights and the accessors StartDate and EndDate.
+template <>
+const RecordType& recordTypeOf<CollatedWork>();
+
+}  // namespace vitae::engine

@@ -1,0 +1,52 @@
+// How templates see a CollatedWork. Kept apart from collate.cc so that the
+// collation links without the bindings of the résumé records.
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "funcmap/collate.h"
+
+namespace vitae::engine {
+namespace {
+
+using Self = std::shared_ptr<const void>;
+
+Value textList(const std::vector<std::string>& texts) {
+  List list;
+  list.reserve(texts.size());
+  for (const std::string& text : texts) list.emplace_back(text);
+  return Value(std::move(list));
+}
+
+// Each Work of Position as a record that keeps the employer's owner alive.
+Value positionList(const Self& self, const CollatedWork& record) {
+  List list;
+  list.reserve(record.Position.size());
+  for (const Work& position : record.Position) {
+    list.push_back(Value::recordIn(self, position));
+  }
+  return Value(std::move(list));
+}
+
+std::optional<Value> collatedWorkField(const Self& self,
+                                       std::string_view name) {
+  const auto& record = *static_cast<const CollatedWork*>(self.get());
+  if (name == "Company") return Value(record.Company);
+  if (name == "Start" || name == "StartDate") return Value(record.Start);
+  if (name == "End" || name == "EndDate") return Value(record.End);
+  if (name == "Position") return positionList(self, record);
+  if (name == "Omit") return Value(record.Omit);
+  if (name == "Overview") return Value(record.Overview);
+  if (name == "OverviewHighlights") return textList(record.OverviewHighlights);
+  return std::nullopt;
+}
+
+}  // namespace
+
+template <>
+const RecordType& recordTypeOf<CollatedWork>() {
+  static const RecordType type{"CollatedWork", &collatedWorkField};
+  return type;
+}
+
+}  // namespace vitae::engine

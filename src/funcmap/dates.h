@@ -1,0 +1,66 @@
+// Date texts: a calendar date written exactly YYYY-MM-DD, the word "current"
+// in any letter case, or the empty text. The last two are open dates; any
+// other text is malformed. Calendar dates are whole days of the proleptic
+// Gregorian calendar; no time of day or zone takes part. Everything here is
+// pure and may be used from any number of threads.
+#pragma once
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "funcmap/date_layout.h"
+
+namespace vitae {
+
+// A date failure raised by the template functions and the collation: what()
+// is the whole message, such as "3. parsing 2021-02-30: day out of range".
+class DateError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Reads `text` as a calendar date. On failure the error's message is a short
+// description of the fault: "wrong form", "month out of range", "day out of
+// range" or "text left over". Only ASCII digits count as digits.
+Result<std::chrono::sys_days> readDate(std::string_view text);
+
+// Whether `text` is the word "current" in any letter case. Nothing is
+// trimmed: " current" is not the word.
+bool isCurrent(std::string_view text);
+
+// Whether `text` is an open date: empty or the word "current".
+bool isOpenDate(std::string_view text);
+
+// Returns "<number>. parsing <text>: <fault>" as a DateError.
+DateError dateError(char number, std::string_view text, const Error& fault);
+
+// Reads `text` as a calendar date, throwing dateError(number, text, fault)
+// on a fault.
+std::chrono::sys_days readDateOrThrow(std::string_view text, char number);
+
+// The earlier of two date texts, as used when merging the starts of several
+// positions. An open first gives way to second (second is then not read); an
+// open second wins over a calendar first; of two days the strictly earlier
+// one is taken, second on a tie. Returns one of the two arguments itself.
+// Throws DateError "3. parsing ..." for a malformed first, "4. parsing ..."
+// for a malformed second when it is read.
+const std::string& earlier(const std::string& first, const std::string& second);
+
+// The later of two date texts, as used when merging the ends of several
+// positions. An open first wins (second is then not read); an open second
+// wins over a calendar first; of two days the strictly later one is taken,
+// second on a tie. Returns one of the two arguments itself. Throws DateError
+// "5. parsing ..." for a malformed first, "6. parsing ..." for a malformed
+// second when it is read.
+const std::string& later(const std::string& first, const std::string& second);
+
+// `day` printed in `layout`: "03/2021", "2021" or "" for DateLayout::None.
+std::string formatDate(std::chrono::sys_days day, DateLayout layout);
+
+// The year of `day` as at least four digits, with leading zeros.
+std::string formatYear(std::chrono::sys_days day);
+
+}  // namespace vitae

@@ -1,0 +1,27 @@
+// The table of functions that the résumé templates call: date comparison
+// and printing, lengths of service, collation of the work history, joining
+// of highlight lines and the digits of a telephone number. Each rendering
+// builds its own table; nothing in it is shared with other tables.
+#pragma once
+
+#include <memory>
+
+#include "engine/value.h"
+#include "funcmap/date_layout.h"
+
+namespace vitae {
+
+// Returns a new table with isBefore, isAfter, date, collate, timeDiff, year,
+// join and numbers. The caller adds "escape" (and "config") afterwards:
+// `date` looks "escape" up in this very table each time it runs, and prints
+// the empty text while the table holds no escape taking one text, or once
+// the table is gone. `date` prints calendar dates in `layout`.
+//
+// Failures are thrown (and reported by the engine as call errors): `date`
+// throws DateError "9. parsing <text>: <fault>", `year` "a. parsing ...",
+// `collate` the failures of collate(); every function throws
+// std::invalid_argument for arguments of the wrong kind. The other
+// functions answer false or the empty text for dates they cannot read.
+std::shared_ptr<engine::FuncMap> funcMap(DateLayout layout);
+
+}  // namespace vitae

@@ -1,0 +1,196 @@
+#include "funcmap/dates.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace vitae {
+namespace {
+
+using namespace std::chrono;
+
+TEST(DatesTest, ReadsExactlyTheCalendarDates) {
+  struct Case {
+    std::string text;
+    std::optional<year_month_day> want;  // nullopt: a fault
+    std::string fault;
+  };
+  const Case cases[] = {
+      {"2021-03-15", year(2021) / March / 15, ""},
+      {"2024-02-29", year(2024) / February / 29, ""},
+      {"2000-02-29", year(2000) / February / 29, ""},
+      {"0000-02-29", year(0) / February / 29, ""},
+      {"9999-12-31", year(9999) / December / 31, ""},
+      {"1970-01-01", year(1970) / January / 1, ""},
+      {"2023-02-29", std::nullopt, "day out of range"},
+      {"1900-02-29", std::nullopt, "day out of range"},
+      {"2021-02-30", std::nullopt, "day out of range"},
+      {"2021-04-31", std::nullopt, "day out of range"},
+      {"2021-01-00", std::nullopt, "day out of range"},
+      {"2021-01-32", std::nullopt, "day out of range"},
+      {"2021-13-01", std::nullopt, "month out of range"},
+      {"2021-00-10", std::nullopt, "month out of range"},
+      {"2021-1-05", std::nullopt, "wrong form"},
+      {"21-01-05", std::nullopt, "wrong form"},
+      {"2021", std::nullopt, "wrong form"},
+      {"", std::nullopt, "wrong form"},
+      {"current", std::nullopt, "wrong form"},
+      {" 2021-01-05", std::nullopt, "wrong form"},
+      {"2021/01/05", std::nullopt, "wrong form"},
+      {"+021-01-05", std::nullopt, "wrong form"},
+      {"2021-01-0a", std::nullopt, "wrong form"},
+      {"\xd9\xa2\xd9\xa0\xd9\xa2\xd9\xa1-01-05", std::nullopt, "wrong form"},
+      {"2021-01-05x", std::nullopt, "text left over"},
+      {"2021-01-05 ", std::nullopt, "text left over"},
+      {"2021-01-05T00:00:00Z", std::nullopt, "text left over"},
+      {std::string("2021-01-05\0", 11), std::nullopt, "text left over"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Result<sys_days> day = readDate(c.text);
+    if (c.want) {
+      ASSERT_TRUE(day) << day.error().message();
+      EXPECT_EQ(year_month_day(*day), *c.want);
+    } else {
+      ASSERT_FALSE(day);
+      EXPECT_EQ(day.error().message(), c.fault);
+    }
+  }
+}
+
+TEST(DatesTest, RecognisesOpenDates) {
+  struct Case {
+    std::string text;
+    bool current;
+    bool open;
+  };
+  const Case cases[] = {
+      {"current", true, true},    {"Current", true, true},
+      {"CURRENT", true, true},    {"cUrReNt", true, true},
+      {"", false, true},          {" current", false, false},
+      {"current ", false, false}, {"curren", false, false},
+      {"currents", false, false}, {"2021-01-05", false, false},
+      {"now", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(isCurrent(c.text), c.current);
+    EXPECT_EQ(isOpenDate(c.text), c.open);
+  }
+}
+
+enum class Op { Earlier, Later };
+enum class Want { First, Second, Fails };
+
+// Every cell of the outcome tables of earlier() and later(), with open dates
+// in both spellings and ties.
+TEST(DatesTest, EarlierAndLaterChooseOneArgument) {
+  struct Case {
+    Op op;
+    std::string first;
+    std::string second;
+    Want want;
+    std::string message;  // for Want::Fails
+  };
+  const std::string bad = "2021-02-30";
+  const Case cases[] = {
+      // earlier: an open first gives way to second, which is not read.
+      {Op::Earlier, "", "", Want::Second, ""},
+      {Op::Earlier, "", "current", Want::Second, ""},
+      {Op::Earlier, "", "2015-06-01", Want::Second, ""},
+      {Op::Earlier, "", bad, Want::Second, ""},
+      {Op::Earlier, "current", "", Want::Second, ""},
+      {Op::Earlier, "Current", "CURRENT", Want::Second, ""},
+      {Op::Earlier, "current", "2015-06-01", Want::Second, ""},
+      {Op::Earlier, "current", bad, Want::Second, ""},
+      // earlier: an open second wins over a calendar first.
+      {Op::Earlier, "2015-06-01", "", Want::Second, ""},
+      {Op::Earlier, "2015-06-01", "Current", Want::Second, ""},
+      {Op::Earlier, "2015-06-01", "2016-01-01", Want::First, ""},
+      {Op::Earlier, "2016-01-01", "2015-06-01", Want::Second, ""},
+      {Op::Earlier, "2015-06-01", "2015-06-01", Want::Second, ""},
+      {Op::Earlier, "2015-06-01", bad, Want::Fails,
+       "4. parsing 2021-02-30: day out of range"},
+      {Op::Earlier, bad, "", Want::Fails,
+       "3. parsing 2021-02-30: day out of range"},
+      {Op::Earlier, bad, "current", Want::Fails,
+       "3. parsing 2021-02-30: day out of range"},
+      {Op::Earlier, bad, "2015-06-01", Want::Fails,
+       "3. parsing 2021-02-30: day out of range"},
+      {Op::Earlier, bad, "2021-13-01", Want::Fails,
+       "3. parsing 2021-02-30: day out of range"},
+      {Op::Earlier, " current", "2015-06-01", Want::Fails,
+       "3. parsing  current: wrong form"},
+      // later: an open first wins, and second is not read.
+      {Op::Later, "", "", Want::First, ""},
+      {Op::Later, "", "Current", Want::First, ""},
+      {Op::Later, "", "2015-06-01", Want::First, ""},
+      {Op::Later, "", bad, Want::First, ""},
+      {Op::Later, "Current", "", Want::First, ""},
+      {Op::Later, "current", "current", Want::First, ""},
+      {Op::Later, "CURRENT", "2015-06-01", Want::First, ""},
+      {Op::Later, "current", bad, Want::First, ""},
+      // later: an open second wins over a calendar first.
+      {Op::Later, "2015-06-01", "", Want::Second, ""},
+      {Op::Later, "2015-06-01", "Current", Want::Second, ""},
+      {Op::Later, "2016-01-01", "2015-06-01", Want::First, ""},
+      {Op::Later, "2015-06-01", "2016-01-01", Want::Second, ""},
+      {Op::Later, "2015-06-01", "2015-06-01", Want::Second, ""},
+      {Op::Later, "2015-06-01", bad, Want::Fails,
+       "6. parsing 2021-02-30: day out of range"},
+      {Op::Later, bad, "", Want::Fails,
+       "5. parsing 2021-02-30: day out of range"},
+      {Op::Later, bad, "current", Want::Fails,
+       "5. parsing 2021-02-30: day out of range"},
+      {Op::Later, bad, "2015-06-01", Want::Fails,
+       "5. parsing 2021-02-30: day out of range"},
+      {Op::Later, bad, bad, Want::Fails,
+       "5. parsing 2021-02-30: day out of range"},
+      {Op::Later, "2015-06-01", "current ", Want::Fails,
+       "6. parsing current : wrong form"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.op == Op::Earlier ? "earlier(" : "later(") + c.first +
+                 ", " + c.second + ")");
+    auto choose = c.op == Op::Earlier ? earlier : later;
+    if (c.want == Want::Fails) {
+      try {
+        choose(c.first, c.second);
+        ADD_FAILURE() << "no failure";
+      } catch (const DateError& e) {
+        EXPECT_EQ(std::string(e.what()), c.message);
+      }
+      continue;
+    }
+    const std::string& got = choose(c.first, c.second);
+    // The argument itself comes back, not an equal text.
+    EXPECT_EQ(&got, c.want == Want::First ? &c.first : &c.second);
+  }
+}
+
+TEST(DatesTest, FormatsDatesInEachLayout) {
+  struct Case {
+    year_month_day date;
+    DateLayout layout;
+    std::string want;
+  };
+  const Case cases[] = {
+      {year(2021) / March / 15, DateLayout::MonthYear, "03/2021"},
+      {year(2021) / March / 15, DateLayout::Year, "2021"},
+      {year(2021) / March / 15, DateLayout::None, ""},
+      {year(2021) / December / 1, DateLayout::MonthYear, "12/2021"},
+      {year(999) / January / 31, DateLayout::Year, "0999"},
+      {year(5) / November / 30, DateLayout::MonthYear, "11/0005"},
+      {year(0) / January / 1, DateLayout::Year, "0000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.want);
+    EXPECT_EQ(formatDate(sys_days(c.date), c.layout), c.want);
+  }
+  EXPECT_EQ(formatYear(sys_days(year(42) / May / 5)), "0042");
+}
+
+}  // namespace
+}  // namespace vitae
