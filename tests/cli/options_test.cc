@@ -1,0 +1,85 @@
+#include "cli/options.h"
+
+#include <gtest/gtest.h>
+
+namespace vitae {
+namespace {
+
+Config configFor(const std::vector<std::string>& args) {
+  Options options;
+  FlagSet flags("vitae");
+  declareOptions(flags, options);
+  FlagSet::Parsed parsed = flags.parse(args);
+  EXPECT_EQ(parsed.outcome, FlagSet::Parsed::Outcome::Ok) << parsed.error;
+  return configFromOptions(options, FileTree());
+}
+
+TEST(OptionsTest, DefaultsGiveTheCommandLineConfig) {
+  Config c = configFor({});
+  EXPECT_FALSE(c.LimitHistory);
+  EXPECT_EQ(c.HistoryLimit, "2011-12-01");
+  EXPECT_TRUE(c.PageNumber);
+  EXPECT_EQ(c.HeadingFont, "Atkinson Hyperlegible");
+  EXPECT_EQ(c.BodyFont, "Noto Sans");
+  EXPECT_TRUE(c.OmitOmits);
+  EXPECT_TRUE(c.ShowMilitary);
+  EXPECT_FALSE(c.ShowDates);
+  EXPECT_EQ(c.DateFormat, DateLayout::Year);
+  EXPECT_TRUE(c.SummarizeLimits);
+  EXPECT_FALSE(c.IncludeReferences || c.IncludeInterests ||
+               c.IncludeAchievements || c.IncludeSkills);
+}
+
+TEST(OptionsTest, OptionsSetTheirFields) {
+  Config c = configFor({"-limit-history", "2015-06-30", "-p=false",
+                        "-show-dates", "-years-only=false",
+                        "-include-references", "-include-interests",
+                        "-include-achievements", "--include-skills"});
+  EXPECT_TRUE(c.LimitHistory);
+  EXPECT_EQ(c.HistoryLimit, "2015-06-30");
+  EXPECT_FALSE(c.PageNumber);
+  EXPECT_TRUE(c.ShowDates);
+  EXPECT_EQ(c.DateFormat, DateLayout::MonthYear);
+  EXPECT_TRUE(c.IncludeReferences && c.IncludeInterests &&
+              c.IncludeAchievements && c.IncludeSkills);
+}
+
+TEST(OptionsTest, EmptyHistoryLimitKeepsTheHistoryWhole) {
+  Config c = configFor({"-limit-history="});
+  EXPECT_FALSE(c.LimitHistory);
+  EXPECT_EQ(c.HistoryLimit, "2011-12-01");
+}
+
+TEST(OptionsTest, HelpListsEveryOption) {
+  Options options;
+  FlagSet flags("vitae");
+  declareOptions(flags, options);
+  EXPECT_EQ(flags.defaults(),
+            "  -H\tGenerate html instead of Lout\n"
+            "  -b string\n"
+            "    \tRun in server mode, binding to <address:port>\n"
+            "  -h\tHelp\n"
+            "  -include-achievements\n"
+            "    \tInclude achievements in resume\n"
+            "  -include-interests\n"
+            "    \tInclude interests in resume\n"
+            "  -include-references\n"
+            "    \tInclude references in resume\n"
+            "  -include-skills\n"
+            "    \tInclude skills in resume\n"
+            "  -limit-history string\n"
+            "    \tOnly show work history after this date (e.g., 2011-12-01)\n"
+            "  -m\tGenerate markdown instead of Lout\n"
+            "  -p\tAdd page numbers (if template allows) (default true)\n"
+            "  -r\tGenerate references\n"
+            "  -show-dates\n"
+            "    \tShow dates in resume\n"
+            "  -style string\n"
+            "    \tSelect a different style of output (default \"default\")\n"
+            "  -t\tGenerate typst instead of Lout\n"
+            "  -years-only\n"
+            "    \tShow only years in dates (default true)\n");
+}
+
+}  // namespace
+}  // namespace vitae
