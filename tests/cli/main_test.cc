@@ -1,0 +1,245 @@
+// Runs the built program as a user would and checks its output streams and
+// exit status.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Run {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string shellQuote(const std::string& arg) {
+  std::string quoted = "'";
+  for (char c : arg) {
+    if (c == '\'') quoted += "'\\''";
+    else quoted += c;
+  }
+  return quoted + "'";
+}
+
+class MainTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("vitae_main_test_" + std::to_string(::getpid()) + "_" +
+            testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Writes `text` to a file of the test's folder and returns its path.
+  std::string file(const std::string& name, const std::string& text) {
+    fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+  }
+
+  // Runs vitae with `args`, feeding `input` on standard input.
+  Run run(const std::vector<std::string>& args, const std::string& input = "") {
+    std::string command = shellQuote(VITAE_BINARY);
+    for (const std::string& arg : args) command += " " + shellQuote(arg);
+    command += " <" + shellQuote(file("stdin", input));
+    command += " >" + shellQuote((dir_ / "stdout").string());
+    command += " 2>" + shellQuote((dir_ / "stderr").string());
+    int raw = std::system(command.c_str());
+    Run result;
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.out = slurp(dir_ / "stdout");
+    result.err = slurp(dir_ / "stderr");
+    return result;
+  }
+
+  std::string example() const {
+    return std::string(VITAE_SOURCE_DIR) + "/examples/resume.json";
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(MainTest, HelpPrintsUsageAndDoesNothingElse) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"-h"}, {"-t", "-h", "-b", ":1", "nofile"}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    Run r = run(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, std::string("USAGE: ") + VITAE_BINARY +
+                         " <options> <resume.json>\n"
+                         "  If the file argument is missing, the resume will "
+                         "be read from stdin.\n"
+                         "  If run in server mode, any file argument is "
+                         "ignored.\n");
+    EXPECT_EQ(r.err.rfind("  -H\tGenerate html instead of Lout\n", 0), 0u);
+    EXPECT_NE(r.err.find("  -years-only\n    \tShow only years in dates "
+                         "(default true)\n"),
+              std::string::npos);
+  }
+}
+
+TEST_F(MainTest, OptionErrorsAndHelpRequestsOfTheParser) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err_start;
+  };
+  const Case cases[] = {
+      {{"-help"}, 0, "Usage of "},
+      {{"--help", "-x"}, 0, "Usage of "},
+      {{"-x"}, 2, "flag provided but not defined: -x\nUsage of "},
+      {{"-t=maybe"}, 2, "invalid boolean value \"maybe\" for -t: parse error\n"},
+      {{"-style"}, 2, "flag needs an argument: -style\nUsage of "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    Run r = run(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind(c.err_start, 0), 0u) << r.err;
+  }
+}
+
+TEST_F(MainTest, InvalidStyleNamesFailAtStartUp) {
+  for (std::string style : {"/default", "default/", "a/../b", "..", ""}) {
+    SCOPED_TRACE(style);
+    Run r = run({"-style", style, example()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "unable to locate style " + style + ": sub " + style +
+                         ": invalid name\n");
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST_F(MainTest, MissingTemplatesFailBeforeAnyOutput) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string file;
+  };
+  const Case cases[] = {
+      {{"-style", "nosuch", "-t"}, "resume.typ.tmpl"},
+      {{"-style", "nosuch"}, "resume.lout.tmpl"},
+      {{"-style", "twocol"}, "resume.lout.tmpl"},
+      {{"-style", "twocol", "-r"}, "references.lout.tmpl"},
+      {{"-style", "twocolcomp", "-m"}, "resume.md.tmpl"},
+      {{"-style", "twocolcomp", "-H"}, "resume.html.tmpl"},
+      {{"-style", "."}, "resume.lout.tmpl"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::vector<std::string> args = c.args;
+    args.push_back(example());
+    Run r = run(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "panic: rendering: template: pattern matches no files: `" +
+                         c.file + "`\n");
+  }
+}
+
+TEST_F(MainTest, InputFailuresCarryTheirPrefix) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    std::string err_start;
+  };
+  const Case cases[] = {
+      {{}, "", "panic: unmarshalling: "},
+      {{}, "{\"basics\": 3}", "panic: unmarshalling: "},
+      {{"no-such-file.json"}, "{}",
+       "panic: reading file: open no-such-file.json: no such file or "
+       "directory\n"},
+      {{"/"}, "{}", "panic: reading file: read /: is a directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args) + c.input);
+    Run r = run(c.args, c.input);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind(c.err_start, 0), 0u) << r.err;
+  }
+}
+
+TEST_F(MainTest, ReadsStandardInputWithoutAFileArgument) {
+  Run from_file = run({"-m", example()});
+  Run from_stdin = run({"-m"}, slurp(example()));
+  EXPECT_EQ(from_file.status, 0) << from_file.err;
+  EXPECT_EQ(from_stdin.status, 0) << from_stdin.err;
+  EXPECT_NE(from_file.out, "");
+  EXPECT_EQ(from_stdin.out, from_file.out);
+}
+
+TEST_F(MainTest, TheFirstOutputOptionDecides) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> same_as;
+  };
+  const Case cases[] = {
+      {{"-m", "-t"}, {"-m"}},
+      {{"-H", "-t"}, {"-H"}},
+      {{"-m", "-r"}, {"-m"}},
+      {{"-H", "-r"}, {"-H"}},
+      {{"-m", "-H"}, {"-m"}},
+      {{"-t", "-r", "-style", "twocol"}, {"-t", "-r"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::vector<std::string> args = c.args, same = c.same_as;
+    args.push_back(example());
+    same.push_back(example());
+    Run got = run(args), want = run(same);
+    EXPECT_EQ(got.status, 0) << got.err;
+    EXPECT_EQ(got.out, want.out);
+  }
+  // The references page differs from the résumé, and Typst from Lout.
+  EXPECT_NE(run({"-t", "-r", example()}).out, run({"-t", example()}).out);
+  EXPECT_NE(run({"-r", example()}).out, run({example()}).out);
+  EXPECT_NE(run({"-t", example()}).out, run({example()}).out);
+}
+
+TEST_F(MainTest, AnOptionAfterTheFileIsNoOption) {
+  Run r = run({example(), "-t"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, run({example()}).out);
+}
+
+TEST_F(MainTest, AFailingTemplateFunctionEndsTheRunAfterItsOutput) {
+  std::string resume = file("bad.json", R"({
+    "basics": {"name": "Ann"},
+    "military": [{"company": "Navy", "startDate": "2021-02-30"}]
+  })");
+  Run r = run({resume});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.out.find("Ann"), std::string::npos) << "output before the failure";
+  EXPECT_EQ(r.err.rfind("panic: rendering: template: resume.lout.tmpl:", 0), 0u)
+      << r.err;
+  EXPECT_NE(r.err.find("error calling date: 9. parsing 2021-02-30: "),
+            std::string::npos)
+      << r.err;
+}
+
+TEST_F(MainTest, ServerModeIgnoresTheFileArgument) {
+  Run r = run({"-b", "256.0.0.1:80", "no-such-file.json"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.find("reading file"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("panic: "), std::string::npos) << r.err;
+}
+
+}  // namespace
