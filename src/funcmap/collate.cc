@@ -76,14 +76,33 @@ std::vector<SortKey> readSortKeys(const std::vector<CollatedWork>& records) {
 }  // namespace
 
 std::vector<CollatedWork> collate(std::span<const Work* const> work) {
+  // First pass: number the employers in order of first appearance and count
+  // their positions, so that each Position list is allocated once.
+  std::vector<std::size_t> employer_of(work.size());
+  std::vector<std::size_t> position_count;
+  {
+    // Keys view the Company texts of the input, which outlives the call.
+    std::unordered_map<std::string_view, std::size_t> index_of;
+    index_of.reserve(work.size());
+    for (std::size_t i = 0; i < work.size(); ++i) {
+      auto [it, inserted] =
+          index_of.try_emplace(work[i]->Company, position_count.size());
+      if (inserted) position_count.push_back(0);
+      employer_of[i] = it->second;
+      ++position_count[it->second];
+    }
+  }
+  // Second pass: merge in input order, which decides which malformed date
+  // is met first.
   std::vector<CollatedWork> records;
-  // Keys view the Company texts of the input, which outlives the call.
-  std::unordered_map<std::string_view, std::size_t> index_of;
-  for (const Work* position : work) {
-    auto [it, inserted] =
-        index_of.try_emplace(position->Company, records.size());
-    if (inserted) records.push_back(startRecord(*position));
-    mergePosition(records[it->second], *position);
+  records.reserve(position_count.size());
+  for (std::size_t i = 0; i < work.size(); ++i) {
+    std::size_t employer = employer_of[i];
+    if (employer == records.size()) {
+      records.push_back(startRecord(*work[i]));
+      records.back().Position.reserve(position_count[employer]);
+    }
+    mergePosition(records[employer], *work[i]);
   }
   if (records.size() < 2) return records;
 

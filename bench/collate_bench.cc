@@ -1,0 +1,103 @@
+// Speed of collate() over work histories of growing size, five positions
+// per employer. BM_Collate uses positions with texts long enough to be
+// allocated, as a real résumé has; BM_CollateDatesOnly keeps every text
+// short, so what remains is grouping and sorting; BM_CopyHistory is the
+// cost of copying the same input once, for scale (collate copies every
+// position into its employer's record).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "funcmap/collate.h"
+#include "funcmap/dates.h"
+
+namespace vitae {
+namespace {
+
+std::string dateText(std::chrono::sys_days day) {
+  std::chrono::year_month_day d(day);
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u",
+                static_cast<int>(d.year()), static_cast<unsigned>(d.month()),
+                static_cast<unsigned>(d.day()));
+  return buffer;
+}
+
+std::vector<Work> history(int positions, bool full) {
+  const int employers = positions / 5;
+  std::mt19937 random(42);
+  std::vector<Work> work;
+  work.reserve(positions);
+  for (int i = 0; i < positions; ++i) {
+    Work w;
+    w.Company = (full ? "Employer number " : "E") +
+                std::to_string(random() % employers);
+    auto start = std::chrono::sys_days(std::chrono::days(random() % 18000));
+    w.Start = dateText(start);
+    w.End = random() % 50 == 0
+                ? "current"
+                : dateText(start + std::chrono::days(random() % 2000));
+    if (full) {
+      w.Position = "Senior engineer, platform team";
+      w.Location = "Somewhere, Earth";
+      w.Summary = "Worked on the things that mattered most at the time.";
+      w.Highlights = {"Shipped the first thing", "Shipped the second thing"};
+    }
+    work.push_back(std::move(w));
+  }
+  return work;
+}
+
+void runCollate(benchmark::State& state, bool full) {
+  const int positions = static_cast<int>(state.range(0));
+  const std::vector<Work> work = history(positions, full);
+  for (auto _ : state) {
+    std::vector<CollatedWork> records = collate(work);
+    benchmark::DoNotOptimize(records.data());
+  }
+  state.SetComplexityN(positions);
+  state.SetItemsProcessed(state.iterations() * positions);
+}
+
+void BM_Collate(benchmark::State& state) { runCollate(state, true); }
+void BM_CollateDatesOnly(benchmark::State& state) { runCollate(state, false); }
+
+void BM_CopyHistory(benchmark::State& state) {
+  const std::vector<Work> work =
+      history(static_cast<int>(state.range(0)), true);
+  for (auto _ : state) {
+    std::vector<Work> copy = work;
+    benchmark::DoNotOptimize(copy.data());
+  }
+}
+
+BENCHMARK(BM_Collate)
+    ->RangeMultiplier(4)
+    ->Range(640, 163840)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
+BENCHMARK(BM_CollateDatesOnly)
+    ->RangeMultiplier(4)
+    ->Range(640, 163840)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
+void BM_ReadDate(benchmark::State& state) {
+  const std::string text = "2021-03-15";
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(readDate(text));
+  }
+}
+
+BENCHMARK(BM_ReadDate);
+BENCHMARK(BM_CopyHistory)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vitae
+
+BENCHMARK_MAIN();

@@ -1,0 +1,317 @@
+#include "funcmap/collate.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "funcmap/dates.h"
+
+namespace vitae {
+namespace {
+
+Work at(std::string company, std::string start, std::string end) {
+  Work work;
+  work.Company = std::move(company);
+  work.Start = std::move(start);
+  work.End = std::move(end);
+  return work;
+}
+
+std::string joined(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const std::string& text : texts) out += (out.empty() ? "" : ",") + text;
+  return "[" + out + "]";
+}
+
+// The whole of one employer record as one line, positions by title.
+std::string describe(const CollatedWork& record) {
+  std::vector<std::string> titles;
+  for (const Work& position : record.Position)
+    titles.push_back(position.Position);
+  return record.Company + " | " + record.Start + " | " + record.End + " | " +
+         (record.Omit ? "omit" : "show") + " | " + record.Overview + " | " +
+         joined(record.OverviewHighlights) + " | " + joined(titles);
+}
+
+std::vector<std::string> describeAll(const std::vector<CollatedWork>& records) {
+  std::vector<std::string> lines;
+  for (const CollatedWork& record : records) lines.push_back(describe(record));
+  return lines;
+}
+
+TEST(CollateTest, EmptyHistoryGivesNoEmployers) {
+  EXPECT_TRUE(collate(std::vector<Work>{}).empty());
+}
+
+// Each case is the positions of one employer, merged into one record.
+TEST(CollateTest, MergesThePositionsOfOneEmployer) {
+  auto pos = [](std::string title, std::string start, std::string end) {
+    Work work = at("Acme", std::move(start), std::move(end));
+    work.Position = std::move(title);
+    return work;
+  };
+  auto with = [](Work work, auto change) {
+    change(work);
+    return work;
+  };
+  auto summary = [](std::string text) {
+    return [text](Work& w) { w.Summary = text; };
+  };
+  auto overview = [](std::string text) {
+    return [text](Work& w) { w.Overview = text; };
+  };
+  auto highlights = [](std::vector<std::string> lines) {
+    return [lines](Work& w) { w.Highlights = lines; };
+  };
+  auto overviewHighlights = [](std::vector<std::string> lines) {
+    return [lines](Work& w) { w.OverviewHighlights = lines; };
+  };
+  auto omit = [](Work& w) { w.Omit = true; };
+  struct Case {
+    std::string name;
+    std::vector<Work> positions;
+    std::string want;
+  };
+  const std::string d = "2010-01-01";
+  const Case cases[] = {
+      {"starts keep input order, earliest wins",
+       {pos("a", "2012-01-01", d), pos("b", "2010-01-01", d),
+        pos("c", "2014-01-01", d)},
+       "Acme | 2010-01-01 | 2010-01-01 | show |  | [] | [a,b,c]"},
+      {"an open end wins, as written",
+       {pos("a", d, "2015-01-01"), pos("b", d, "Current"),
+        pos("c", d, "2016-01-01")},
+       "Acme | 2010-01-01 | Current | show |  | [] | [a,b,c]"},
+      {"the first open end wins",
+       {pos("a", d, ""), pos("b", d, "CURRENT")},
+       "Acme | 2010-01-01 |  | show |  | [] | [a,b]"},
+      {"latest end",
+       {pos("a", d, "2015-01-01"), pos("b", d, "2016-01-01")},
+       "Acme | 2010-01-01 | 2016-01-01 | show |  | [] | [a,b]"},
+      {"an open start gives way to the starts after it",
+       {pos("a", "2012-01-01", d), pos("b", "", d), pos("c", "2011-03-01", d)},
+       "Acme | 2011-03-01 | 2010-01-01 | show |  | [] | [a,b,c]"},
+      {"an open start last stays",
+       {pos("a", "2012-01-01", d), pos("b", "2011-03-01", d), pos("c", "", d)},
+       "Acme |  | 2010-01-01 | show |  | [] | [a,b,c]"},
+      {"earliest start after the last open one",
+       {pos("a", "2001-01-01", d), pos("b", "current", d),
+        pos("c", "2014-01-01", d), pos("d", "2013-01-01", d)},
+       "Acme | 2013-01-01 | 2010-01-01 | show |  | [] | [a,b,c,d]"},
+      {"first summary without overviews",
+       {with(pos("a", d, d), summary("A")), with(pos("b", d, d), summary("B"))},
+       "Acme | 2010-01-01 | 2010-01-01 | show | A | [] | [a,b]"},
+      {"a later summary fills an empty one",
+       {pos("a", d, d), with(pos("b", d, d), summary("B"))},
+       "Acme | 2010-01-01 | 2010-01-01 | show | B | [] | [a,b]"},
+      {"an overview last beats summaries",
+       {with(pos("a", d, d), summary("A")), with(pos("b", d, d), summary("B")),
+        with(pos("c", d, d), overview("C"))},
+       "Acme | 2010-01-01 | 2010-01-01 | show | C | [] | [a,b,c]"},
+      {"an overview first beats summaries",
+       {with(pos("c", d, d), overview("C")), with(pos("a", d, d), summary("A")),
+        with(pos("b", d, d), summary("B"))},
+       "Acme | 2010-01-01 | 2010-01-01 | show | C | [] | [c,a,b]"},
+      {"the last overview wins",
+       {with(pos("a", d, d), overview("C")),
+        with(pos("b", d, d), overview("D")),
+        with(pos("c", d, d), summary("S"))},
+       "Acme | 2010-01-01 | 2010-01-01 | show | D | [] | [a,b,c]"},
+      {"highlights of the first position that has some",
+       {pos("a", d, d), with(pos("b", d, d), highlights({"x", "y"})),
+        with(pos("c", d, d), highlights({"z"}))},
+       "Acme | 2010-01-01 | 2010-01-01 | show |  | [x,y] | [a,b,c]"},
+      {"overview highlights last beat highlights",
+       {with(pos("a", d, d), highlights({"x", "y"})),
+        with(pos("b", d, d), highlights({"z"})),
+        with(pos("c", d, d), overviewHighlights({"w"}))},
+       "Acme | 2010-01-01 | 2010-01-01 | show |  | [w] | [a,b,c]"},
+      {"overview highlights first beat highlights",
+       {with(pos("a", d, d), overviewHighlights({"w"})),
+        with(pos("b", d, d), highlights({"x", "y"}))},
+       "Acme | 2010-01-01 | 2010-01-01 | show |  | [w] | [a,b]"},
+      {"the last overview highlights win",
+       {with(pos("a", d, d), overviewHighlights({"v"})),
+        with(pos("b", d, d), overviewHighlights({"w", "u"}))},
+       "Acme | 2010-01-01 | 2010-01-01 | show |  | [w,u] | [a,b]"},
+      {"one shown position shows the employer",
+       {with(pos("a", d, d), omit), pos("b", d, d)},
+       "Acme | 2010-01-01 | 2010-01-01 | show |  | [] | [a,b]"},
+      {"shown first, omitted second",
+       {pos("a", d, d), with(pos("b", d, d), omit)},
+       "Acme | 2010-01-01 | 2010-01-01 | show |  | [] | [a,b]"},
+      {"all omitted",
+       {with(pos("a", d, d), omit), with(pos("b", d, d), omit)},
+       "Acme | 2010-01-01 | 2010-01-01 | omit |  | [] | [a,b]"},
+      {"a malformed end after an open end is not read",
+       {pos("a", d, "current"), pos("b", d, "2021-02-30")},
+       "Acme | 2010-01-01 | current | show |  | [] | [a,b]"},
+      {"a malformed start after an open start is taken over",
+       {pos("a", "", d), pos("b", "2021-1-1", d)},
+       "Acme | 2021-1-1 | 2010-01-01 | show |  | [] | [a,b]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<CollatedWork> records = collate(c.positions);
+    EXPECT_EQ(describeAll(records), std::vector<std::string>{c.want});
+  }
+}
+
+TEST(CollateTest, PositionsAreCompleteCopies) {
+  Work first = at("Acme", "2010-01-01", "2012-01-01");
+  first.Omit = true;
+  first.Location = "Oslo";
+  first.Position = "Engineer";
+  first.Summary = "Built things";
+  first.Highlights = {"h1", "h2"};
+  first.Overview = "A company";
+  first.OverviewHighlights = {"o1"};
+  Work second = at("Acme", "2012-01-01", "current");
+  second.Location = "Bergen";
+  const std::vector<Work> input = {first, second};
+  std::vector<CollatedWork> records = collate(input);
+  ASSERT_EQ(records.size(), 1u);
+  ASSERT_EQ(records[0].Position.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const Work& got = records[0].Position[i];
+    const Work& want = input[i];
+    EXPECT_EQ(got.Company, want.Company);
+    EXPECT_EQ(got.Omit, want.Omit);
+    EXPECT_EQ(got.Location, want.Location);
+    EXPECT_EQ(got.Position, want.Position);
+    EXPECT_EQ(got.Start, want.Start);
+    EXPECT_EQ(got.End, want.End);
+    EXPECT_EQ(got.Summary, want.Summary);
+    EXPECT_EQ(got.Highlights, want.Highlights);
+    EXPECT_EQ(got.Overview, want.Overview);
+    EXPECT_EQ(got.OverviewHighlights, want.OverviewHighlights);
+  }
+  EXPECT_EQ(records[0].StartDate(), "2010-01-01");
+  EXPECT_EQ(records[0].EndDate(), "current");
+  // The input is left as it was.
+  EXPECT_EQ(input[0].Start, "2010-01-01");
+  EXPECT_EQ(input[1].End, "current");
+  EXPECT_EQ(input[0].Highlights, (std::vector<std::string>{"h1", "h2"}));
+}
+
+TEST(CollateTest, GroupsByExactCompanyText) {
+  auto titled = [](std::string company, std::string start, std::string title) {
+    Work work = at(std::move(company), std::move(start), "2020-01-01");
+    work.Position = std::move(title);
+    return work;
+  };
+  const std::vector<Work> input = {
+      titled("Acme", "2015-01-01", "a"),  titled("acme", "2014-01-01", "b"),
+      titled("Acme ", "2013-01-01", "c"), titled("", "2012-01-01", "d"),
+      titled("Acme", "2011-01-01", "e"),  titled("", "2010-01-01", "f"),
+  };
+  EXPECT_EQ(describeAll(collate(input)),
+            (std::vector<std::string>{
+                "acme | 2014-01-01 | 2020-01-01 | show |  | [] | [b]",
+                "Acme  | 2013-01-01 | 2020-01-01 | show |  | [] | [c]",
+                "Acme | 2011-01-01 | 2020-01-01 | show |  | [] | [a,e]",
+                " | 2010-01-01 | 2020-01-01 | show |  | [] | [d,f]",
+            }));
+}
+
+TEST(CollateTest, OrdersOpenStartsFirstThenLatestStart) {
+  const std::vector<Work> input = {
+      at("Old", "2010-01-01", "2011-01-01"),
+      at("Newer", "2015-01-01", "2016-01-01"),
+      at("Open", "", "current"),
+  };
+  std::vector<std::string> order;
+  for (const CollatedWork& record : collate(input)) {
+    order.push_back(record.Company);
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"Open", "Newer", "Old"}));
+}
+
+// Enough employers that the sort does more than insertion sort; open starts
+// in both spellings must all come first.
+TEST(CollateTest, OrdersManyEmployers) {
+  std::mt19937 random(7);
+  std::vector<Work> input;
+  for (int i = 0; i < 300; ++i) {
+    std::string company = "Employer " + std::to_string(i % 120);
+    std::string start;
+    switch (random() % 5) {
+      case 0:
+        start = "";
+        break;
+      case 1:
+        start = "Current";
+        break;
+      default:
+        start = formatYear(std::chrono::sys_days(
+                    std::chrono::days(random() % 20000))) +
+                "-06-15";
+    }
+    input.push_back(at(company, start, "current"));
+  }
+  std::vector<CollatedWork> records = collate(input);
+  ASSERT_EQ(records.size(), 120u);
+  auto rank = [](const CollatedWork& r) {
+    return isOpenDate(r.Start) ? std::string("~") : r.Start;
+  };
+  for (std::size_t i = 1; i < records.size(); ++i) {
+    SCOPED_TRACE(records[i].Company);
+    EXPECT_GE(rank(records[i - 1]), rank(records[i]));
+  }
+  std::size_t positions = 0;
+  for (const CollatedWork& r : records) positions += r.Position.size();
+  EXPECT_EQ(positions, input.size());
+}
+
+TEST(CollateTest, MalformedDatesThatAreReadFail) {
+  struct Case {
+    std::string name;
+    std::vector<Work> positions;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a single position's start",
+       {at("Acme", "2021-02-30", "2022-01-01")},
+       "3. parsing 2021-02-30: day out of range"},
+      {"a single position's end",
+       {at("Acme", "2021-01-01", "2021-13-01")},
+       "5. parsing 2021-13-01: month out of range"},
+      {"a second start",
+       {at("Acme", "2021-01-01", "2022-01-01"),
+        at("Acme", "2021-01-05x", "2022-01-01")},
+       "4. parsing 2021-01-05x: text left over"},
+      {"a second end",
+       {at("Acme", "2021-01-01", "2022-01-01"),
+        at("Acme", "2021-01-01", "Currently")},
+       "6. parsing Currently: wrong form"},
+      {"a start taken over after an open start, then merged into",
+       {at("Acme", "current", "2022-01-01"),
+        at("Acme", "21-01-01", "2022-01-01"),
+        at("Acme", "2020-01-01", "2022-01-01")},
+       "3. parsing 21-01-01: wrong form"},
+      {"a start taken over, then ordered",
+       {at("Open", "", "2022-01-01"), at("Acme", "", "2022-01-01"),
+        at("Acme", "2020-02-30", "2022-01-01")},
+       "1. parsing 2020-02-30: day out of range"},
+      {"the first malformed start in order of appearance",
+       {at("A", "2019-01-01", ""), at("B", "", ""), at("B", "bad", ""),
+        at("C", "", ""), at("C", "worse", "")},
+       "1. parsing bad: wrong form"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      collate(c.positions);
+      ADD_FAILURE() << "no failure";
+    } catch (const DateError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vitae
