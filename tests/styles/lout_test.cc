@@ -1,0 +1,382 @@
+// The default style's Lout résumé and references page, rendered by the
+// built program: golden files, the structural checker on every output, and
+// the rules of the experience, military and references sections.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "styles/lout_checker.h"
+#include "styles/style_run.h"
+
+namespace vitae {
+namespace {
+
+const std::string kRich = sourcePath("tests/testdata/markup_rich.json");
+const std::string kEmpty = sourcePath("tests/testdata/markup_empty.json");
+
+// Renders `input` with `options`; fails the test when the run fails.
+std::string render(const std::vector<std::string>& options,
+                   const std::string& input) {
+  ProgramRun run = runVitae(options, input);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  return run.out;
+}
+
+std::string renderText(const std::vector<std::string>& options,
+                       const std::string& json) {
+  ProgramRun run = runVitaeOnText(options, json);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  return run.out;
+}
+
+// The part of a résumé from the experience heading to the end, with the
+// empty lines left out: what differs between the cases below, in the form
+// that Lout reads (it takes runs of line breaks as white space).
+std::string experienceOnward(const std::string& document) {
+  size_t start = document.find("@Display @SubTitle Experience\n");
+  if (start == std::string::npos) return "no experience heading in:\n" + document;
+  std::string lines;
+  size_t at = start;
+  while (at < document.size()) {
+    size_t end = document.find('\n', at);
+    if (end == std::string::npos) end = document.size();
+    std::string line = document.substr(at, end - at);
+    if (!line.empty()) lines += line + "\n";
+    at = end + 1;
+  }
+  return lines;
+}
+
+TEST(LoutStyleTest, MatchesGoldenFiles) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string input;
+    std::string golden;
+    LoutDocument document;
+  };
+  const Case cases[] = {
+      {{}, kRich, "rich_resume.lout", LoutDocument::Resume},
+      {{"-years-only=false"}, kRich, "rich_months.lout", LoutDocument::Resume},
+      {{"-r"}, kRich, "rich_references.lout", LoutDocument::References},
+      {{}, kEmpty, "empty_resume.lout", LoutDocument::Resume},
+      {{"-r"}, kEmpty, "empty_references.lout", LoutDocument::References},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.golden);
+    std::string out = render(c.options, c.input);
+    EXPECT_EQ(out, readWhole(sourcePath("tests/golden/default/" + c.golden)));
+    EXPECT_EQ(checkLout(out, c.document), std::vector<std::string>{});
+  }
+}
+
+TEST(LoutStyleTest, OptionsOtherThanYearsOnlyLeaveOutputUnchanged) {
+  for (bool references : {false, true}) {
+    std::vector<std::string> base;
+    if (references) base.push_back("-r");
+    std::string want = render(base, kRich);
+    for (std::vector<std::string> options : std::vector<std::vector<std::string>>{
+             {"-p=false"},
+             {"-limit-history", "2015-06-30"},
+             {"-show-dates"},
+             {"-include-references", "-include-interests",
+              "-include-achievements", "-include-skills"},
+         }) {
+      SCOPED_TRACE(options[0] + (references ? " -r" : ""));
+      options.insert(options.end(), base.begin(), base.end());
+      EXPECT_EQ(render(options, kRich), want);
+    }
+  }
+}
+
+TEST(LoutStyleTest, YearsOnlyOffChangesOnlyTheDates) {
+  std::string years = render({}, kRich);
+  std::string months = render({"-years-only=false"}, kRich);
+  // Every date of the fixture is on the first day of a month but one
+  // (2016-04-30 and the like); map each month-and-year form back.
+  for (auto [month_form, year_form] : std::vector<std::pair<std::string, std::string>>{
+           {"06\"/\"2015", "2015"}, {"03\"/\"2019", "2019"},
+           {"05\"/\"2016", "2016"}, {"02\"/\"2019", "2019"},
+           {"01\"/\"2012", "2012"}, {"04\"/\"2016", "2016"},
+           {"01\"/\"2004", "2004"}, {"01\"/\"2008", "2008"}}) {
+    for (size_t at; (at = months.find(month_form)) != std::string::npos;) {
+      months.replace(at, month_form.size(), year_form);
+    }
+  }
+  EXPECT_EQ(months, years);
+}
+
+TEST(LoutStyleTest, ExperienceFollowsTheEmployerRules) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> options;
+    std::string json;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"single position: no position dates, summary twice",
+       {},
+       R"({"work": [{"company": "Acme", "position": "Dev", "location": "Here",
+            "startDate": "2012-01-01", "endDate": "2016-04-30",
+            "summary": "Did it."}]})",
+       "@Display @SubTitle Experience\n"
+       "{ @HExpand { @Company { Acme } @Right @CoDate { 2012 - 2016 } } }\n"
+       "@PP Did it. @PP\n"
+       " \n"
+       "@PP\n"
+       "@Position { Dev },  Here \n"
+       "@PP Did it. @LP\n"
+       "@DP\n"
+       "@Display @SubTitle { Education }\n"
+       "@End @Text\n"},
+      {"omitted positions count towards multiple positions",
+       {"-years-only=false"},
+       R"({"work": [
+            {"company": "Acme", "position": "Dev", "location": "a/b",
+             "startDate": "2019-03-01", "endDate": "current"},
+            {"company": "Acme", "position": "Intern", "omit": true,
+             "startDate": "2018-01-01", "endDate": "2018-06-01"}]})",
+       "@Display @SubTitle Experience\n"
+       "{ @HExpand { @Company { Acme } @Right @CoDate { 01\"/\"2018 - Current } } }\n"
+       " \n"
+       "@PP\n"
+       "@Position { Dev },  a/b \n"
+       "@Right @PosDate { (03\"/\"2019 - Current) }\n"
+       "@PP  @LP\n"
+       "@PP\n"
+       "@DP\n"
+       "@Display @SubTitle { Education }\n"
+       "@End @Text\n"},
+      {"an employer with only omitted positions prints nothing",
+       {},
+       R"({"work": [{"company": "Gone", "position": "Dev", "omit": true,
+            "startDate": "2010-01-01", "endDate": "2011-01-01"}],
+           "education": [{"studyType": "BA", "area": "Art",
+                          "institution": "College"}]})",
+       "@Display @SubTitle Experience\n"
+       "@Display @SubTitle { Education }\n"
+       "@Company { BA, Art } -- College @PP\n"
+       "@End @Text\n"},
+      {"escapes and highlights",
+       {},
+       R"({"work": [{"company": "R&D | Co", "position": "A/B @ C",
+            "startDate": "", "endDate": "", "summary": "x@y",
+            "highlights": ["one & two", "three"], "overview": "Big."}]})",
+       "@Display @SubTitle Experience\n"
+       "{ @HExpand { @Company { R\"&\"D \"|\" Co } @Right @CoDate { Current - Current } } }\n"
+       "@PP Big. @PP\n"
+       " \n"
+       "@PP\n"
+       "@Position { A\"/\"B \"@\" C },   \n"
+       "@PP x\"@\"y @LP\n"
+       "@BulletList gap { 0.3v }\n"
+       "@ListItem { one \"&\" two }\n"
+       "@ListItem { three }\n"
+       "@EndList\n"
+       "@DP\n"
+       "@DP\n"
+       "@Display @SubTitle { Education }\n"
+       "@End @Text\n"},
+      {"military entries: no position title, highlights joined",
+       {},
+       R"({"additional": "More & more.",
+           "military": [
+             {"company": "Navy/Fleet", "location": "Port", "position": "Cook",
+              "startDate": "2001-01-01", "endDate": "2002-01-01",
+              "summary": "Cooked | served.", "highlights": ["A", "B"]},
+             {"company": "Reserve", "location": "Port", "position": "Chef",
+              "startDate": "2002-01-01", "endDate": "current"}]})",
+       "@Display @SubTitle Experience\n"
+       "@Display @OneRow {\n"
+       "@Center @SubTitle { Additional Relevant Experience } @LP @PP\n"
+       "More & more.\n"
+       "}\n"
+       "@Display @OneRow {\n"
+       "@Center @SubTitle { Military } @LP\n"
+       "@Company { Navy\"/\"Fleet }, Port @Right @PosDate { (2001 - 2002) } @PP\n"
+       "Cooked \"|\" served. @PP\n"
+       "A. B.\n"
+       "@Company { Reserve }, Port @Right @PosDate { (2002 - Current) } @PP\n"
+       " @PP\n"
+       ".\n"
+       "}\n"
+       "@Display @SubTitle { Education }\n"
+       "@End @Text\n"},
+      {"awards never reach the Lout résumé",
+       {},
+       R"({"awards": [{"title": "Prize", "awarder": "Jury",
+                       "date": "2020-01-01", "summary": "Won."}]})",
+       "@Display @SubTitle Experience\n"
+       "@Display @SubTitle { Education }\n"
+       "@End @Text\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(experienceOnward(renderText(c.options, c.json)), c.want);
+  }
+}
+
+TEST(LoutStyleTest, FieldsInsertedAsStoredReachLoutUnquoted) {
+  // The location of a position and the employer's overview (here taken
+  // from the summary) are not escaped: their slashes reach Lout as
+  // operators, and the checker sees them; the escaped fields do not.
+  std::string out = renderText({}, R"({"work": [{"company": "A/B",
+      "position": "C/D", "location": "E/F", "startDate": "2019-01-01",
+      "endDate": "2020-01-01", "summary": "G/H"}]})");
+  EXPECT_NE(out.find("@Position { C\"/\"D },  E/F \n"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("@PP G/H @PP\n"), std::string::npos) << out;
+  EXPECT_EQ(checkLout(out, LoutDocument::Resume),
+            (std::vector<std::string>{"line 64: unquoted \"/\"",
+                                      "line 70: unquoted \"/\""}));
+}
+
+TEST(LoutStyleTest, ReferencesSkipEmptyTextAndPrintDatesAsStored) {
+  std::string out = renderText({"-r"}, R"({
+      "basics": {"name": "N", "email": "n@x", "website": "w/x"},
+      "references": [
+        {"name": "A", "date": "current", "reference": "Good & kind."},
+        {"name": "B", "date": "2020-01-01"},
+        {"name": "C", "date": "May 2019", "reference": "Fine."}]})");
+  size_t body = out.find("@Text @Begin\n");
+  ASSERT_NE(body, std::string::npos) << out;
+  EXPECT_EQ(out.substr(body),
+            "@Text @Begin\n"
+            "# Big name on top\n"
+            "@Center @Name { N } @DP\n"
+            "@Center @Location {  \"|\"  \"|\" n\"@\"x \"|\" w\"/\"x } @LP\n"
+            "@FullWidthRule linewidth { 0.1p } @LP\n"
+            "@Display @SubTitle References\n"
+            "\n"
+            "\n"
+            "Good & kind. @PP\n"
+            "@Rfrnc { A }\n"
+            "@RDate { current } @DP @DP\n"
+            "\n"
+            "\n"
+            "\n"
+            "\n"
+            "\n"
+            "Fine. @PP\n"
+            "@Rfrnc { C }\n"
+            "@RDate { May 2019 } @DP @DP\n"
+            "\n"
+            "\n"
+            "@End @Text\n");
+}
+
+TEST(LoutStyleTest, ResumeWithoutReferencesFlagIgnoresReferences) {
+  std::string out = render({}, kRich);
+  EXPECT_EQ(out.find("Bob Smith"), std::string::npos);
+  EXPECT_EQ(out.find("@Rfrnc"), std::string::npos);
+}
+
+TEST(LoutStyleTest, BadDateStopsRenderingAfterWhatWasWritten) {
+  ProgramRun run = runVitaeOnText({}, R"({"military": [{"company": "X",
+      "startDate": "2019-02-30", "endDate": "current"}]})");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(run.out.ends_with("@Company { X }, "
+                                " @Right @PosDate { (")) << run.out;
+  EXPECT_TRUE(run.err.starts_with("panic: rendering: template: "
+                                  "resume.lout.tmpl:"))
+      << run.err;
+  EXPECT_NE(run.err.find("9. parsing 2019-02-30: "), std::string::npos)
+      << run.err;
+}
+
+// The checker itself: the real documents pass, and each kind of damage is
+// reported where it is.
+class LoutCheckerTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    resume_ = new std::string(render({}, kRich));
+    references_ = new std::string(render({"-r"}, kRich));
+  }
+  static void TearDownTestSuite() {
+    delete resume_;
+    delete references_;
+  }
+  static std::string* resume_;
+  static std::string* references_;
+};
+std::string* LoutCheckerTest::resume_ = nullptr;
+std::string* LoutCheckerTest::references_ = nullptr;
+
+TEST_F(LoutCheckerTest, AcceptsRenderedDocuments) {
+  EXPECT_EQ(checkLout(*resume_, LoutDocument::Resume),
+            std::vector<std::string>{});
+  EXPECT_EQ(checkLout(*references_, LoutDocument::References),
+            std::vector<std::string>{});
+  EXPECT_EQ(checkLout(render({}, kEmpty), LoutDocument::Resume),
+            std::vector<std::string>{});
+}
+
+TEST_F(LoutCheckerTest, ReportsDamage) {
+  struct Case {
+    std::string name;
+    std::string from;  // first occurrence replaced by `to`
+    std::string to;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"unclosed brace", "@Name { Jane Doe } @DP", "@Name { Jane Doe @DP",
+       {"line 51: \"{\" is never closed"}},
+      {"stray closing brace", "@LP @PP\n", "@LP @PP }\n",
+       {"line 55: \"}\" closes nothing"}},
+      {"unescaped @ on the contact line", "jane\"@\"example.com",
+       "jane@example.com",
+       {"line 52: unquoted \"@\" in jane@example.com"}},
+      {"unescaped @ starting a word", "\"@\"juniors", "@juniors",
+       {"line 80: unknown symbol @juniors"}},
+      {"unescaped ampersand", "R\"&\"D Labs", "R&D Labs",
+       {"line 62: unquoted \"&\""}},
+      {"unescaped bar", "design \"|\" review", "design | review",
+       {"line 74: unquoted \"|\""}},
+      {"unescaped slash", "Lead\"/\"Architect", "Lead/Architect",
+       {"line 70: unquoted \"/\""}},
+      {"unterminated string", "\"/\"cv }", "\"/cv }",
+       {"line 52: unterminated string", "line 52: \"{\" is never closed"}},
+      {"changed option", "@ParaGap { 1.0vx }", "@ParaGap { 1.2vx }",
+       {"line 10: @ParaGap is { 1.2vx }, not { 1.0vx }"}},
+      {"missing package", "@SysInclude { dsf }\n", "",
+       {"line 3: package docf where dsf belongs"}},
+      {"uncentred name", "def @Name right @Val { @Center {",
+       "def @Name right @Val { {",
+       {"line 32: @Name is defined as { { Helvetica Bold 14p } @Font { @Val } }"}},
+      {"footers differ", "@OddFoot { darkgray", "@OddFoot { gray",
+       {"line 24: footer is { gray @Color { Helvetica Bold 9p } @Font { Jane "
+        "Doe @Center { jane@example.com } @Right { Page @PageNum } } }"}},
+      {"no end", "@End @Text\n", "", {"line 149: missing @End @Text"}},
+      {"text after the end", "@End @Text\n", "@End @Text\n@PP\n",
+       {"line 150: text after @End @Text"}},
+      {"list item outside a list", "@BulletList gap { 0.3v }\n", "",
+       {"line 77: @ListItem outside a list", "line 79: @ListItem outside a list",
+        "line 81: @EndList without list"}},
+      {"no final line break", "@End @Text\n", "@End @Text",
+       {"line 149: no line break at the end"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string broken = *resume_;
+    size_t at = broken.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    broken.replace(at, c.from.size(), c.to);
+    EXPECT_EQ(checkLout(broken, LoutDocument::Resume), c.want);
+  }
+}
+
+TEST_F(LoutCheckerTest, TellsTheTwoDocumentsApart) {
+  EXPECT_EQ(checkLout(*references_, LoutDocument::Resume),
+            std::vector<std::string>{
+                "line 32: @Name is defined as { { Helvetica Bold 14p } @Font "
+                "{ @Val } }"});
+  EXPECT_EQ(checkLout(*resume_, LoutDocument::References),
+            std::vector<std::string>{
+                "line 32: @Name is defined as { @Center { Helvetica Bold 14p "
+                "} @Font { @Val } }"});
+}
+
+}  // namespace
+}  // namespace vitae

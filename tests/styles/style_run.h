@@ -1,0 +1,37 @@
+// Helpers for the style tests: run the built program (or a helper script)
+// as a child process and collect what it wrote, and read the files that
+// the tests compare against.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vitae {
+
+struct ProgramRun {
+  int status = -1;  // exit status, or -1 when the child did not exit
+  std::string out;
+  std::string err;
+};
+
+// Runs `argv` (argv[0] is the program's path; no shell is involved) with
+// standard input empty, and waits for it. Returns its status and both
+// output streams whole.
+ProgramRun runProgram(const std::vector<std::string>& argv);
+
+// Runs the built vitae with `options` and then the input file `input`.
+ProgramRun runVitae(const std::vector<std::string>& options,
+                    const std::string& input);
+
+// Writes `json` to a fresh temporary file, runs vitae on it as runVitae
+// does, and removes the file.
+ProgramRun runVitaeOnText(const std::vector<std::string>& options,
+                          const std::string& json);
+
+// The path of `relative` below the source tree.
+std::string sourcePath(const std::string& relative);
+
+// The whole contents of the file at `path`, or "" when it cannot be read.
+std::string readWhole(const std::string& path);
+
+}  // namespace vitae
