@@ -1,0 +1,39 @@
+// The option lists of the form page: the fonts that "typst fonts" reports
+// and the output kinds. Both are built once when the service starts.
+#pragma once
+
+#include <istream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+
+namespace vitae {
+
+struct FontOptions {
+  std::string list;  // one option element per font; empty after a failure
+  Status probe;      // the failure of "typst fonts", if any
+};
+
+// Runs "typst fonts" (found on PATH, standard error discarded) and makes one
+// option element of each line it prints. When typst cannot be started or
+// exits with a non-zero status, the list is empty and probe holds why.
+FontOptions makeFonts();
+
+// The option elements of `lines`, in order, with nothing between them.
+std::string makeOptions(const std::vector<std::string>& lines);
+
+// `<option value="text">text</option>`, with `text` inserted verbatim.
+std::string optionElement(std::string_view text);
+
+// The output kinds as option elements: Typst, Lout, HTML, Markdown.
+std::string makeOutputs();
+
+// The lines of `in`: each ends at a line feed, with one carriage return
+// before it dropped; a last line without a line feed counts, a final line
+// feed opens no further line. A line of more than 65,535 bytes ends the
+// list there, without failure; the rest of the stream is not read.
+std::vector<std::string> readLines(std::istream& in);
+
+}  // namespace vitae

@@ -1,0 +1,139 @@
+// A small HTTP/1.1 server over libmicrohttpd: each connection is served on a
+// thread of its own, requests reach handlers as whole Request values (with
+// the multipart form already parsed where a route asks for it), and the
+// Response a handler fills goes out with a sniffed content type when the
+// handler set none. Routes match paths exactly; "/" takes every other path.
+// Handlers run on many threads at once and must not share mutable state.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/error.h"
+
+struct MHD_Daemon;
+
+namespace vitae {
+
+// Name and value pairs in the order they arrived.
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+// One uploaded file of a multipart form. Small files are held in memory;
+// the rest spill into an unnamed temporary file that disappears with the
+// part.
+class FilePart {
+ public:
+  FilePart(std::string name, std::string filename);
+  FilePart(FilePart&& other) noexcept;
+  FilePart& operator=(FilePart&&) = delete;
+  ~FilePart();
+
+  const std::string& name() const { return name_; }
+  const std::string& filename() const { return filename_; }
+  size_t size() const { return size_; }
+  bool spilled() const { return spill_fd_ >= 0; }
+
+  // The whole content. When reading a spilled part fails part-way, what was
+  // read is returned.
+  std::string read() const;
+
+  // Adds bytes, keeping at most `memory_left` of the request's memory
+  // budget in memory (the budget is updated); beyond it the part moves to a
+  // temporary file in `temp_dir`.
+  Status append(std::string_view data, size_t& memory_left,
+                const std::string& temp_dir);
+
+ private:
+  std::string name_;
+  std::string filename_;
+  std::string data_;  // the content while it is held in memory
+  int spill_fd_ = -1;
+  size_t size_ = 0;
+};
+
+struct Request {
+  std::string method;
+  std::string path;  // percent-decoded, without the query
+  Fields query;      // from the query string
+  Fields form;       // plain fields of the body
+  std::vector<FilePart> files;
+  // Why the body gave no multipart form, for routes that read forms.
+  Status form_status;
+
+  // The first value of `name`, query fields before body fields, or "".
+  std::string formValue(std::string_view name) const;
+
+  // The first uploaded file named `name`; a field without a file name is
+  // not a file. Fails with form_status when the body was no multipart
+  // form, and with "http: no such file" when it holds no such file.
+  Result<const FilePart*> formFile(std::string_view name) const;
+};
+
+struct Response {
+  int status = 200;
+  Fields headers;
+  std::shared_ptr<const std::string> body;  // null for an empty body
+
+  // Appends `text` to the body.
+  void write(std::string_view text);
+};
+
+using Handler = std::function<void(const Request&, Response&)>;
+
+struct Route {
+  std::string path;
+  Handler handler;
+  // Whether the body is parsed as a multipart form before the handler runs;
+  // other routes never look at the body.
+  bool reads_form = false;
+};
+
+// The in-memory budget for form parts of one request: 32 MiB.
+constexpr size_t kFormMemoryBytes = size_t{32} << 20;
+
+class HttpServer {
+ public:
+  explicit HttpServer(std::vector<Route> routes);
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+  ~HttpServer();
+
+  // Opens the listener on `address` ("host:port" or ":port") and starts
+  // serving on the library's threads. Fails like
+  //   listen tcp 127.0.0.1:8080: bind: address already in use
+  Status start(std::string_view address);
+
+  // The port the listener is bound to (useful after ":0").
+  int port() const { return port_; }
+
+  // Blocks until stop() is called.
+  void wait();
+
+  // Stops serving; open connections are closed.
+  void stop();
+
+  // Serves one parsed request (used by the library callbacks).
+  void dispatch(const Request& request, const Route& route,
+                Response& response) const;
+  const Route& routeFor(std::string_view path) const;
+
+ private:
+  std::vector<Route> routes_;
+  MHD_Daemon* daemon_ = nullptr;
+  int port_ = 0;
+  std::mutex mutex_;
+  std::condition_variable stopped_cv_;
+  bool stopped_ = false;
+};
+
+// The service's temporary directory: TMPDIR, or /tmp when it is empty.
+std::string tempDir();
+
+}  // namespace vitae

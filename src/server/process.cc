@@ -1,0 +1,206 @@
+#include "server/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "server/errno_text.h"
+
+extern char** environ;
+
+namespace vitae {
+namespace {
+
+bool isExecutableFile(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return false;
+  return S_ISREG(info.st_mode) && (info.st_mode & 0111) != 0;
+}
+
+// Closes a descriptor when it goes out of scope.
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { reset(); }
+  int get() const { return fd_; }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  int* out() { return &fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+struct Pipe {
+  Fd read, write;
+};
+
+Status openPipe(Pipe& pipe) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
+    return Error("pipe: " + errnoText(errno));
+  }
+  *pipe.read.out() = fds[0];
+  *pipe.write.out() = fds[1];
+  return {};
+}
+
+// Reads both pipes until each reaches its end.
+void drain(int out_fd, std::string& out, int err_fd, std::string& err) {
+  pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+  std::string* sinks[2] = {&out, &err};
+  int open = (out_fd >= 0) + (err_fd >= 0);
+  char buffer[65536];
+  while (open > 0) {
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) {
+        fds[i].fd = -1;
+        --open;
+        continue;
+      }
+      sinks[i]->append(buffer, static_cast<size_t>(n));
+    }
+  }
+}
+
+Status waitFor(pid_t pid) {
+  int wstatus = 0;
+  while (::waitpid(pid, &wstatus, 0) < 0) {
+    if (errno != EINTR) return Error("wait: " + errnoText(errno));
+  }
+  if (WIFEXITED(wstatus)) {
+    if (WEXITSTATUS(wstatus) == 0) return {};
+    return Error("exit status " + std::to_string(WEXITSTATUS(wstatus)));
+  }
+  if (WIFSIGNALED(wstatus)) {
+    const char* name = ::strsignal(WTERMSIG(wstatus));
+    std::string signal =
+        name ? name : "signal " + std::to_string(WTERMSIG(wstatus));
+    signal[0] = static_cast<char>(std::tolower(signal[0]));
+    std::string text = "signal: " + signal;
+    if (WCOREDUMP(wstatus)) text += " (core dumped)";
+    return Error(text);
+  }
+  return Error("wait: unexpected status " + std::to_string(wstatus));
+}
+
+// Starts `path` with `argv`; on success `pid` names the child.
+Status spawn(const std::string& path, const std::vector<std::string>& argv,
+             int out_fd, int err_fd, pid_t& pid) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+  if (err_fd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  }
+  // Our descriptors are close-on-exec, but a library's (or an accepted
+  // socket) may not be: the child keeps only its three.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+
+  // The service ignores SIGPIPE and its threads may block signals; the
+  // child starts with the default dispositions and an empty mask.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t signals;
+  sigemptyset(&signals);
+  posix_spawnattr_setsigmask(&attributes, &signals);
+  sigaddset(&signals, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &signals);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  std::vector<char*> args;
+  for (const std::string& arg : argv) {
+    args.push_back(const_cast<char*>(arg.c_str()));
+  }
+  args.push_back(nullptr);
+  int error = ::posix_spawn(&pid, path.c_str(), &actions, &attributes,
+                            args.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) return Error("fork/exec " + path + ": " + errnoText(error));
+  return {};
+}
+
+}  // namespace
+
+Result<std::string> lookPath(std::string_view program) {
+  std::string name(program);
+  if (name.find('/') != std::string::npos) return name;
+  const char* path_env = std::getenv("PATH");
+  std::string_view dirs = path_env ? path_env : "";
+  while (!dirs.empty()) {
+    size_t colon = dirs.find(':');
+    std::string dir(dirs.substr(0, colon));
+    dirs = colon == std::string_view::npos ? std::string_view()
+                                           : dirs.substr(colon + 1);
+    if (dir.empty()) dir = ".";
+    std::string candidate = dir + "/" + name;
+    if (!isExecutableFile(candidate)) continue;
+    // A program found through a relative PATH entry depends on the working
+    // directory; it is refused rather than run.
+    if (candidate[0] != '/') {
+      return Error("exec: \"" + name +
+                   "\": cannot run executable found relative to current "
+                   "directory");
+    }
+    return candidate;
+  }
+  return Error("exec: \"" + name + "\": executable file not found in $PATH");
+}
+
+ProcessOutput runProcess(std::string_view program,
+                         const std::vector<std::string>& args,
+                         StderrMode stderr_mode) {
+  ProcessOutput result;
+  Result<std::string> path = lookPath(program);
+  if (!path) {
+    result.status = path.error();
+    return result;
+  }
+  Pipe out, err;
+  if (Status s = openPipe(out); !s) return {{}, {}, s};
+  if (stderr_mode == StderrMode::Capture) {
+    if (Status s = openPipe(err); !s) return {{}, {}, s};
+  }
+  std::vector<std::string> argv{std::string(program)};
+  argv.insert(argv.end(), args.begin(), args.end());
+  pid_t pid = 0;
+  Status started = spawn(*path, argv, out.write.get(), err.write.get(), pid);
+  // Our copies of the write ends must go, or the reads below never end.
+  out.write.reset();
+  err.write.reset();
+  if (!started) {
+    result.status = started;
+    return result;
+  }
+  drain(out.read.get(), result.out, err.read.get(), result.err);
+  result.status = waitFor(pid);
+  return result;
+}
+
+}  // namespace vitae

@@ -1,0 +1,68 @@
+// The scratch space of one PDF request: a fresh private folder (mode 0700)
+// in the temporary directory holding one new source file named
+// res_<random digits>.typ, created exclusively with mode 0600. Whatever the
+// request leaves in the folder (the PDF beside the source) goes with it when
+// the TempFile is destroyed, however the request ends. One TempFile belongs
+// to one request; different requests never share a folder or a name.
+#pragma once
+
+#include <memory>
+#include <ostream>
+#include <streambuf>
+#include <string>
+
+#include "base/error.h"
+
+namespace vitae {
+
+class TempFile {
+ public:
+  // Creates the folder in `temp_dir` and the file in it, open for writing.
+  // Fails like "mkdtemp /tmp/vitae-XXXXXX: permission denied" or
+  // "open /tmp/vitae-Ab12Cd/res_42.typ: ...", leaving nothing behind.
+  static Result<std::unique_ptr<TempFile>> create(const std::string& temp_dir);
+
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  // Closes the file, then removes the folder with everything in it.
+  ~TempFile();
+
+  // The source file's full path.
+  const std::string& path() const { return path_; }
+  const std::string& folder() const { return folder_; }
+
+  // The writer over the source file.
+  std::ostream& stream() { return stream_; }
+
+  // Writes out everything buffered and closes the file; the failure of any
+  // write since creation, if there was one.
+  Status close();
+
+ private:
+  TempFile(std::string folder, std::string path, int fd);
+
+  class FdBuffer : public std::streambuf {
+   public:
+    explicit FdBuffer(int fd);
+    ~FdBuffer() override;
+    Status close();
+
+   protected:
+    int_type overflow(int_type c) override;
+    std::streamsize xsputn(const char* data, std::streamsize size) override;
+    int sync() override;
+
+   private:
+    bool flushBuffer();
+    int fd_;
+    int write_error_ = 0;
+    char buffer_[65536];
+  };
+
+  std::string folder_;
+  std::string path_;
+  FdBuffer buffer_;
+  std::ostream stream_;
+};
+
+}  // namespace vitae

@@ -1,0 +1,187 @@
+#include "server/process.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "test_dir.h"
+
+namespace vitae {
+namespace {
+
+std::string statusText(const Status& status) {
+  return status ? "ok" : status.error().message();
+}
+
+TEST(ProcessTest, ReportsHowAChildEnded) {
+  TestDir dir;
+  dir.writeFile("not-executable", "#!/bin/sh\n");
+  struct Case {
+    std::string name;
+    std::string program;
+    std::vector<std::string> args;
+    std::string want_status;
+    std::string want_out;
+    std::string want_err;
+  };
+  const Case cases[] = {
+      {"success", "/bin/sh", {"-c", "printf out; printf err >&2"}, "ok",
+       "out", "err"},
+      {"exit status", "/bin/sh", {"-c", "echo partial; exit 3"},
+       "exit status 3", "partial\n", ""},
+      {"signal", "/bin/sh", {"-c", "kill -TERM $$"}, "signal: terminated",
+       "", ""},
+      {"missing on PATH", "vitae-no-such-command", {},
+       "exec: \"vitae-no-such-command\": executable file not found in $PATH",
+       "", ""},
+      {"missing path", dir.path() + "/none", {},
+       "fork/exec " + dir.path() + "/none: no such file or directory", "", ""},
+      {"not executable", dir.path() + "/not-executable", {},
+       "fork/exec " + dir.path() + "/not-executable: permission denied", "",
+       ""},
+      {"empty standard input", "/bin/sh", {"-c", "cat; echo done"}, "ok",
+       "done\n", ""},
+      {"arguments stay whole", "/bin/sh",
+       {"-c", "printf '[%s]' \"$@\"", "sh", "a b", "", "$HOME;"}, "ok",
+       "[a b][][$HOME;]", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProcessOutput run = runProcess(c.program, c.args, StderrMode::Capture);
+    EXPECT_EQ(statusText(run.status), c.want_status);
+    EXPECT_EQ(run.out, c.want_out);
+    EXPECT_EQ(run.err, c.want_err);
+  }
+}
+
+TEST(ProcessTest, DiscardsStandardErrorWhenAsked) {
+  ProcessOutput run = runProcess(
+      "/bin/sh", {"-c", "echo out; echo err >&2"}, StderrMode::Discard);
+  EXPECT_EQ(statusText(run.status), "ok");
+  EXPECT_EQ(run.out, "out\n");
+  EXPECT_EQ(run.err, "");
+}
+
+TEST(ProcessTest, CollectsLargeOutputOnBothStreams) {
+  // More than a pipe holds on each stream at once: both must be drained.
+  ProcessOutput run = runProcess(
+      "/bin/sh",
+      {"-c", "i=0; while [ $i -lt 2000 ]; do "
+             "echo 0123456789012345678901234567890123456789012345678; "
+             "echo abcdefghijabcdefghijabcdefghijabcdefghijabcdefghi >&2; "
+             "i=$((i+1)); done"},
+      StderrMode::Capture);
+  EXPECT_EQ(statusText(run.status), "ok");
+  EXPECT_EQ(run.out.size(), 2000u * 50);
+  EXPECT_EQ(run.err.size(), 2000u * 50);
+}
+
+TEST(ProcessTest, SearchesPathForAnExecutableFile) {
+  TestDir dir;
+  dir.writeFile("plain", "not executable\n");
+  std::string tool = dir.writeScript("tool", "echo found\n");
+  mkdir((dir.path() + "/dirtool").c_str(), 0755);
+  ScopedPath path("/nonexistent:" + dir.path());
+  struct Case {
+    std::string program;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"tool", tool},
+      {"plain", "exec: \"plain\": executable file not found in $PATH"},
+      {"dirtool", "exec: \"dirtool\": executable file not found in $PATH"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    Result<std::string> found = lookPath(c.program);
+    EXPECT_EQ(found ? *found : found.error().message(), c.want);
+  }
+  ProcessOutput run = runProcess("tool", {}, StderrMode::Capture);
+  EXPECT_EQ(run.out, "found\n");
+}
+
+TEST(ProcessTest, RefusesAProgramFoundThroughARelativePathEntry) {
+  TestDir dir;
+  dir.writeScript("tool", "echo found\n");
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  ProcessOutput run;
+  {
+    ScopedPath path(".");
+    run = runProcess("tool", {}, StderrMode::Capture);
+  }
+  ASSERT_EQ(chdir(old), 0);
+  EXPECT_EQ(statusText(run.status),
+            "exec: \"tool\": cannot run executable found relative to "
+            "current directory");
+  EXPECT_EQ(run.out, "");
+}
+
+TEST(ProcessTest, ChildKeepsOnlyItsThreeDescriptors) {
+  // Descriptors opened without close-on-exec, as a library might.
+  int null_fd = open("/dev/null", O_RDONLY);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ProcessOutput run = runProcess("/bin/sh", {"-c", "ls /proc/$$/fd"},
+                                 StderrMode::Capture);
+  close(null_fd);
+  close(fds[0]);
+  close(fds[1]);
+  EXPECT_EQ(statusText(run.status), "ok");
+  EXPECT_EQ(run.out, "0\n1\n2\n");
+}
+
+TEST(ProcessTest, QuickRunFinishesWhileAnotherChildStillRuns) {
+  // The slow child blocks on a named pipe until the test opens it for
+  // writing. If it had inherited the quick child's pipe, the quick run
+  // could not see the end of its output while the slow one lives.
+  TestDir dir;
+  std::string fifo = dir.path() + "/gate";
+  std::string started = dir.path() + "/started";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::atomic<bool> slow_done{false};
+  std::thread slow([&] {
+    runProcess("/bin/sh", {"-c", "touch " + started + "; cat " + fifo},
+               StderrMode::Capture);
+    slow_done = true;
+  });
+  while (access(started.c_str(), F_OK) != 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::vector<std::future<ProcessOutput>> quick;
+  for (int i = 0; i < 8; ++i) {
+    quick.push_back(std::async(std::launch::async, [i] {
+      return runProcess("/bin/sh", {"-c", "echo quick " + std::to_string(i)},
+                        StderrMode::Capture);
+    }));
+  }
+  std::vector<std::string> results;
+  for (std::future<ProcessOutput>& run : quick) {
+    // A generous bound only so that a fault fails instead of hanging.
+    if (run.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      results.push_back("still running");
+      continue;
+    }
+    ProcessOutput output = run.get();
+    results.push_back(statusText(output.status) + " " + output.out);
+  }
+  bool slow_done_early = slow_done;
+  int gate = open(fifo.c_str(), O_WRONLY);
+  close(gate);
+  slow.join();
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(results[i], "ok quick " + std::to_string(i) + "\n");
+  }
+  EXPECT_FALSE(slow_done_early);
+  EXPECT_TRUE(slow_done);
+}
+
+}  // namespace
+}  // namespace vitae
