@@ -3,6 +3,7 @@
 // made empty, filled once by decodeResume() and only read afterwards.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -114,4 +115,24 @@ struct Resume {
   std::vector<vitae::Reference> References;
 };
 
+// The Resume as a template's data: a record value that keeps resume alive.
+// Templates reach every field under its C++ name, and Work's StartDate and
+// EndDate accessors as well.
+engine::Value resumeValue(std::shared_ptr<const Resume> resume);
+
 }  // namespace vitae
+
+// How templates see the records (defined in resume_fields.cc).
+namespace vitae::engine {
+template <> const RecordType& recordTypeOf<Resume>();
+template <> const RecordType& recordTypeOf<Basics>();
+template <> const RecordType& recordTypeOf<Location>();
+template <> const RecordType& recordTypeOf<Work>();
+template <> const RecordType& recordTypeOf<Achievement>();
+template <> const RecordType& recordTypeOf<Education>();
+template <> const RecordType& recordTypeOf<Award>();
+template <> const RecordType& recordTypeOf<Publication>();
+template <> const RecordType& recordTypeOf<Skill>();
+template <> const RecordType& recordTypeOf<Language>();
+template <> const RecordType& recordTypeOf<Reference>();
+}  // namespace vitae::engine

@@ -1,0 +1,51 @@
+// JsonNode: one JSON document read into an ordered tree, before any meaning
+// is given to its keys. Objects keep every member in document order,
+// duplicate keys included, so that the decoder can apply keys one by one.
+// Trees are plain values; nothing is shared.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+
+namespace vitae {
+
+struct JsonMember;
+
+struct JsonNode {
+  enum class Kind { Null, Bool, Number, Text, List, Object };
+
+  Kind kind = Kind::Null;
+  bool boolean = false;
+  double number = 0;
+  std::string text;                  // Text: escapes decoded, valid UTF-8
+  std::vector<JsonNode> items;       // List
+  std::vector<JsonMember> members;   // Object, in document order
+};
+
+struct JsonMember {
+  std::string key;
+  JsonNode value;
+};
+
+// The deepest nesting of lists and objects that readJsonTree() accepts.
+inline constexpr std::size_t kMaxJsonDepth = 10000;
+
+// Reads text as exactly one JSON value, optionally surrounded by white
+// space. Before parsing, every byte that does not start a valid UTF-8
+// sequence becomes U+FFFD, and so does every \u escape of an unpaired
+// surrogate. A NUL byte, a leading byte order mark, anything after the
+// value, a number beyond the range of double and nesting deeper than
+// kMaxJsonDepth are errors. Error texts read
+// "parse error at line L, column C: <what>", where C counts bytes of the
+// original text from 1; they hold no control characters.
+Result<JsonNode> readJsonTree(std::string_view text);
+
+// Returns text with every byte that does not start a valid UTF-8 sequence
+// replaced by U+FFFD (one replacement per byte).
+std::string toValidUtf8(std::string_view text);
+
+}  // namespace vitae

@@ -1,0 +1,505 @@
+#include "resume/decode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "describe_value.h"
+
+namespace vitae {
+namespace {
+
+using namespace std::string_literals;
+
+// Writes every non-empty field of a decoded Resume as one line
+// "path = value", in field order, so that tests compare whole documents.
+// A list of records also gives its length, so empty records show.
+class Dump {
+ public:
+  std::string text() const { return text_; }
+
+  void add(const std::string& path, const std::string& value) {
+    if (!value.empty()) line(path, "\"" + value + "\"");
+  }
+  void add(const std::string& path, bool value) {
+    if (value) line(path, "true");
+  }
+  void add(const std::string& path, const std::vector<std::string>& values) {
+    if (values.empty()) return;
+    std::string text;
+    for (const std::string& value : values) {
+      text += (text.empty() ? "[\"" : ", \"") + value + "\"";
+    }
+    line(path, text + "]");
+  }
+  void add(const std::string& path, const std::vector<Any>& values) {
+    if (!values.empty()) line(path, describeValue(engine::List(values)));
+  }
+  template <class T>
+  void add(const std::string& path, const std::vector<T>& records) {
+    if (records.empty()) return;
+    line(path, std::to_string(records.size()) + " records");
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      add(path + "[" + std::to_string(i) + "]", records[i]);
+    }
+  }
+
+  void add(const std::string& p, const Location& l) {
+    add(p + ".address", l.Address);
+    add(p + ".postalCode", l.PostalCode);
+    add(p + ".city", l.City);
+    add(p + ".countryCode", l.CountryCode);
+    add(p + ".region", l.Region);
+  }
+  void add(const std::string& p, const Basics& b) {
+    add(p + ".name", b.Name);
+    add(p + ".label", b.Label);
+    add(p + ".picture", b.Picture);
+    add(p + ".email", b.Email);
+    add(p + ".phone", b.Phone);
+    add(p + ".wire", b.Wire);
+    add(p + ".website", b.Website);
+    add(p + ".linkedin", b.LinkedIn);
+    add(p + ".summary", b.Summary);
+    add(p + ".location", b.Location);
+    add(p + ".profiles", b.Profiles);
+  }
+  void add(const std::string& p, const Work& w) {
+    add(p + ".company", w.Company);
+    add(p + ".omit", w.Omit);
+    add(p + ".location", w.Location);
+    add(p + ".position", w.Position);
+    add(p + ".startDate", w.Start);
+    add(p + ".endDate", w.End);
+    add(p + ".summary", w.Summary);
+    add(p + ".highlights", w.Highlights);
+    add(p + ".overview", w.Overview);
+    add(p + ".overviewHighlights", w.OverviewHighlights);
+  }
+  void add(const std::string& p, const Achievement& a) {
+    add(p + ".name", a.Name);
+    add(p + ".details", a.Details);
+  }
+  void add(const std::string& p, const Education& e) {
+    add(p + ".institution", e.Institution);
+    add(p + ".area", e.Area);
+    add(p + ".studyType", e.StudyType);
+    add(p + ".startDate", e.StartDate);
+    add(p + ".endDate", e.EndDate);
+    add(p + ".gpa", e.Gpa);
+    add(p + ".courses", e.Courses);
+  }
+  void add(const std::string& p, const Award& a) {
+    add(p + ".title", a.Title);
+    add(p + ".date", a.Date);
+    add(p + ".awarder", a.Awarder);
+    add(p + ".summary", a.Summary);
+  }
+  void add(const std::string& p, const Publication& x) {
+    add(p + ".name", x.Name);
+    add(p + ".website", x.Website);
+    add(p + ".summary", x.Summary);
+  }
+  void add(const std::string& p, const Skill& s) {
+    add(p + ".name", s.Name);
+    add(p + ".level", s.Level);
+    add(p + ".keywords", s.Keywords);
+  }
+  void add(const std::string& p, const Language& l) {
+    add(p + ".language", l.Language);
+    add(p + ".fluency", l.Fluency);
+  }
+  void add(const std::string& p, const Reference& r) {
+    add(p + ".name", r.Name);
+    add(p + ".date", r.Date);
+    add(p + ".reference", r.Reference);
+  }
+  void add(const Resume& r) {
+    add("basics", r.Basics);
+    add("work", r.Work);
+    add("military", r.Military);
+    add("additional", r.Additional);
+    add("volunteer", r.Volunteer);
+    add("achievements", r.Achievements);
+    add("education", r.Education);
+    add("awards", r.Awards);
+    add("publications", r.Publications);
+    add("skills", r.Skills);
+    add("languages", r.Languages);
+    add("interests", r.Interests);
+    add("references", r.References);
+  }
+
+ private:
+  void line(const std::string& path, const std::string& value) {
+    text_ += path + " = " + value + "\n";
+  }
+  std::string text_;
+};
+
+std::string dump(const Resume& resume) {
+  Dump d;
+  d.add(resume);
+  return d.text();
+}
+
+struct Case {
+  std::string_view name;
+  std::string json;
+  std::string want;  // the dump, or the error message
+  bool ok = true;
+};
+
+void check(const Case& c) {
+  SCOPED_TRACE(c.name);
+  Result<Resume> resume = decodeResume(c.json);
+  if (c.ok) {
+    ASSERT_TRUE(resume) << resume.error().message();
+    EXPECT_EQ(dump(*resume), c.want);
+  } else {
+    ASSERT_FALSE(resume) << dump(*resume);
+    EXPECT_EQ(resume.error().message(), c.want);
+  }
+}
+
+TEST(DecodeTest, FillsEveryFieldFromItsKey) {
+  const std::string json = R"({
+    "basics": {"name": "n", "label": "l", "picture": "p", "email": "e",
+      "phone": "ph", "wire": "w", "website": "ws", "linkedin": "li",
+      "summary": "s", "profiles": [{"network": "x"}],
+      "location": {"address": "a", "postalCode": "pc", "city": "c",
+        "countryCode": "cc", "region": "r"}},
+    "work": [{"company": "co", "omit": true, "location": "lo",
+      "position": "po", "startDate": "2020-01-01", "endDate": "current",
+      "summary": "su", "highlights": ["h1", "h2"], "overview": "ov",
+      "overviewHighlights": ["o1"]}],
+    "military": [{"company": "army", "startDate": "1990-01-01"}],
+    "additional": "ad",
+    "volunteer": ["v"],
+    "achievements": [{"name": "an", "details": "ad"}],
+    "education": [{"institution": "i", "area": "ar", "studyType": "st",
+      "startDate": "2001-09-01", "endDate": "2004-06-30", "gpa": "4",
+      "courses": ["c1"]}],
+    "awards": [{"title": "t", "date": "2010-01-01", "awarder": "aw",
+      "summary": "as"}],
+    "publications": [{"name": "pn", "website": "pw", "summary": "ps"}],
+    "skills": [{"name": "sn", "level": "sl", "keywords": ["k"]}],
+    "languages": [{"language": "la", "fluency": "fl"}],
+    "interests": ["in"],
+    "references": [{"name": "rn", "date": "rd", "reference": "rr"}]
+  })";
+  check({"every key", json,
+         "basics.name = \"n\"\n"
+         "basics.label = \"l\"\n"
+         "basics.picture = \"p\"\n"
+         "basics.email = \"e\"\n"
+         "basics.phone = \"ph\"\n"
+         "basics.wire = \"w\"\n"
+         "basics.website = \"ws\"\n"
+         "basics.linkedin = \"li\"\n"
+         "basics.summary = \"s\"\n"
+         "basics.location.address = \"a\"\n"
+         "basics.location.postalCode = \"pc\"\n"
+         "basics.location.city = \"c\"\n"
+         "basics.location.countryCode = \"cc\"\n"
+         "basics.location.region = \"r\"\n"
+         "basics.profiles = [{network: \"x\"}]\n"
+         "work = 1 records\n"
+         "work[0].company = \"co\"\n"
+         "work[0].omit = true\n"
+         "work[0].location = \"lo\"\n"
+         "work[0].position = \"po\"\n"
+         "work[0].startDate = \"2020-01-01\"\n"
+         "work[0].endDate = \"current\"\n"
+         "work[0].summary = \"su\"\n"
+         "work[0].highlights = [\"h1\", \"h2\"]\n"
+         "work[0].overview = \"ov\"\n"
+         "work[0].overviewHighlights = [\"o1\"]\n"
+         "military = 1 records\n"
+         "military[0].company = \"army\"\n"
+         "military[0].startDate = \"1990-01-01\"\n"
+         "additional = \"ad\"\n"
+         "volunteer = [\"v\"]\n"
+         "achievements = 1 records\n"
+         "achievements[0].name = \"an\"\n"
+         "achievements[0].details = \"ad\"\n"
+         "education = 1 records\n"
+         "education[0].institution = \"i\"\n"
+         "education[0].area = \"ar\"\n"
+         "education[0].studyType = \"st\"\n"
+         "education[0].startDate = \"2001-09-01\"\n"
+         "education[0].endDate = \"2004-06-30\"\n"
+         "education[0].gpa = \"4\"\n"
+         "education[0].courses = [\"c1\"]\n"
+         "awards = 1 records\n"
+         "awards[0].title = \"t\"\n"
+         "awards[0].date = \"2010-01-01\"\n"
+         "awards[0].awarder = \"aw\"\n"
+         "awards[0].summary = \"as\"\n"
+         "publications = 1 records\n"
+         "publications[0].name = \"pn\"\n"
+         "publications[0].website = \"pw\"\n"
+         "publications[0].summary = \"ps\"\n"
+         "skills = 1 records\n"
+         "skills[0].name = \"sn\"\n"
+         "skills[0].level = \"sl\"\n"
+         "skills[0].keywords = [\"k\"]\n"
+         "languages = 1 records\n"
+         "languages[0].language = \"la\"\n"
+         "languages[0].fluency = \"fl\"\n"
+         "interests = [\"in\"]\n"
+         "references = 1 records\n"
+         "references[0].name = \"rn\"\n"
+         "references[0].date = \"rd\"\n"
+         "references[0].reference = \"rr\"\n"});
+}
+
+TEST(DecodeTest, DecodesDocuments) {
+  const Case cases[] = {
+      {"empty object", "{}", ""},
+      {"top-level null", "null", ""},
+      {"white space around", " \t\r\n{\"additional\": \"a\"}\n\n ",
+       "additional = \"a\"\n"},
+      {"empty lists and records",
+       R"({"work": [], "basics": {}, "interests": []})", ""},
+      {"unknown keys at every level",
+       R"({"meta": {"version": 1}, "basics": {"nickname": [1, 2],
+           "location": {"planet": "earth", "city": "Oslo"}},
+           "work": [{"bonus": true, "company": "c"}], "start": "x"})",
+       "basics.location.city = \"Oslo\"\n"
+       "work = 1 records\n"
+       "work[0].company = \"c\"\n"},
+      {"capitals at every level",
+       R"({"BASICS": {"NAME": "Ann", "Location": {"CITY": "Rome"}},
+           "Work": [{"COMPANY": "c", "StartDate": "2020-01-01",
+                     "OMIT": true, "HIGHLIGHTS": ["h"]}]})",
+       "basics.name = \"Ann\"\n"
+       "basics.location.city = \"Rome\"\n"
+       "work = 1 records\n"
+       "work[0].company = \"c\"\n"
+       "work[0].omit = true\n"
+       "work[0].startDate = \"2020-01-01\"\n"
+       "work[0].highlights = [\"h\"]\n"},
+      {"fold variants applied in document order",
+       R"({"basics": {"NAME": "b", "name": "c", "nAmE": "e"}})",
+       "basics.name = \"e\"\n"},
+      {"exact key does not beat a later folded one",
+       R"({"basics": {"name": "c", "NAME": "b"}})", "basics.name = \"b\"\n"},
+      {"long s and Kelvin sign fold to s and k",
+       R"({"basics": {"\u017fummary": "s", "lin\u212aedin": "k",
+                      "n\u0131me": "dotless i is no i"}})",
+       "basics.linkedin = \"k\"\n"
+       "basics.summary = \"s\"\n"},
+      {"JSON names, not field names",
+       R"({"work": [{"Start": "1", "End": "2", "startdate": "3"}]})",
+       "work = 1 records\n"
+       "work[0].startDate = \"3\"\n"},
+      {"null leaves texts, booleans and records as they were",
+       R"({"basics": {"name": "a", "name": null, "location": {"city": "c"},
+                      "location": null},
+           "basics": null, "additional": null,
+           "work": [{"omit": true, "omit": null}]})",
+       "basics.name = \"a\"\n"
+       "basics.location.city = \"c\"\n"
+       "work = 1 records\n"
+       "work[0].omit = true\n"},
+      {"null empties a list",
+       R"({"work": [{"company": "a"}], "work": null,
+           "interests": ["x"], "interests": null,
+           "skills": [{"keywords": [1]}], "skills": [{"keywords": null}]})",
+       "skills = 1 records\n"},
+      {"later duplicate wins",
+       R"({"additional": "a", "additional": "b",
+           "work": [{"omit": true, "omit": false}],
+           "interests": [1, 2], "interests": ["x"]})",
+       "work = 1 records\n"
+       "additional = \"b\"\n"
+       "interests = [\"x\"]\n"},
+      {"duplicate records merge",
+       R"({"basics": {"name": "a", "location": {"city": "c"}},
+           "basics": {"label": "l", "location": {"region": "r"}}})",
+       "basics.name = \"a\"\n"
+       "basics.label = \"l\"\n"
+       "basics.location.city = \"c\"\n"
+       "basics.location.region = \"r\"\n"},
+      {"duplicate lists decode into the elements there",
+       R"({"work": [{"company": "a", "position": "p"}, {"company": "b"}],
+           "work": [{"company": "x", "highlights": ["h1", "h2"]}],
+           "work": [{"highlights": [null, "n2", "n3"]}]})",
+       "work = 1 records\n"
+       "work[0].company = \"x\"\n"
+       "work[0].position = \"p\"\n"
+       "work[0].highlights = [\"h1\", \"n2\", \"n3\"]\n"},
+      {"null elements are empty",
+       R"({"work": [{"highlights": ["a", null, "b"]}],
+           "military": [null, {"company": "m"}]})",
+       "work = 1 records\n"
+       "work[0].highlights = [\"a\", \"\", \"b\"]\n"
+       "military = 2 records\n"
+       "military[1].company = \"m\"\n"},
+      {"mixed keywords keep their kinds",
+       R"({"skills": [{"name": "C++",
+           "keywords": ["text", 3, 2.5, true, false, null,
+                        [1, "x", []], {"k": 1, "k": 2, "a": {}}]}]})",
+       "skills = 1 records\n"
+       "skills[0].name = \"C++\"\n"
+       "skills[0].keywords = [\"text\", 3, 2.5, true, false, null, "
+       "[1, \"x\", []], {a: {}, k: 2}]\n"},
+      {"numbers as doubles",
+       R"({"interests": [0, -0, -0.0, 1E2, 1e-400, 1.5e+3, -7,
+           123456789012345678901234567890, 9007199254740993,
+           18446744073709551615, 0.1]})",
+       "interests = [0, -0, -0, 100, 0, 1500, -7, 1.2345678901234568e+29, "
+       "9007199254740992, 18446744073709551616, 0.1]\n"},
+      {"escapes decoded",
+       R"({"additional": "\u00e9\n\"\\\/\t\b\f\r\ud83d\ude00",
+           "interests": ["\u0041\u00DF"]})",
+       "additional = \"\u00e9\n\"\\/\t\b\f\r\U0001F600\"\n"
+       "interests = [\"A\u00df\"]\n"},
+      {"unpaired surrogate escapes become U+FFFD",
+       R"({"interests": ["\ud800x", "\udc00", "\ud800\ud800\udc00",
+                         "\uDBFF\u0041", "\\ud800"]})",
+       "interests = [\"\uFFFDx\", \"\uFFFD\", \"\uFFFD\U00010000\", "
+       "\"\uFFFDA\", \"\\ud800\"]\n"},
+      {"invalid UTF-8 becomes U+FFFD byte by byte",
+       "{\"additional\": \"a\xff" "b\xe2\x82" "c\xc0\xaf" "d\xed\xa0\x80"
+       "e\xf4\x90\x80\x80\", \"na\xffme\": \"ignored\"}",
+       "additional = \"a\uFFFD" "b\uFFFD\uFFFD" "c\uFFFD\uFFFD"
+       "d\uFFFD\uFFFD\uFFFD" "e\uFFFD\uFFFD\uFFFD\uFFFD\"\n"},
+      {"valid UTF-8 kept",
+       "{\"basics\": {\"name\": \"Zo\xc3\xab \xe2\x82\xac \xf0\x9f\x98\x80\"}}",
+       "basics.name = \"Zo\xc3\xab \xe2\x82\xac \xf0\x9f\x98\x80\"\n"},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(DecodeTest, ReportsWhatFailedAndWhere) {
+  const Case cases[] = {
+      {"empty input", "",
+       "parse error at line 1, column 1: syntax error while parsing value - "
+       "unexpected end of input; expected '[', '{', or a literal",
+       false},
+      {"white space only", " \n\t ",
+       "parse error at line 2, column 3: syntax error while parsing value - "
+       "unexpected end of input; expected '[', '{', or a literal",
+       false},
+      {"trailing garbage", "{\"additional\": \"a\"} x",
+       "parse error at line 1, column 21: syntax error while parsing value - "
+       "invalid literal; last read: '\"a\"} x'; expected end of input",
+       false},
+      {"second value", "{}\n{}",
+       "parse error at line 2, column 1: syntax error while parsing value - "
+       "unexpected '{'; expected end of input",
+       false},
+      {"unterminated object", "{\"basics\": {\"name\": \"a\"}",
+       "parse error at line 1, column 25: syntax error while parsing object - "
+       "unexpected end of input; expected '}'",
+       false},
+      {"byte order mark", "\xEF\xBB\xBF{}",
+       "parse error at line 1, column 1: unexpected byte order mark", false},
+      {"NUL after the value", "{}\n \0"s,
+       "parse error at line 2, column 2: unexpected NUL byte", false},
+      {"NUL in a text", "{\"additional\": \"a\0\"}"s,
+       "parse error at line 1, column 18: unexpected NUL byte", false},
+      {"number overflow", "{\"interests\": [1, 1e400]}",
+       "parse error at line 1, column 19: number overflow parsing '1e400'",
+       false},
+      {"number overflow under an unknown key", "{\"meta\": -1e400}",
+       "parse error at line 1, column 10: number overflow parsing '-1e400'",
+       false},
+      {"raw control character", "{\"additional\": \"a\tb\"}",
+       "parse error at line 1, column 18: syntax error while parsing value - "
+       "invalid string: control character U+0009 (HT) must be escaped to "
+       "\\u0009 or \\t; last read: '\"a<U+0009>'",
+       false},
+      {"terminal escape in the message", "\x1b[2J\xc2\x9b" "31m",
+       "parse error at line 1, column 1: syntax error while parsing value - "
+       "invalid literal; last read: '<U+001B>'",
+       false},
+      {"C1 control in the message", "{\"a\": \"\xc2\x9b" "1m\" x",
+       "parse error at line 1, column 14: syntax error while parsing object - "
+       "invalid literal; last read: '\"<U+009B>1m\" x'; expected '}'",
+       false},
+      {"columns count the original bytes", "{\"a\": \"\xff\xff\"}}",
+       "parse error at line 1, column 12: syntax error while parsing value - "
+       "unexpected '}'; expected end of input",
+       false},
+      {"invalid byte at the start", "\xff{}",
+       "parse error at line 1, column 1: syntax error while parsing value - "
+       "invalid literal; last read: '\uFFFD'",
+       false},
+      {"invalid byte outside a text", "{\"a\": \xff}",
+       "parse error at line 1, column 7: syntax error while parsing value - "
+       "invalid literal; last read: '\"a\": \uFFFD'",
+       false},
+      {"syntax error beats an earlier kind error",
+       "{\"additional\": 1, \"x\": tru}",
+       "parse error at line 1, column 27: syntax error while parsing value - "
+       "invalid literal; last read: '\"x\": tru}'",
+       false},
+      {"top-level list", "[]", "cannot decode list into top-level object",
+       false},
+      {"top-level text", "\"resume\"",
+       "cannot decode text into top-level object", false},
+      {"top-level number", "1", "cannot decode number into top-level object",
+       false},
+      {"top-level boolean", "true",
+       "cannot decode boolean into top-level object", false},
+      {"omit as a text", R"({"work": [{"omit": "true"}]})",
+       "cannot decode text into boolean field work[0].omit", false},
+      {"path uses JSON names whatever the spelling",
+       R"({"WORK": [{}, {"OMIT": 1}]})",
+       "cannot decode number into boolean field work[1].omit", false},
+      {"number as a text", R"({"basics": {"name": 5}})",
+       "cannot decode number into text field basics.name", false},
+      {"boolean as a text", R"({"basics": {"location": {"city": false}}})",
+       "cannot decode boolean into text field basics.location.city", false},
+      {"text as a record", R"({"basics": {"location": "Paris"}})",
+       "cannot decode text into object field basics.location", false},
+      {"list as a record", R"({"basics": []})",
+       "cannot decode list into object field basics", false},
+      {"object as a list", R"({"work": {}})",
+       "cannot decode object into list field work", false},
+      {"text as a list of any", R"({"skills": [{"keywords": "a, b"}]})",
+       "cannot decode text into list field skills[0].keywords", false},
+      {"text as a list element record", R"({"education": [{}, "x"]})",
+       "cannot decode text into object element education[1]", false},
+      {"number as a list element text",
+       R"({"work": [{"highlights": ["a", 2]}]})",
+       "cannot decode number into text element work[0].highlights[1]", false},
+      {"first kind error reported",
+       R"({"references": [{"name": []}], "additional": 1})",
+       "cannot decode list into text field references[0].name", false},
+      {"kind error even when a later duplicate fits",
+       R"({"additional": 1, "additional": "a"})",
+       "cannot decode number into text field additional", false},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(DecodeTest, LimitsNesting) {
+  auto nested = [](std::size_t depth) {
+    return "{\"interests\": " + std::string(depth - 1, '[') +
+           std::string(depth - 1, ']') + "}";
+  };
+  Result<Resume> deepest = decodeResume(nested(10000));
+  ASSERT_TRUE(deepest) << deepest.error().message();
+  const Any* value = &deepest->Interests.at(0);
+  std::size_t depth = 3;  // the object, the interests list, its element
+  while (!value->asList().empty()) {
+    value = &value->asList()[0];
+    ++depth;
+  }
+  EXPECT_EQ(depth, 10000u);
+
+  Result<Resume> too_deep = decodeResume(nested(10001));
+  ASSERT_FALSE(too_deep);
+  EXPECT_EQ(too_deep.error().message(),
+            "parse error at line 1, column 10014: exceeded maximum nesting "
+            "depth of 10000");
+}
+
+}  // namespace
+}  // namespace vitae
