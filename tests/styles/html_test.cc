@@ -1,0 +1,281 @@
+// The default style's HTML résumé, rendered by the built program and read
+// back by an HTML5 parser (html5lib): golden files, the element tree with
+// its itemprop values, the tab indentation, and the sections' conditions.
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "styles/style_run.h"
+
+namespace vitae {
+namespace {
+
+const std::string kRich = sourcePath("tests/testdata/markup_rich.json");
+const std::string kEmpty = sourcePath("tests/testdata/markup_empty.json");
+
+std::string render(const std::vector<std::string>& options,
+                   const std::string& input) {
+  ProgramRun run = runVitae(options, input);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  return run.out;
+}
+
+std::string renderText(const std::string& json) {
+  ProgramRun run = runVitaeOnText({"-H"}, json);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  return run.out;
+}
+
+// The parse errors and element tree that html5lib makes of `page`.
+std::string tree(const std::string& page) {
+  std::string path = testing::TempDir() + "vitae_html_test.html";
+  {
+    std::ofstream(path, std::ios::binary) << page;
+  }
+  ProgramRun run = runProgram(
+      {"/usr/bin/python3", sourcePath("tests/styles/html_outline.py"), path});
+  std::remove(path.c_str());
+  EXPECT_EQ(run.status, 0) << run.err;
+  return run.out;
+}
+
+// The tree from the experience section's heading on.
+std::string treeFromExperience(const std::string& page) {
+  std::string whole = tree(page);
+  size_t at = whole.find("      h2 \"Experience\"\n");
+  return at == std::string::npos ? whole : whole.substr(at);
+}
+
+// Checks that each line is indented by one tab per open element around it
+// and that lines without an element hold nothing but tabs. Returns the
+// first offending line, or "" when all are right.
+std::string misindented(const std::string& page) {
+  int depth = 0;
+  size_t at = 0;
+  int number = 0;
+  while (at < page.size()) {
+    size_t end = page.find('\n', at);
+    if (end == std::string::npos) end = page.size();
+    std::string line = page.substr(at, end - at);
+    at = end + 1;
+    ++number;
+    size_t tabs = line.find_first_not_of('\t');
+    if (tabs == std::string::npos) continue;  // indentation only
+    std::string content = line.substr(tabs);
+    bool closing = content.starts_with("</");
+    if (closing) --depth;
+    if (content[0] != '<' || static_cast<int>(tabs) != depth) {
+      return std::to_string(number) + ": " + line;
+    }
+    bool opens_block = !closing && content.find("</") == std::string::npos &&
+                       !content.starts_with("<link");
+    if (opens_block) ++depth;
+  }
+  return depth == 0 ? "" : "unclosed elements at the end";
+}
+
+int thisYear() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local.tm_year + 1900;
+}
+
+TEST(HtmlStyleTest, MatchesGoldenFiles) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string input;
+    std::string golden;
+  };
+  const Case cases[] = {
+      {{"-H"}, kRich, "rich.html"},
+      {{"-H", "-years-only=false"}, kRich, "rich_months.html"},
+      {{"-H"}, kEmpty, "empty.html"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.golden);
+    std::string out = render(c.options, c.input);
+    EXPECT_EQ(out, readWhole(sourcePath("tests/golden/default/" + c.golden)));
+    EXPECT_EQ(misindented(out), "");
+  }
+}
+
+TEST(HtmlStyleTest, ParserSeesTheRichResumeTree) {
+  EXPECT_EQ(tree(render({"-H"}, kRich)),
+            readWhole(sourcePath("tests/golden/default/rich.html.tree")));
+}
+
+TEST(HtmlStyleTest, EmptyResumeHasHeaderAndExperienceOnly) {
+  EXPECT_EQ(tree(render({"-H"}, kEmpty)),
+            "error 1:6 expected-doctype-but-got-start-tag\n"
+            "html\n"
+            "  head\n"
+            "    title \"A Resume of\"\n"
+            "    link href=\"assets/resume.css\" rel=\"stylesheet\"\n"
+            "  body\n"
+            "    header\n"
+            "      h1\n"
+            "      h2\n"
+            "      address\n"
+            "        span itemprop=\"location\"\n"
+            "        a href=\"mailto:\"\n"
+            "        a href=\"tel:+\"\n"
+            "        a href=\"\"\n"
+            "      p\n"
+            "    section\n"
+            "      h2 \"Experience\"\n");
+}
+
+TEST(HtmlStyleTest, ReferencesFlagStillGivesTheResume) {
+  EXPECT_EQ(render({"-H", "-r"}, kRich), render({"-H"}, kRich));
+}
+
+TEST(HtmlStyleTest, MarkupInTheDataReachesThePage) {
+  // Nothing is escaped: an ampersand and a tag in the data act as HTML,
+  // and the telephone link keeps only the digits.
+  std::string page = renderText(R"({"basics": {"name": "A & B",
+      "phone": "(0) 12-34 x5", "summary": "Likes <em>tea</em>."}})");
+  EXPECT_NE(page.find("<title>A Resume of A & B</title>"), std::string::npos);
+  EXPECT_EQ(tree(page),
+            "error 1:6 expected-doctype-but-got-start-tag\n"
+            "html\n"
+            "  head\n"
+            "    title \"A Resume of A & B\"\n"
+            "    link href=\"assets/resume.css\" rel=\"stylesheet\"\n"
+            "  body\n"
+            "    header\n"
+            "      h1 \"A & B\"\n"
+            "      h2\n"
+            "      address\n"
+            "        span itemprop=\"location\"\n"
+            "        a href=\"mailto:\"\n"
+            "        a href=\"tel:+012345\" \"(0) 12-34 x5\"\n"
+            "        a href=\"\"\n"
+            "      p \"Likes .\"\n"
+            "        em \"tea\"\n"
+            "    section\n"
+            "      h2 \"Experience\"\n");
+}
+
+TEST(HtmlStyleTest, SectionsFollowTheirRules) {
+  struct Case {
+    std::string name;
+    std::string json;
+    std::string want;  // the tree from the experience heading on
+  };
+  const Case cases[] = {
+      {"omitted employer and position vanish; positions keep their dates",
+       R"({"work": [
+            {"company": "Gone", "omit": true, "startDate": "2001-01-01"},
+            {"company": "Co", "position": "Lead", "location": "There",
+             "startDate": "2019-03-01", "endDate": "current",
+             "summary": "S", "overview": "Never shown.",
+             "highlights": ["x", "y"]},
+            {"company": "Co", "position": "Old", "omit": true,
+             "startDate": "2018-01-01", "endDate": ""},
+            {"company": "Solo", "position": "Dev", "startDate": "2010-01-01",
+             "endDate": "2012-01-01"}],
+           "additional": "More."})",
+       "      h2 \"Experience\"\n"
+       "      section\n"
+       "        span itemprop=\"company\" \"Co\"\n"
+       "        span itemprop=\"startdate\" \"2018\"\n"
+       "        span itemprop=\"enddate\" \"Current\"\n"
+       "        span itemprop=\"position\" \"Lead\"\n"
+       "        span itemprop=\"location\" \"There\"\n"
+       "        span itemprop=\"startdate\" \"2019\"\n"
+       "        span itemprop=\"enddate\" \"Current\"\n"
+       "        span itemprop=\"summary\" \"S\"\n"
+       "        ul\n"
+       "          li \"x\"\n"
+       "          li \"y\"\n"
+       "      section\n"
+       "        span itemprop=\"company\" \"Solo\"\n"
+       "        span itemprop=\"startdate\" \"2010\"\n"
+       "        span itemprop=\"enddate\" \"2012\"\n"
+       "        span itemprop=\"position\" \"Dev\"\n"
+       "        span itemprop=\"location\"\n"
+       "        span itemprop=\"startdate\" \"2010\"\n"
+       "        span itemprop=\"enddate\" \"2012\"\n"
+       "        span itemprop=\"summary\"\n"
+       "      section\n"
+       "        h3 \"Additional Relevant Experience\"\n"
+       "        p \"More.\"\n"},
+      {"military, education and awards",
+       R"({"military": [
+             {"company": "Navy", "location": "Port", "position": "Cook",
+              "startDate": "2001-01-01", "endDate": "2002-01-01",
+              "summary": "Cooked.", "highlights": ["A", "B"]},
+             {"company": "Reserve", "position": "Chef"}],
+           "education": [{"studyType": "BA", "area": "Art",
+                          "institution": "College"}],
+           "awards": [
+             {"title": "Prize", "awarder": "Jury", "date": "2019-05-01",
+              "summary": "Won."},
+             {"title": "Medal", "awarder": "Club", "date": ""}]})",
+       "      h2 \"Experience\"\n"
+       "    section\n"
+       "      h2 \"Military Experience\"\n"
+       "      section\n"
+       "        span itemprop=\"company\" \"Navy\"\n"
+       "        span itemprop=\"location\" \"Port\"\n"
+       "        span itemprop=\"position\" \"Cook\"\n"
+       "        span itemprop=\"summary\" \"Cooked.\"\n"
+       "        p \"A. B.\"\n"
+       "      section\n"
+       "        span itemprop=\"company\" \"Reserve\"\n"
+       "        span itemprop=\"location\"\n"
+       "        span itemprop=\"position\" \"Chef\"\n"
+       "        span itemprop=\"summary\"\n"
+       "        p \".\"\n"
+       "    section\n"
+       "      h2 \"Education\"\n"
+       "      section\n"
+       "        span itemprop=\"studytype\" \"BA\"\n"
+       "        span itemprop=\"area\" \"Art\"\n"
+       "        span itemprop=\"institution\" \"College\"\n"
+       "    section\n"
+       "      h2 \"Awards\"\n"
+       "      section\n"
+       "        span itemprop=\"title\" \"Prize\"\n"
+       "        span itemprop=\"awarder\" \"Jury\"\n"
+       "        span itemprop=\"year\" \"(2019)\"\n"
+       "        p \"Won.\"\n"
+       "      section\n"
+       "        span itemprop=\"title\" \"Medal\"\n"
+       "        span itemprop=\"awarder\" \"Club\"\n"
+       "        span itemprop=\"year\" \"(" + std::to_string(thisYear()) + ")\"\n"
+       "        p\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string page = renderText(c.json);
+    EXPECT_EQ(treeFromExperience(page), c.want);
+    EXPECT_EQ(misindented(page), "");
+  }
+}
+
+TEST(HtmlStyleTest, IndentationCheckFindsStrayLines) {
+  EXPECT_EQ(misindented("<html>\n\t<body>\n\t\t\n\t</body>\n</html>\n"), "");
+  EXPECT_EQ(misindented("<html>\n\t<body>\n\t<p>x</p>\n\t</body>\n</html>\n"),
+            "3: \t<p>x</p>");
+  EXPECT_EQ(misindented("<html>\n\t<body>\n\t\tloose text\n"),
+            "3: \t\tloose text");
+  EXPECT_EQ(misindented("<html>\n\t<body>\n"), "unclosed elements at the end");
+}
+
+TEST(HtmlStyleTest, MonthLayoutIsNotEscaped) {
+  std::string page = render({"-H", "-years-only=false"}, kRich);
+  EXPECT_NE(page.find("\t\t\t\t<span itemprop=\"startdate\">03/2019</span>\n"),
+            std::string::npos)
+      << page;
+}
+
+}  // namespace
+}  // namespace vitae
