@@ -1,0 +1,484 @@
+#include "funcmap/func_map.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "funcmap/collate.h"
+#include "funcmap/dates.h"
+#include "resume/resume.h"
+
+namespace vitae {
+namespace {
+
+using engine::FuncMap;
+using engine::Function;
+using engine::List;
+using engine::Value;
+
+// Calls `name` in `funcs` as the engine does, with exactly its arity.
+Value call(const FuncMap& funcs, const std::string& name,
+           std::vector<Value> args) {
+  const Function& f = funcs.at(name);
+  EXPECT_EQ(f.arity, static_cast<int>(args.size())) << name;
+  return f.call(args);
+}
+
+// What a call gives, as one comparable text: the result text, "true" or
+// "false", or "fails: <message>" for a date failure.
+std::string outcome(const std::function<Value()>& run) {
+  try {
+    Value v = run();
+    if (v.kind() == Value::Kind::Bool) return v.asBool() ? "true" : "false";
+    if (v.kind() == Value::Kind::Text) return v.asText();
+    return "<not a text>";
+  } catch (const DateError& e) {
+    return std::string("fails: ") + e.what();
+  }
+}
+
+std::string localYear() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return std::to_string(local.tm_year + 1900);
+}
+
+Value loutEscape() {
+  return Value(Function{1, [](std::span<const Value> args) {
+                          std::string out;
+                          for (char c : args[0].asText()) {
+                            if (c == '/' || c == '@' || c == '|' || c == '&') {
+                              out += '"';
+                              out += c;
+                              out += '"';
+                            } else {
+                              out += c;
+                            }
+                          }
+                          return Value(out);
+                        }});
+}
+
+Function identityEscape() {
+  return Function{1, [](std::span<const Value> args) { return args[0]; }};
+}
+
+Value workValue(std::string company, std::string start, std::string end) {
+  Work work;
+  work.Company = std::move(company);
+  work.Start = std::move(start);
+  work.End = std::move(end);
+  return Value::record(std::make_shared<const Work>(std::move(work)));
+}
+
+TEST(FuncMapTest, RegistersEightFunctionsWithTheirArity) {
+  std::shared_ptr<FuncMap> funcs = funcMap(DateLayout::Year);
+  std::map<std::string, int> got;
+  for (const auto& [name, f] : *funcs) {
+    got[name] = f.arity;
+    EXPECT_TRUE(static_cast<bool>(f.call)) << name;
+  }
+  EXPECT_EQ(got, (std::map<std::string, int>{{"isBefore", 2},
+                                             {"isAfter", 2},
+                                             {"date", 1},
+                                             {"collate", 1},
+                                             {"timeDiff", 1},
+                                             {"year", 1},
+                                             {"join", 1},
+                                             {"numbers", 1}}));
+  EXPECT_NE(funcMap(DateLayout::Year), funcs);  // a new table every time
+}
+
+TEST(FuncMapTest, ComparesDays) {
+  struct Case {
+    std::string function, first, second;
+    bool want;
+  };
+  const Case cases[] = {
+      {"isBefore", "2011-01-01", "2012-01-01", true},
+      {"isBefore", "2012-01-01", "2011-01-01", false},
+      {"isBefore", "2012-01-01", "2012-01-01", false},
+      {"isBefore", "", "2012-01-01", false},
+      {"isBefore", "2011-01-01", "", false},
+      {"isBefore", "current", "2099-01-01", false},
+      {"isBefore", "2011-01-01", "current", false},
+      {"isBefore", "2011-02-29", "2012-01-01", false},
+      {"isBefore", "2011-01-01", "2012-1-1", false},
+      {"isAfter", "2012-01-01", "2011-12-01", true},
+      {"isAfter", "2011-12-01", "2012-01-01", false},
+      {"isAfter", "2012-01-01", "2012-01-01", false},
+      {"isAfter", "current", "", true},
+      {"isAfter", "current", "no date", true},
+      {"isAfter", "current", "2099-01-01", true},
+      {"isAfter", "Current", "2011-12-01", false},
+      {"isAfter", "", "2011-12-01", false},
+      {"isAfter", "2012-01-01", "", false},
+      {"isAfter", "2012-01-01", "current", false},
+      {"isAfter", "2012-13-01", "2011-12-01", false},
+      {"isAfter", "2012-01-01", "2011-12-01 ", false},
+  };
+  std::shared_ptr<FuncMap> funcs = funcMap(DateLayout::Year);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.function + "(" + c.first + ", " + c.second + ")");
+    Value got = call(*funcs, c.function, {c.first, c.second});
+    ASSERT_EQ(got.kind(), Value::Kind::Bool);
+    EXPECT_EQ(got.asBool(), c.want);
+  }
+}
+
+TEST(FuncMapTest, DatePrintsInTheLayoutThroughEscape) {
+  struct Case {
+    DateLayout layout;
+    std::string text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {DateLayout::MonthYear, "2021-03-15", "03\"/\"2021"},
+      {DateLayout::Year, "2021-03-15", "2021"},
+      {DateLayout::None, "2021-03-15", ""},
+      {DateLayout::Year, "0999-12-31", "0999"},
+      // Open dates print "Current" unescaped, in every layout.
+      {DateLayout::MonthYear, "", "Current"},
+      {DateLayout::None, "", "Current"},
+      {DateLayout::Year, "current", "Current"},
+      {DateLayout::None, "Current", "Current"},
+      {DateLayout::MonthYear, "cURRENT", "Current"},
+      {DateLayout::Year, "2021-02-30",
+       "fails: 9. parsing 2021-02-30: day out of range"},
+      {DateLayout::None, "current ", "fails: 9. parsing current : wrong form"},
+      {DateLayout::MonthYear, "2021-03",
+       "fails: 9. parsing 2021-03: wrong form"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::shared_ptr<FuncMap> funcs = funcMap(c.layout);
+    (*funcs)["escape"] = loutEscape().asFunction();
+    EXPECT_EQ(outcome([&] { return call(*funcs, "date", {c.text}); }), c.want);
+  }
+}
+
+TEST(FuncMapTest, DateLooksEscapeUpWhenCalled) {
+  std::shared_ptr<FuncMap> funcs = funcMap(DateLayout::MonthYear);
+  const Function date = funcs->at("date");
+  auto print = [&](const std::string& text) {
+    return outcome([&] { return date.call(std::vector<Value>{text}); });
+  };
+  // No escape yet: calendar dates print nothing; open dates need none.
+  EXPECT_EQ(print("2021-03-15"), "");
+  EXPECT_EQ(print("current"), "Current");
+  // An escape that does not take one text, or answers no text, is no escape.
+  (*funcs)["escape"] =
+      Function{2, [](std::span<const Value>) { return Value("x"); }};
+  EXPECT_EQ(print("2021-03-15"), "");
+  (*funcs)["escape"] =
+      Function{1, [](std::span<const Value>) { return Value(true); }};
+  EXPECT_EQ(print("2021-03-15"), "");
+  (*funcs)["escape"] = identityEscape();
+  EXPECT_EQ(print("2021-03-15"), "03/2021");
+  (*funcs)["escape"] = loutEscape().asFunction();
+  EXPECT_EQ(print("2021-03-15"), "03\"/\"2021");
+  // A malformed date fails before escape is looked at.
+  EXPECT_EQ(print("2021-04-31"),
+            "fails: 9. parsing 2021-04-31: day out of range");
+  // The table refers to itself weakly: once dropped, there is no escape.
+  funcs.reset();
+  EXPECT_EQ(print("2021-03-15"), "");
+}
+
+TEST(FuncMapTest, YearOfDates) {
+  struct Case {
+    std::string text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"2021-03-15", "2021"},
+      {"0999-01-01", "0999"},
+      {"0042-01-01", "0042"},
+      {"", localYear()},
+      {"current", localYear()},
+      {"Current", localYear()},
+      {"2021", "fails: a. parsing 2021: wrong form"},
+      {"2021-02-30", "fails: a. parsing 2021-02-30: day out of range"},
+      {" current", "fails: a. parsing  current: wrong form"},
+  };
+  std::shared_ptr<FuncMap> funcs = funcMap(DateLayout::MonthYear);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(outcome([&] { return call(*funcs, "year", {c.text}); }), c.want);
+  }
+}
+
+TEST(FuncMapTest, TimeDiffOfWorkAndCollatedWork) {
+  struct Case {
+    std::string start, end, want;
+  };
+  const Case cases[] = {
+      {"2020-01-01", "2020-01-01", "0 month"},
+      {"2020-01-01", "2020-01-15", "0 month"},      // 14 days
+      {"2020-01-01", "2020-02-15", "1 month"},      // 45 days
+      {"2020-01-01", "2020-03-01", "2 months"},     // 60 days
+      {"2019-01-01", "2019-12-31", "12 months"},    // 364 days
+      {"2019-01-01", "2020-01-01", "1 year"},       // 365 days
+      {"2018-01-01", "2019-12-31", "1 year"},       // 729 days
+      {"2018-01-01", "2020-01-01", "2 years"},      // 730 days
+      {"2020-02-15", "2020-01-01", "-1 month"},     // -45 days
+      {"2021-02-04", "2020-01-01", "-13 month"},    // -400 days
+      {"2020-01-11", "2020-01-01", "0 month"},      // -10 days
+      {"2020-01-01", "2019-01-01", "-12 month"},    // -365 days
+      {"2022-01-01", "2020-01-01", "-24 month"},    // -731 days
+      {"0000-01-01", "9999-12-31", "10006 years"},  // counted exactly
+      {"2020-01-01", "current", ""},
+      {"2020-01-01", "Current", ""},
+      {"2020-01-01", "", ""},
+      {"", "2020-01-01", ""},
+      {"current", "2020-01-01", ""},
+      {"2020-02-30", "2021-01-01", ""},
+      {"2020-01-01", "2021-01-01x", ""},
+  };
+  std::shared_ptr<FuncMap> funcs = funcMap(DateLayout::Year);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start + " to " + c.end);
+    Value work = workValue("Acme", c.start, c.end);
+    EXPECT_EQ(outcome([&] { return call(*funcs, "timeDiff", {work}); }),
+              c.want);
+    auto collated = std::make_shared<const CollatedWork>(
+        CollatedWork{"Acme", c.start, c.end, {}, false, "", {}});
+    EXPECT_EQ(outcome([&] {
+                return call(*funcs, "timeDiff", {Value::record(collated)});
+              }),
+              c.want);
+  }
+}
+
+TEST(FuncMapTest, JoinsAndPicksDigits) {
+  struct Case {
+    std::string function;
+    Value arg;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"join", List{}, "."},
+      {"join", Value(), "."},
+      {"join", List{"A"}, "A."},
+      {"join", List{"A", "B"}, "A. B."},
+      {"join", List{"Done.", " spaced ", ""}, "Done..  spaced . ."},
+      {"join", List{"a/b@c"}, "a/b@c."},
+      {"numbers", "+1 (23) 45-6", "123456"},
+      {"numbers", "no digits", ""},
+      {"numbers", "", ""},
+      {"numbers", "1\n2\t3", "123"},
+      {"numbers",
+       "\xd9\xa3"
+       "4\xef\xbc\x95"
+       "6",
+       "46"},  // other scripts
+      {"numbers",
+       "\xff"
+       "7\xc3"
+       "8",
+       "78"},  // broken UTF-8
+  };
+  std::shared_ptr<FuncMap> funcs = funcMap(DateLayout::Year);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.function + " " + c.want);
+    EXPECT_EQ(outcome([&] { return call(*funcs, c.function, {c.arg}); }),
+              c.want);
+  }
+}
+
+TEST(FuncMapTest, CollateGivesEmployerRecords) {
+  std::shared_ptr<FuncMap> funcs = funcMap(DateLayout::Year);
+  List work = {workValue("Old", "2010-01-01", "2011-01-01"),
+               workValue("New", "2015-01-01", "2016-01-01"),
+               workValue("Old", "2009-01-01", "2010-01-01")};
+  Value result = call(*funcs, "collate", {work});
+  ASSERT_EQ(result.kind(), Value::Kind::List);
+  std::vector<std::string> got;
+  for (const Value& employer : result.asList()) {
+    ASSERT_NE(employer.as<CollatedWork>(), nullptr);
+    std::string line = employer.field("Company")->asText() + " " +
+                       employer.field("StartDate")->asText() + " " +
+                       employer.field("EndDate")->asText();
+    const Value positions = employer.field("Position").value();
+    for (const Value& position : positions.asList()) {
+      ASSERT_NE(position.as<Work>(), nullptr);
+      line += " [" + position.field("StartDate")->asText() + "]";
+    }
+    got.push_back(line);
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{
+                     "New 2015-01-01 2016-01-01 [2015-01-01]",
+                     "Old 2009-01-01 2011-01-01 [2010-01-01] [2009-01-01]"}));
+
+  EXPECT_TRUE(call(*funcs, "collate", {List{}}).asList().empty());
+  EXPECT_TRUE(call(*funcs, "collate", {Value()}).asList().empty());
+  EXPECT_EQ(outcome([&] {
+              return call(*funcs, "collate",
+                          {List{workValue("A", "2020-02-30", "")}});
+            }),
+            "fails: 3. parsing 2020-02-30: day out of range");
+}
+
+TEST(FuncMapTest, CollatedWorkFieldsAsTemplatesSeeThem) {
+  auto records = std::make_shared<const std::vector<CollatedWork>>(
+      collate(std::vector<Work>{{"Acme",
+                                 true,
+                                 "Oslo",
+                                 "Dev",
+                                 "2010-01-01",
+                                 "current",
+                                 "Sum",
+                                 {"h"},
+                                 "",
+                                 {}}}));
+  Value record = Value::recordIn(records, records->front());
+  EXPECT_EQ(record.recordType()->name, "CollatedWork");
+  EXPECT_EQ(record.field("Company")->asText(), "Acme");
+  EXPECT_EQ(record.field("Start")->asText(), "2010-01-01");
+  EXPECT_EQ(record.field("End")->asText(), "current");
+  EXPECT_EQ(record.field("StartDate")->asText(), "2010-01-01");
+  EXPECT_EQ(record.field("EndDate")->asText(), "current");
+  EXPECT_TRUE(record.field("Omit")->asBool());
+  EXPECT_EQ(record.field("Overview")->asText(), "Sum");
+  ASSERT_EQ(record.field("OverviewHighlights")->asList().size(), 1u);
+  EXPECT_EQ(record.field("OverviewHighlights")->asList()[0].asText(), "h");
+  List positions = record.field("Position")->asList();
+  ASSERT_EQ(positions.size(), 1u);
+  EXPECT_EQ(positions[0].as<Work>().get(), &records->front().Position[0]);
+  EXPECT_FALSE(record.field("Location").has_value());
+  EXPECT_FALSE(record.field("startDate").has_value());
+}
+
+TEST(FuncMapTest, WrongArgumentKindsAreCallErrors) {
+  struct Case {
+    std::string function;
+    std::vector<Value> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"date", {List{}}, "wrong type for argument 1: want text, got list"},
+      {"year",
+       {Value(2021)},
+       "wrong type for argument 1: want text, got number"},
+      {"isAfter",
+       {"current", Value()},
+       "wrong type for argument 2: want text, got null"},
+      {"isBefore",
+       {true, "2020-01-01"},
+       "wrong type for argument 1: want text, got boolean"},
+      {"timeDiff",
+       {"2020-01-01"},
+       "wrong type for argument 1: want a record with StartDate and EndDate, "
+       "got text"},
+      {"collate",
+       {"Acme"},
+       "wrong type for argument 1: want list of Work, got text"},
+      {"collate",
+       {List{workValue("A", "", ""), Value(1)}},
+       "wrong type for argument 1: want list of Work, got number"},
+      {"join",
+       {"A"},
+       "wrong type for argument 1: want list of texts, got text"},
+      {"join",
+       {List{"A", Value(2)}},
+       "wrong type for argument 1: want list of texts, got number"},
+      {"numbers", {List{}}, "wrong type for argument 1: want text, got list"},
+  };
+  std::shared_ptr<FuncMap> funcs = funcMap(DateLayout::Year);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.function);
+    try {
+      call(*funcs, c.function, c.args);
+      ADD_FAILURE() << "no failure";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+}
+
+// How each operation treats the special date texts, side by side.
+TEST(FuncMapTest, EachOperationTreatsSpecialTextsItsOwnWay) {
+  std::shared_ptr<FuncMap> funcs = funcMap(DateLayout::Year);
+  (*funcs)["escape"] = identityEscape();
+  const std::string day = "2015-06-01";
+  using Op = std::function<Value(const std::string&)>;
+  const std::map<std::string, Op> ops = {
+      {"earlier", [&](const std::string& t) { return Value(earlier(day, t)); }},
+      {"later", [&](const std::string& t) { return Value(later(day, t)); }},
+      // The text becomes Special's start unread, after an open start.
+      {"ordering",
+       [&](const std::string& t) {
+         Value sorted = call(
+             *funcs, "collate",
+             {List{workValue("Dated", day, day), workValue("Special", "", day),
+                   workValue("Special", t, day)}});
+         return sorted.asList().front().field("Company").value();
+       }},
+      {"date", [&](const std::string& t) { return call(*funcs, "date", {t}); }},
+      {"year", [&](const std::string& t) { return call(*funcs, "year", {t}); }},
+      {"isAfter",
+       [&](const std::string& t) {
+         return call(*funcs, "isAfter", {t, "2011-12-01"});
+       }},
+      {"isBefore",
+       [&](const std::string& t) {
+         return call(*funcs, "isBefore", {t, "2099-01-01"});
+       }},
+      {"timeDiff",
+       [&](const std::string& t) {
+         return call(*funcs, "timeDiff", {workValue("A", day, t)});
+       }},
+  };
+  struct Case {
+    std::string op, text, want;
+  };
+  const std::string now = localYear();
+  const Case cases[] = {
+      {"earlier", "current", "current"},
+      {"earlier", "CURRENT", "CURRENT"},
+      {"earlier", "", ""},
+      {"earlier", " current", "fails: 4. parsing  current: wrong form"},
+      {"later", "Current", "Current"},
+      {"later", "", ""},
+      {"later", "current ", "fails: 6. parsing current : wrong form"},
+      {"ordering", "current", "Special"},
+      {"ordering", "Current", "Special"},
+      {"ordering", "", "Special"},
+      {"ordering", "2015-05-31", "Dated"},
+      {"ordering", " current", "fails: 1. parsing  current: wrong form"},
+      {"date", "current", "Current"},
+      {"date", "CURRENT", "Current"},
+      {"date", "", "Current"},
+      {"date", " current", "fails: 9. parsing  current: wrong form"},
+      {"year", "current", now},
+      {"year", "cuRRent", now},
+      {"year", "", now},
+      {"year", "current ", "fails: a. parsing current : wrong form"},
+      {"isAfter", "current", "true"},
+      {"isAfter", "Current", "false"},
+      {"isAfter", "CURRENT", "false"},
+      {"isAfter", "", "false"},
+      {"isAfter", " current", "false"},
+      {"isBefore", "current", "false"},
+      {"isBefore", "Current", "false"},
+      {"isBefore", "", "false"},
+      {"isBefore", "2015-13-01", "false"},
+      {"timeDiff", "current", ""},
+      {"timeDiff", "Current", ""},
+      {"timeDiff", "", ""},
+      {"timeDiff", "2016-02-30", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.op + "(" + c.text + ")");
+    EXPECT_EQ(outcome([&] { return ops.at(c.op)(c.text); }), c.want);
+  }
+}
+
+}  // namespace
+}  // namespace vitae
