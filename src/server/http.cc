@@ -355,6 +355,8 @@ Status HttpServer::start(std::string_view address) {
                        MHD_USE_ERROR_LOG;
   daemon_ = MHD_start_daemon(
       flags, 0, nullptr, nullptr, &onRequest, this,
+      // First, so that the library's own complaints reach our log too.
+      MHD_OPTION_EXTERNAL_LOGGER, &logLibraryError, nullptr,
       MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(*listener),
       // No idle or request time limit: a slow PDF or a slow client only
       // holds its own thread.
@@ -365,7 +367,6 @@ Status HttpServer::start(std::string_view address) {
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<size_t>(64 * 1024),
       MHD_OPTION_THREAD_STACK_SIZE, static_cast<size_t>(8 << 20),
       MHD_OPTION_NOTIFY_COMPLETED, &onCompleted, nullptr,
-      MHD_OPTION_EXTERNAL_LOGGER, &logLibraryError, nullptr,
       MHD_OPTION_END);
   if (daemon_ == nullptr) {
     int error = errno;

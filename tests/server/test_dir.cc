@@ -55,19 +55,20 @@ std::string TestDir::listing() const {
   return joined;
 }
 
-ScopedPath::ScopedPath(const std::string& path) {
-  if (const char* old = getenv("PATH")) {
+ScopedEnv::ScopedEnv(std::string name, const std::string& value)
+    : name_(std::move(name)) {
+  if (const char* old = getenv(name_.c_str())) {
     had_ = true;
     old_ = old;
   }
-  setenv("PATH", path.c_str(), 1);
+  setenv(name_.c_str(), value.c_str(), 1);
 }
 
-ScopedPath::~ScopedPath() {
+ScopedEnv::~ScopedEnv() {
   if (had_) {
-    setenv("PATH", old_.c_str(), 1);
+    setenv(name_.c_str(), old_.c_str(), 1);
   } else {
-    unsetenv("PATH");
+    unsetenv(name_.c_str());
   }
 }
 

@@ -1,5 +1,5 @@
 // Test helpers: a temporary folder removed with everything in it at the end
-// of a test, and a PATH override restored at the end of its scope.
+// of a test, and environment overrides restored at the end of their scope.
 #pragma once
 
 #include <string>
@@ -29,16 +29,23 @@ class TestDir {
   std::string path_;
 };
 
-class ScopedPath {
+// Sets an environment variable for the rest of the scope.
+class ScopedEnv {
  public:
-  explicit ScopedPath(const std::string& path);
-  ~ScopedPath();
-  ScopedPath(const ScopedPath&) = delete;
-  ScopedPath& operator=(const ScopedPath&) = delete;
+  ScopedEnv(std::string name, const std::string& value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
 
  private:
+  std::string name_;
   bool had_ = false;
   std::string old_;
+};
+
+class ScopedPath : public ScopedEnv {
+ public:
+  explicit ScopedPath(const std::string& path) : ScopedEnv("PATH", path) {}
 };
 
 }  // namespace vitae
