@@ -1,0 +1,426 @@
+#include "engine/exec.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "engine/builtins.h"
+
+namespace vitae::engine {
+namespace {
+
+// Raised inside the executor to abandon the run; Execution::run turns it
+// into the Error it returns. It never leaves this file, and it does not
+// derive from std::exception, so the catch at the function-call boundary
+// lets it through.
+struct ExecFailure {
+  std::string message;
+};
+
+// Counts nesting for the length of a scope.
+class DepthGuard {
+ public:
+  DepthGuard(int& depth, bool& exceeded) : depth_(depth) {
+    exceeded = ++depth_ > kMaxExecDepth;
+  }
+  ~DepthGuard() { --depth_; }
+
+ private:
+  int& depth_;
+};
+
+}  // namespace
+
+Status Execution::run(const Value& data) {
+  vars_.clear();
+  vars_.emplace_back("$", data);
+  try {
+    walk(data, *tree_.root);
+  } catch (const ExecFailure& failure) {
+    return Error(failure.message);
+  }
+  return {};
+}
+
+void Execution::fail(const std::string& what) {
+  if (at_ == nullptr) {
+    throw ExecFailure{"template: " + tree_.name + ": " + what};
+  }
+  std::string_view before = std::string_view(tree_.text).substr(0, at_->pos);
+  std::size_t newline = before.rfind('\n');
+  std::size_t column =
+      newline == std::string_view::npos ? at_->pos : at_->pos - newline - 1;
+  long line = 1 + std::count(before.begin(), before.end(), '\n');
+  throw ExecFailure{"template: " + tree_.name + ":" + std::to_string(line) +
+                    ":" + std::to_string(column) + ": executing \"" +
+                    tree_.name + "\" at <" + nodeText(*at_) + ">: " + what};
+}
+
+Execution::Flow Execution::walk(const Value& dot, const Node& node) {
+  at(node);
+  switch (node.kind) {
+    case NodeKind::Action: {
+      const PipeNode& pipe = *static_cast<const ActionNode&>(node).pipe;
+      Value value = evalPipeline(dot, pipe);
+      // An action that declares variables prints nothing.
+      if (pipe.decl.empty()) print(node, value);
+      return Flow::Normal;
+    }
+    case NodeKind::If:
+    case NodeKind::With:
+      return walkIfOrWith(dot, static_cast<const BranchNode&>(node));
+    case NodeKind::Range:
+      return walkRange(dot, static_cast<const BranchNode&>(node));
+    case NodeKind::List:
+      return walkList(dot, static_cast<const ListNode&>(node));
+    case NodeKind::Text:
+      write(static_cast<const TextNode&>(node).text);
+      return Flow::Normal;
+    case NodeKind::Break:
+      return Flow::Break;
+    case NodeKind::Continue:
+      return Flow::Continue;
+    default:
+      fail("unknown node: " + nodeText(node));
+  }
+}
+
+// Variables declared in a list stay in scope to the end of the block that
+// holds the list, so the list itself does not pop them.
+Execution::Flow Execution::walkList(const Value& dot, const ListNode& list) {
+  for (const NodePtr& node : list.nodes) {
+    Flow flow = walk(dot, *node);
+    if (flow != Flow::Normal) return flow;
+  }
+  return Flow::Normal;
+}
+
+Execution::Flow Execution::walkIfOrWith(const Value& dot,
+                                        const BranchNode& node) {
+  bool too_deep = false;
+  DepthGuard guard(depth_, too_deep);
+  if (too_deep) fail("exceeded maximum execution depth");
+  std::size_t mark = vars_.size();
+  Value value = evalPipeline(dot, *node.pipe);
+  Flow flow = Flow::Normal;
+  if (isTrue(value)) {
+    flow = walkList(node.kind == NodeKind::With ? value : dot, *node.list);
+  } else if (node.else_list) {
+    flow = walkList(dot, *node.else_list);
+  }
+  vars_.resize(mark);
+  return flow;
+}
+
+// range: lists in order, maps in key order; with one variable it gets the
+// element, with two the index (or key) and the element.
+Execution::Flow Execution::walkRange(const Value& dot, const BranchNode& node) {
+  bool too_deep = false;
+  DepthGuard guard(depth_, too_deep);
+  if (too_deep) fail("exceeded maximum execution depth");
+  std::size_t mark = vars_.size();
+  Value value = evalPipeline(dot, *node.pipe);
+  bool empty = true;
+  if (value.kind() == Value::Kind::List) {
+    const List& list = value.asList();
+    empty = list.empty();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (rangeBody(list[i], Value(static_cast<double>(i)), node) ==
+          Flow::Break) {
+        break;
+      }
+    }
+  } else if (value.kind() == Value::Kind::Map) {
+    const Map& map = value.asMap();
+    empty = map.empty();
+    for (const auto& [key, elem] : map) {
+      if (rangeBody(elem, Value(key), node) == Flow::Break) break;
+    }
+  } else if (!value.isNull()) {
+    fail("range can't iterate over " + toText(value));
+  }
+  // A break or continue in the else list belongs to an enclosing range.
+  Flow flow = Flow::Normal;
+  if (empty && node.else_list) flow = walkList(dot, *node.else_list);
+  vars_.resize(mark);
+  return flow;
+}
+
+Execution::Flow Execution::rangeBody(const Value& elem, const Value& index,
+                                     const BranchNode& node) {
+  std::size_t mark = vars_.size();
+  std::size_t declared = node.pipe->decl.size();
+  if (declared > 0) vars_[mark - 1].second = elem;
+  if (declared > 1) vars_[mark - 2].second = index;
+  Flow flow = walkList(elem, *node.list);
+  vars_.resize(mark);
+  return flow;
+}
+
+void Execution::write(std::string_view text) {
+  out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+  if (!out_) {
+    at_ = nullptr;
+    fail("error writing output");
+  }
+}
+
+void Execution::print(const Node& node, const Value& value) {
+  at(node);
+  switch (value.kind()) {
+    case Value::Kind::Text:
+      return write(value.asText());
+    case Value::Kind::Function:
+      fail("can't print " + nodeText(node) + " of type function");
+    default:
+      return write(toText(value));
+  }
+}
+
+Value Execution::evalPipeline(const Value& dot, const PipeNode& pipe) {
+  bool too_deep = false;
+  DepthGuard guard(depth_, too_deep);
+  at(pipe);
+  if (too_deep) fail("exceeded maximum execution depth");
+  Value value;
+  bool first = true;
+  for (const auto& cmd : pipe.cmds) {
+    value = evalCommand(dot, *cmd, first ? nullptr : &value);
+    first = false;
+  }
+  for (const std::string& name : pipe.decl) {
+    if (pipe.is_assign) {
+      setVariable(name, value);
+    } else {
+      vars_.emplace_back(name, value);
+    }
+  }
+  return value;
+}
+
+// A command: a function call, a field path (perhaps a record accessor), a
+// variable, a parenthesised pipeline or a literal. `final`, when set, is
+// the value of the previous command of the pipeline, passed as the last
+// argument.
+Value Execution::evalCommand(const Value& dot, const CommandNode& cmd,
+                             const Value* final) {
+  const Node& first = *cmd.args[0];
+  Args args = Args(cmd.args).subspan(1);
+  switch (first.kind) {
+    case NodeKind::Field: {
+      at(first);
+      const auto& field = static_cast<const FieldNode&>(first);
+      return evalFieldChain(dot, dot, first, field.ident, args, final);
+    }
+    case NodeKind::Chain:
+      return evalChain(dot, static_cast<const ChainNode&>(first), args, final);
+    case NodeKind::Identifier:
+      return evalFunction(dot, static_cast<const IdentifierNode&>(first), cmd,
+                          args, final);
+    case NodeKind::Pipe:
+      notAFunction(first, args, final);
+      return evalPipeline(dot, static_cast<const PipeNode&>(first));
+    case NodeKind::Variable:
+      return evalVariable(dot, static_cast<const VariableNode&>(first), args,
+                          final);
+    default:
+      at(first);
+      notAFunction(first, args, final);
+      if (first.kind == NodeKind::Nil) fail("nil is not a command");
+      return evalLiteral(dot, first);
+  }
+}
+
+void Execution::notAFunction(const Node& first, Args args, const Value* final) {
+  if (!args.empty() || final != nullptr) {
+    fail("can't give argument to non-function " + nodeText(first));
+  }
+}
+
+// ".", a boolean, a number or a text.
+Value Execution::evalLiteral(const Value& dot, const Node& node) {
+  switch (node.kind) {
+    case NodeKind::Dot:
+      return dot;
+    case NodeKind::Bool:
+      return static_cast<const BoolNode&>(node).value;
+    case NodeKind::Number:
+      return static_cast<const NumberNode&>(node).value;
+    case NodeKind::String:
+      return static_cast<const StringNode&>(node).text;
+    default:
+      fail("can't evaluate command " + nodeText(node));
+  }
+}
+
+// An argument of a function: evaluated alone, and a function name in
+// argument position is called with no arguments.
+Value Execution::evalArg(const Value& dot, const Node& node) {
+  at(node);
+  switch (node.kind) {
+    case NodeKind::Nil:
+      return Value();
+    case NodeKind::Field: {
+      const auto& field = static_cast<const FieldNode&>(node);
+      return evalFieldChain(dot, dot, node, field.ident, {}, nullptr);
+    }
+    case NodeKind::Variable:
+      return evalVariable(dot, static_cast<const VariableNode&>(node), {},
+                          nullptr);
+    case NodeKind::Pipe:
+      return evalPipeline(dot, static_cast<const PipeNode&>(node));
+    case NodeKind::Identifier:
+      return evalFunction(dot, static_cast<const IdentifierNode&>(node), node,
+                          {}, nullptr);
+    case NodeKind::Chain:
+      return evalChain(dot, static_cast<const ChainNode&>(node), {}, nullptr);
+    default:
+      return evalLiteral(dot, node);
+  }
+}
+
+Value Execution::evalFieldChain(const Value& dot, Value receiver,
+                                const Node& node,
+                                std::span<const std::string> ident, Args args,
+                                const Value* final) {
+  (void)dot;
+  at(node);
+  for (std::size_t i = 0; i + 1 < ident.size(); ++i) {
+    receiver = evalField(ident[i], false, receiver);
+  }
+  bool has_args = !args.empty() || final != nullptr;
+  return evalField(ident.back(), has_args, receiver);
+}
+
+// One step of a field path: a map entry (null when absent), a record's
+// field or accessor, or null again when the receiver is null.
+Value Execution::evalField(const std::string& name, bool has_args,
+                           const Value& receiver) {
+  switch (receiver.kind()) {
+    case Value::Kind::Null:
+      return Value();
+    case Value::Kind::Map: {
+      if (has_args) fail(name + " is not a method but has arguments");
+      const Map& map = receiver.asMap();
+      auto found = map.find(name);
+      return found == map.end() ? Value() : found->second;
+    }
+    case Value::Kind::Record: {
+      if (has_args) {
+        fail(name + " has arguments but cannot be invoked as function");
+      }
+      std::optional<Value> field;
+      try {
+        field = receiver.field(name);
+      } catch (const std::exception& e) {
+        fail("error calling " + name + ": " + e.what());
+      }
+      if (field) return std::move(*field);
+      break;
+    }
+    default:
+      break;
+  }
+  fail("can't evaluate field " + name + " in type " + typeName(receiver));
+}
+
+Value Execution::evalChain(const Value& dot, const ChainNode& chain, Args args,
+                           const Value* final) {
+  at(chain);
+  if (chain.node->kind == NodeKind::Nil) {
+    fail("indirection through explicit nil in " + nodeText(chain));
+  }
+  Value receiver = evalArg(dot, *chain.node);
+  return evalFieldChain(dot, std::move(receiver), chain, chain.field, args,
+                        final);
+}
+
+Value Execution::evalVariable(const Value& dot, const VariableNode& var,
+                              Args args, const Value* final) {
+  at(var);
+  const Value& value = variable(var.ident[0]);
+  if (var.ident.size() == 1) {
+    notAFunction(var, args, final);
+    return value;
+  }
+  return evalFieldChain(dot, value, var,
+                        std::span<const std::string>(var.ident).subspan(1),
+                        args, final);
+}
+
+void Execution::checkArity(const std::string& name, int min_args, int max_args,
+                           std::size_t got) {
+  if (static_cast<int>(got) >= min_args &&
+      (max_args < 0 || static_cast<int>(got) <= max_args)) {
+    return;
+  }
+  if (max_args == min_args) {
+    fail("wrong number of args for " + name + ": want " +
+         std::to_string(min_args) + " got " + std::to_string(got));
+  }
+  fail("wrong number of args for " + name + ": want at least " +
+       std::to_string(min_args) + " got " + std::to_string(got));
+}
+
+// Calls a function with the evaluated arguments. A failure the function
+// throws becomes an execution error at `call_node` naming the function.
+Value Execution::evalFunction(const Value& dot, const IdentifierNode& id,
+                              const Node& call_node, Args args,
+                              const Value* final) {
+  at(id);
+  const Builtin* builtin = id.builtin;
+  if (builtin != nullptr && builtin->mode != Builtin::Mode::Eager) {
+    return evalAndOr(dot, id, args, final);
+  }
+  std::size_t count = args.size() + (final != nullptr ? 1 : 0);
+  if (builtin != nullptr) {
+    checkArity(id.name, builtin->min_args, builtin->max_args, count);
+  } else if (id.function->arity >= 0) {
+    checkArity(id.name, id.function->arity, id.function->arity, count);
+  }
+  std::vector<Value> argv;
+  argv.reserve(count);
+  for (const NodePtr& arg : args) argv.push_back(evalArg(dot, *arg));
+  if (final != nullptr) argv.push_back(*final);
+  try {
+    if (builtin != nullptr) return builtin->call(argv);
+    return id.function->call(argv);
+  } catch (const std::exception& e) {
+    at(call_node);
+    fail("error calling " + id.name + ": " + e.what());
+  }
+}
+
+// and/or: evaluates the arguments in order and returns the first that
+// decides the result (false for and, true for or), or else the last one.
+Value Execution::evalAndOr(const Value& dot, const IdentifierNode& id,
+                           Args args, const Value* final) {
+  std::size_t count = args.size() + (final != nullptr ? 1 : 0);
+  checkArity(id.name, id.builtin->min_args, id.builtin->max_args, count);
+  bool stop_when = id.builtin->mode == Builtin::Mode::Or;
+  Value value;
+  for (const NodePtr& arg : args) {
+    value = evalArg(dot, *arg);
+    if (isTrue(value) == stop_when) return value;
+  }
+  if (final != nullptr) return *final;
+  return value;
+}
+
+const Value& Execution::variable(const std::string& name) {
+  for (auto it = vars_.rbegin(); it != vars_.rend(); ++it) {
+    if (it->first == name) return it->second;
+  }
+  fail("undefined variable: " + name);
+}
+
+void Execution::setVariable(const std::string& name, const Value& value) {
+  for (auto it = vars_.rbegin(); it != vars_.rend(); ++it) {
+    if (it->first == name) {
+      it->second = value;
+      return;
+    }
+  }
+  fail("undefined variable: " + name);
+}
+
+}  // namespace vitae::engine

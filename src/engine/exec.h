@@ -1,0 +1,83 @@
+// Execution: one run of a parsed Tree over a data value, writing to a
+// stream as it goes. Everything that changes during a run (the variables,
+// the node being executed, the nesting depth) lives in the Execution, so
+// the Tree stays untouched and may be executed by many threads at once,
+// each with its own Execution.
+#pragma once
+
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/error.h"
+#include "engine/node.h"
+#include "engine/parser.h"
+#include "engine/value.h"
+
+namespace vitae::engine {
+
+// The deepest nesting of blocks and pipelines that execution follows.
+constexpr int kMaxExecDepth = 1000;
+
+class Execution {
+ public:
+  // An execution of `tree` writing to `out`; both must outlive it.
+  Execution(const Tree& tree, std::ostream& out) : tree_(tree), out_(out) {}
+
+  // Executes the tree with `data` as dot and as $. On failure the error
+  // reads "template: <name>:<line>:<col>: executing \"<name>\" at
+  // <<action>>: <what>"; what was written before stays written.
+  Status run(const Value& data);
+
+ private:
+  enum class Flow { Normal, Break, Continue };
+  using Args = std::span<const NodePtr>;
+
+  Flow walk(const Value& dot, const Node& node);
+  Flow walkList(const Value& dot, const ListNode& list);
+  Flow walkIfOrWith(const Value& dot, const BranchNode& node);
+  Flow walkRange(const Value& dot, const BranchNode& node);
+  Flow rangeBody(const Value& elem, const Value& index, const BranchNode& node);
+  void write(std::string_view text);
+  void print(const Node& node, const Value& value);
+
+  Value evalPipeline(const Value& dot, const PipeNode& pipe);
+  Value evalCommand(const Value& dot, const CommandNode& cmd,
+                    const Value* final);
+  Value evalArg(const Value& dot, const Node& node);
+  Value evalLiteral(const Value& dot, const Node& node);
+  Value evalFieldChain(const Value& dot, Value receiver, const Node& node,
+                       std::span<const std::string> ident, Args args,
+                       const Value* final);
+  Value evalField(const std::string& name, bool has_args,
+                  const Value& receiver);
+  Value evalChain(const Value& dot, const ChainNode& chain, Args args,
+                  const Value* final);
+  Value evalVariable(const Value& dot, const VariableNode& var, Args args,
+                     const Value* final);
+  Value evalFunction(const Value& dot, const IdentifierNode& id,
+                     const Node& call_node, Args args, const Value* final);
+  Value evalAndOr(const Value& dot, const IdentifierNode& id, Args args,
+                  const Value* final);
+  void checkArity(const std::string& name, int min_args, int max_args,
+                  std::size_t got);
+  void notAFunction(const Node& first, Args args, const Value* final);
+
+  const Value& variable(const std::string& name);
+  void setVariable(const std::string& name, const Value& value);
+
+  [[noreturn]] void fail(const std::string& what);
+  void at(const Node& node) { at_ = &node; }
+
+  const Tree& tree_;
+  std::ostream& out_;
+  std::vector<std::pair<std::string_view, Value>>
+      vars_;  // names live in the tree
+  const Node* at_ = nullptr;
+  int depth_ = 0;
+};
+
+}  // namespace vitae::engine

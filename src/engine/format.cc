@@ -1,0 +1,254 @@
+#include "engine/format.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/builtins.h"
+
+namespace vitae::engine {
+namespace {
+
+struct Spec {
+  bool minus = false;
+  bool plus = false;
+  bool space = false;
+  bool zero = false;
+  int width = -1;
+  int precision = -1;
+  char verb = 'v';
+};
+
+std::string quoteText(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (u < 0x20 || u == 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", u);
+      out += buf;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string pad(std::string s, const Spec& spec, bool numeric) {
+  if (spec.width < 0 || static_cast<int>(s.size()) >= spec.width) return s;
+  std::size_t fill = spec.width - s.size();
+  if (spec.minus) return s + std::string(fill, ' ');
+  if (spec.zero && numeric) {
+    std::size_t sign = (!s.empty() && (s[0] == '-' || s[0] == '+')) ? 1 : 0;
+    return s.insert(sign, fill, '0');
+  }
+  return std::string(fill, ' ') + s;
+}
+
+std::string withSign(std::string s, const Spec& spec) {
+  if (!s.empty() && s[0] != '-') {
+    if (spec.plus) return "+" + s;
+    if (spec.space) return " " + s;
+  }
+  return s;
+}
+
+std::string badVerb(char verb, const Value& v) {
+  return std::string("%!") + verb + "(" + typeName(v) + "=" +
+         (v.isNull() ? "<nil>" : toText(v)) + ")";
+}
+
+std::string formatFloat(double d, const Spec& spec) {
+  if (std::isnan(d) || std::isinf(d) ||
+      ((spec.verb == 'g' || spec.verb == 'G') && spec.precision < 0)) {
+    return toText(Value(d));
+  }
+  char conv[8];
+  std::snprintf(conv, sizeof conv, "%%.*%c", spec.verb);
+  int precision = spec.precision < 0 ? 6 : spec.precision;
+  char buf[512];
+  std::snprintf(buf, sizeof buf, conv, precision, d);
+  return buf;
+}
+
+std::string formatInteger(double d, char verb) {
+  char buf[80];
+  const char* conv = verb == 'x' ? "%llx" : verb == 'X' ? "%llX" : "%lld";
+  bool negative = d < 0;
+  std::snprintf(buf, sizeof buf, conv, static_cast<long long>(std::fabs(d)));
+  return (negative ? "-" : "") + std::string(buf);
+}
+
+std::string utf8(double d) {
+  unsigned long cp =
+      d >= 0 && d <= 0x10FFFF ? static_cast<unsigned long>(d) : 0xFFFD;
+  std::string out;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
+std::string formatNumber(double d, const Spec& spec) {
+  bool whole = std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9e18;
+  switch (spec.verb) {
+    case 'd':
+    case 'x':
+    case 'X':
+      if (!whole) return badVerb(spec.verb, Value(d));
+      return pad(withSign(formatInteger(d, spec.verb), spec), spec, true);
+    case 'c':
+      if (!whole) return badVerb(spec.verb, Value(d));
+      return pad(utf8(d), spec, false);
+    case 'v':
+    case 'e':
+    case 'E':
+    case 'f':
+    case 'F':
+    case 'g':
+    case 'G': {
+      Spec s = spec;
+      if (s.verb == 'v') s.verb = 'g';
+      return pad(withSign(formatFloat(d, s), spec), spec, true);
+    }
+    default:
+      return badVerb(spec.verb, Value(d));
+  }
+}
+
+std::string formatText(const std::string& text, const Spec& spec) {
+  std::string s = text;
+  switch (spec.verb) {
+    case 'v':
+    case 's':
+      if (spec.precision >= 0 && static_cast<int>(s.size()) > spec.precision) {
+        s.resize(spec.precision);
+      }
+      return pad(s, spec, false);
+    case 'q':
+      return pad(quoteText(s), spec, false);
+    case 'x':
+    case 'X': {
+      std::string hex;
+      char buf[4];
+      for (char c : s) {
+        std::snprintf(buf, sizeof buf, spec.verb == 'x' ? "%02x" : "%02X",
+                      static_cast<unsigned char>(c));
+        hex += buf;
+      }
+      return pad(hex, spec, false);
+    }
+    default:
+      return badVerb(spec.verb, Value(text));
+  }
+}
+
+std::string formatOne(const Value& v, const Spec& spec) {
+  switch (v.kind()) {
+    case Value::Kind::Number:
+      return formatNumber(v.asNumber(), spec);
+    case Value::Kind::Text:
+      return formatText(v.asText(), spec);
+    case Value::Kind::Bool:
+      if (spec.verb != 'v' && spec.verb != 't') return badVerb(spec.verb, v);
+      return pad(v.asBool() ? "true" : "false", spec, false);
+    default:
+      if (spec.verb != 'v' && spec.verb != 's') return badVerb(spec.verb, v);
+      return pad(v.isNull() ? "<nil>" : toText(v), spec, false);
+  }
+}
+
+// Reads the flags, width and precision after a "%"; returns false when the
+// format ends before the verb.
+bool readSpec(std::string_view format, std::size_t& i, Spec& spec) {
+  for (; i < format.size(); ++i) {
+    char c = format[i];
+    if (c == '-') {
+      spec.minus = true;
+    } else if (c == '+') {
+      spec.plus = true;
+    } else if (c == ' ') {
+      spec.space = true;
+    } else if (c == '0') {
+      spec.zero = true;
+    } else if (c != '#') {
+      break;
+    }
+  }
+  auto number = [&](int& out) {
+    std::size_t start = i;
+    while (i < format.size() && format[i] >= '0' && format[i] <= '9') ++i;
+    if (i > start) {
+      std::from_chars(format.data() + start, format.data() + i, out);
+      if (out > 1000) out = 1000;
+    }
+    return i > start;
+  };
+  number(spec.width);
+  if (i < format.size() && format[i] == '.') {
+    ++i;
+    if (!number(spec.precision)) spec.precision = 0;
+  }
+  if (i >= format.size()) return false;
+  spec.verb = format[i++];
+  return true;
+}
+
+}  // namespace
+
+std::string formatPrintf(std::string_view format, std::span<const Value> args) {
+  std::string out;
+  std::size_t next_arg = 0;
+  for (std::size_t i = 0; i < format.size();) {
+    char c = format[i++];
+    if (c != '%') {
+      out += c;
+      continue;
+    }
+    Spec spec;
+    if (!readSpec(format, i, spec)) {
+      out += "%!(NOVERB)";
+      break;
+    }
+    if (spec.verb == '%') {
+      out += '%';
+    } else if (next_arg >= args.size()) {
+      out += std::string("%!") + spec.verb + "(MISSING)";
+    } else {
+      out += formatOne(args[next_arg++], spec);
+    }
+  }
+  if (next_arg < args.size()) {
+    out += "%!(EXTRA ";
+    for (std::size_t i = next_arg; i < args.size(); ++i) {
+      if (i > next_arg) out += ", ";
+      out += typeName(args[i]) + "=" +
+             (args[i].isNull() ? "<nil>" : toText(args[i]));
+    }
+    out += ")";
+  }
+  return out;
+}
+
+}  // namespace vitae::engine

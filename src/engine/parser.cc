@@ -1,0 +1,780 @@
+#include "engine/parser.h"
+
+#include <charconv>
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+#include "engine/builtins.h"
+#include "engine/lexer.h"
+#include "engine/token.h"
+
+namespace vitae::engine {
+namespace {
+
+// Raised inside the parser to abandon the parse; parseTree turns it into
+// the Error it returns. It never leaves this file.
+struct ParseFailure {
+  std::string message;
+};
+
+// Text in double quotes with Go's escapes, as parse errors quote tokens.
+std::string quote(std::string_view s) {
+  std::string out = "\"";
+  for (char c : s) {
+    unsigned char u = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        if (u < 0x20 || u == 0x7f) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\x%02x", u);
+          out += buf;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+// A token as parse errors show it: EOF, <if>, "text", "first ten ...".
+std::string describe(const Token& t) {
+  if (t.kind == TokenKind::Eof) return "EOF";
+  if (t.kind == TokenKind::Error) return std::string(t.text);
+  if (isKeyword(t.kind)) return "<" + std::string(t.text) + ">";
+  if (t.text.size() > 10) return quote(t.text.substr(0, 10)) + "...";
+  return quote(t.text);
+}
+
+bool isHex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') ||
+         (c >= 'A' && c <= 'F');
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return c - 'A' + 10;
+}
+
+void appendUtf8(std::string& out, unsigned long cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Reads the escape after a backslash at body[i] (i points past the
+// backslash) into out; returns false when it is not a valid escape inside
+// quotes of kind `q`.
+bool unescape(std::string_view body, std::size_t& i, char q, std::string& out) {
+  if (i >= body.size()) return false;
+  char c = body[i++];
+  switch (c) {
+    case 'a':
+      out += '\a';
+      return true;
+    case 'b':
+      out += '\b';
+      return true;
+    case 'f':
+      out += '\f';
+      return true;
+    case 'n':
+      out += '\n';
+      return true;
+    case 'r':
+      out += '\r';
+      return true;
+    case 't':
+      out += '\t';
+      return true;
+    case 'v':
+      out += '\v';
+      return true;
+    case '\\':
+      out += '\\';
+      return true;
+    case '"':
+    case '\'':
+      if (c != q) return false;
+      out += c;
+      return true;
+    default:
+      break;
+  }
+  if (c >= '0' && c <= '7') {
+    if (i + 2 > body.size()) return false;
+    int v = c - '0';
+    for (int k = 0; k < 2; ++k) {
+      char d = body[i++];
+      if (d < '0' || d > '7') return false;
+      v = v * 8 + (d - '0');
+    }
+    if (v > 255) return false;
+    out += static_cast<char>(v);
+    return true;
+  }
+  int digits = c == 'x' ? 2 : c == 'u' ? 4 : c == 'U' ? 8 : 0;
+  if (digits == 0 || i + digits > body.size()) return false;
+  unsigned long v = 0;
+  for (int k = 0; k < digits; ++k) {
+    char d = body[i++];
+    if (!isHex(d)) return false;
+    v = v * 16 + hexValue(d);
+  }
+  if (c == 'x') {
+    out += static_cast<char>(v);
+    return true;
+  }
+  if (v > 0x10FFFF || (v >= 0xD800 && v < 0xE000)) return false;
+  appendUtf8(out, v);
+  return true;
+}
+
+// The value of a quoted string token, or nullopt when its escapes are bad.
+std::optional<std::string> unquote(const Token& t) {
+  std::string_view body = t.text.substr(1, t.text.size() - 2);
+  std::string out;
+  if (t.kind == TokenKind::RawString) {
+    for (char c : body) {
+      if (c != '\r') out += c;
+    }
+    return out;
+  }
+  for (std::size_t i = 0; i < body.size();) {
+    char c = body[i++];
+    if (c != '\\') {
+      out += c;
+    } else if (!unescape(body, i, '"', out)) {
+      return std::nullopt;
+    }
+  }
+  return out;
+}
+
+// Decodes one UTF-8 character of s at i; returns its code point or -1.
+long decodeUtf8(std::string_view s, std::size_t& i) {
+  unsigned char c = static_cast<unsigned char>(s[i++]);
+  if (c < 0x80) return c;
+  int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
+  if (extra < 0 || i + extra > s.size()) return -1;
+  long cp = c & (0x3F >> extra);
+  for (int k = 0; k < extra; ++k) {
+    unsigned char d = static_cast<unsigned char>(s[i++]);
+    if ((d & 0xC0) != 0x80) return -1;
+    cp = (cp << 6) | (d & 0x3F);
+  }
+  return cp;
+}
+
+// The code point of a character constant such as 'a' or '\n', or -1.
+long charValue(std::string_view text) {
+  std::string_view body = text.substr(1, text.size() - 2);
+  if (body.empty()) return -1;
+  std::size_t i = 0;
+  long cp;
+  if (body[0] == '\\') {
+    ++i;
+    char kind = i < body.size() ? body[i] : '\0';
+    std::string out;
+    if (!unescape(body, i, '\'', out)) return -1;
+    if (kind == 'u' || kind == 'U') {
+      std::size_t j = 0;
+      cp = decodeUtf8(out, j);
+    } else {
+      cp = static_cast<unsigned char>(out[0]);
+    }
+  } else {
+    cp = decodeUtf8(body, i);
+  }
+  return i == body.size() ? cp : -1;
+}
+
+// Removes the digit separators of a number literal; false when one stands
+// at the start or end of the digits or next to another.
+bool stripUnderscores(std::string_view text, std::string& out) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '_') {
+      out += text[i];
+      continue;
+    }
+    bool digit_before = i > 0 && isHex(text[i - 1]);
+    bool digit_after = i + 1 < text.size() && isHex(text[i + 1]);
+    bool prefix_before = i > 0 && (text[i - 1] == 'x' || text[i - 1] == 'X' ||
+                                   text[i - 1] == 'o' || text[i - 1] == 'O' ||
+                                   text[i - 1] == 'b' || text[i - 1] == 'B');
+    if (!(digit_before || prefix_before) || !digit_after) return false;
+  }
+  return true;
+}
+
+std::optional<double> parseInteger(std::string_view digits, int base) {
+  if (digits.empty()) return std::nullopt;
+  unsigned long long v = 0;
+  auto [end, ec] =
+      std::from_chars(digits.data(), digits.data() + digits.size(), v, base);
+  if (ec != std::errc() || end != digits.data() + digits.size()) {
+    return std::nullopt;
+  }
+  return static_cast<double>(v);
+}
+
+std::optional<double> parseFloat(std::string_view s, std::chars_format fmt) {
+  if (s.empty()) return std::nullopt;
+  double v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, fmt);
+  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+// The value of a number literal: decimal, 0x, 0o, 0b or leading-0 octal
+// integers, decimal or hexadecimal floating point.
+std::optional<double> numberValue(std::string_view text) {
+  std::string s;
+  if (!stripUnderscores(text, s)) return std::nullopt;
+  bool negative = false;
+  std::string_view v = s;
+  if (!v.empty() && (v[0] == '+' || v[0] == '-')) {
+    negative = v[0] == '-';
+    v.remove_prefix(1);
+  }
+  std::optional<double> result;
+  std::string_view prefix = v.substr(0, 2);
+  if (prefix == "0x" || prefix == "0X") {
+    std::string_view rest = v.substr(2);
+    if (rest.find_first_of(".pP") != std::string_view::npos) {
+      result = parseFloat(rest, std::chars_format::hex);
+    } else {
+      result = parseInteger(rest, 16);
+    }
+  } else if (prefix == "0o" || prefix == "0O") {
+    result = parseInteger(v.substr(2), 8);
+  } else if (prefix == "0b" || prefix == "0B") {
+    result = parseInteger(v.substr(2), 2);
+  } else if (v.size() > 1 && v[0] == '0' &&
+             v.find_first_not_of("01234567") == std::string_view::npos) {
+    result = parseInteger(v, 8);
+  } else if (v.find_first_of("0123456789") == 0 ||
+             (v.size() > 1 && v[0] == '.')) {
+    result = parseFloat(v, std::chars_format::general);
+  }
+  if (result && negative) *result = -*result;
+  return result;
+}
+
+class Parser {
+ public:
+  Parser(const Tree& tree) : tree_(tree), lexer_(tree.text) {
+    vars_.push_back("$");
+  }
+
+  std::unique_ptr<ListNode> parse();
+
+ private:
+  // What textOrAction found: a node, or the {{end}} or {{else}} that closes
+  // the list being parsed.
+  enum class Marker { None, End, Else };
+  struct Item {
+    NodePtr node;
+    Marker marker = Marker::None;
+    std::size_t pos = 0;
+  };
+
+  Token next();
+  void backup() { --index_; }
+  Token peek();
+  Token nextNonSpace();
+  Token peekNonSpace();
+  Token expect(TokenKind kind, std::string_view context);
+  [[noreturn]] void fail(const std::string& what);
+  [[noreturn]] void unexpected(const Token& t, std::string_view context);
+
+  Item textOrAction();
+  Item action();
+  Item elseControl();
+  NodePtr breakControl(const Token& keyword);
+  NodePtr control(NodeKind kind, std::string_view context);
+  std::unique_ptr<ListNode> itemList(Marker& marker, std::size_t& marker_pos);
+  std::unique_ptr<PipeNode> pipeline(std::string_view context, TokenKind end);
+  void declarations(PipeNode& pipe, std::string_view context);
+  void checkPipeline(const PipeNode& pipe, std::string_view context);
+  std::unique_ptr<CommandNode> command();
+  NodePtr operand();
+  NodePtr term();
+  NodePtr identifier(const Token& t);
+  NodePtr variable(const Token& t);
+  NodePtr number(const Token& t);
+  NodePtr string(const Token& t);
+  void enter();
+  void leave() { --depth_; }
+
+  const Tree& tree_;
+  Lexer lexer_;
+  std::vector<Token> tokens_;  // every token read so far
+  std::size_t index_ = 0;      // the next token to hand out
+  int last_line_ = 1;          // line of the latest token read
+  int action_line_ = 0;        // line of the open action's "{{", or 0
+  int range_depth_ = 0;
+  int depth_ = 0;
+  std::vector<std::string> vars_;  // variables in scope
+};
+
+Token Parser::next() {
+  if (index_ == tokens_.size()) tokens_.push_back(lexer_.nextToken());
+  const Token& t = tokens_[index_++];
+  last_line_ = t.line;
+  return t;
+}
+
+Token Parser::peek() {
+  Token t = next();
+  backup();
+  return t;
+}
+
+Token Parser::nextNonSpace() {
+  Token t;
+  do {
+    t = next();
+  } while (t.kind == TokenKind::Space);
+  return t;
+}
+
+Token Parser::peekNonSpace() {
+  Token t = nextNonSpace();
+  backup();
+  return t;
+}
+
+Token Parser::expect(TokenKind kind, std::string_view context) {
+  Token t = nextNonSpace();
+  if (t.kind != kind) unexpected(t, context);
+  return t;
+}
+
+void Parser::fail(const std::string& what) {
+  throw ParseFailure{"template: " + tree_.name + ":" +
+                     std::to_string(last_line_) + ": " + what};
+}
+
+void Parser::unexpected(const Token& t, std::string_view context) {
+  if (t.kind == TokenKind::Error) {
+    std::string extra;
+    if (action_line_ != 0 && action_line_ != t.line) {
+      std::string_view where = context;
+      if (where.ends_with(" clause")) where.remove_suffix(7);
+      extra = " in " + std::string(where) + " starting at " + tree_.name + ":" +
+              std::to_string(action_line_);
+    }
+    fail(std::string(t.text) + extra);
+  }
+  fail("unexpected " + describe(t) + " in " + std::string(context));
+}
+
+void Parser::enter() {
+  if (++depth_ > kMaxParseDepth) {
+    fail("exceeded maximum template depth (" + std::to_string(kMaxParseDepth) +
+         ")");
+  }
+}
+
+// template: (text | action)* EOF
+std::unique_ptr<ListNode> Parser::parse() {
+  auto root = std::make_unique<ListNode>(0);
+  while (peek().kind != TokenKind::Eof) {
+    Item item = textOrAction();
+    if (item.marker == Marker::End) fail("unexpected {{end}}");
+    if (item.marker == Marker::Else) fail("unexpected {{else}}");
+    root->nodes.push_back(std::move(item.node));
+  }
+  return root;
+}
+
+// list: (text | action)* up to the {{end}} or {{else}} that closes it.
+std::unique_ptr<ListNode> Parser::itemList(Marker& marker,
+                                           std::size_t& marker_pos) {
+  auto list = std::make_unique<ListNode>(peekNonSpace().pos);
+  while (peekNonSpace().kind != TokenKind::Eof) {
+    Item item = textOrAction();
+    if (item.marker != Marker::None) {
+      marker = item.marker;
+      marker_pos = item.pos;
+      return list;
+    }
+    list->nodes.push_back(std::move(item.node));
+  }
+  fail("unexpected EOF");
+}
+
+Parser::Item Parser::textOrAction() {
+  Token t = nextNonSpace();
+  switch (t.kind) {
+    case TokenKind::Text: {
+      Item item;
+      item.node = std::make_unique<TextNode>(t.pos, std::string(t.text));
+      return item;
+    }
+    case TokenKind::LeftDelim: {
+      action_line_ = t.line;
+      Item item = action();
+      action_line_ = 0;
+      return item;
+    }
+    default:
+      unexpected(t, "input");
+  }
+}
+
+// action: control | "{{" pipeline "}}"
+Parser::Item Parser::action() {
+  Token t = nextNonSpace();
+  Item item;
+  switch (t.kind) {
+    case TokenKind::Block:
+    case TokenKind::Define:
+    case TokenKind::Template:
+      fail("{{" + std::string(t.text) + "}} is not supported");
+    case TokenKind::Break:
+    case TokenKind::Continue:
+      item.node = breakControl(t);
+      return item;
+    case TokenKind::Else:
+      return elseControl();
+    case TokenKind::End:
+      item.marker = Marker::End;
+      item.pos = expect(TokenKind::RightDelim, "end").pos;
+      return item;
+    case TokenKind::If:
+      item.node = control(NodeKind::If, "if");
+      return item;
+    case TokenKind::Range:
+      item.node = control(NodeKind::Range, "range");
+      return item;
+    case TokenKind::With:
+      item.node = control(NodeKind::With, "with");
+      return item;
+    default:
+      break;
+  }
+  backup();
+  std::size_t pos = peek().pos;
+  // Variables declared here stay in scope to the end of the enclosing block.
+  item.node = std::make_unique<ActionNode>(
+      pos, pipeline("command", TokenKind::RightDelim));
+  return item;
+}
+
+// else: "{{else}}" | "{{else" if ... (read as {{else}}{{if ...}}...{{end}})
+Parser::Item Parser::elseControl() {
+  Item item;
+  item.marker = Marker::Else;
+  Token t = peekNonSpace();
+  if (t.kind == TokenKind::If) {
+    item.pos = t.pos;
+    return item;
+  }
+  item.pos = expect(TokenKind::RightDelim, "else").pos;
+  return item;
+}
+
+// break: "{{break}}" | "{{continue}}", only inside a range.
+NodePtr Parser::breakControl(const Token& keyword) {
+  std::string name = "{{" + std::string(keyword.text) + "}}";
+  Token t = nextNonSpace();
+  if (t.kind != TokenKind::RightDelim) unexpected(t, name);
+  if (range_depth_ == 0) fail(name + " outside {{range}}");
+  NodeKind kind =
+      keyword.kind == TokenKind::Break ? NodeKind::Break : NodeKind::Continue;
+  return std::make_unique<LeafNode>(kind, keyword.pos);
+}
+
+// if:    "{{if" pipeline "}}" list ("{{else}}" list | "{{else if" ...)?
+//        "{{end}}"
+// range: "{{range" pipeline "}}" list ("{{else}}" list)? "{{end}}"
+// with:  "{{with" pipeline "}}" list ("{{else}}" list)? "{{end}}"
+NodePtr Parser::control(NodeKind kind, std::string_view context) {
+  enter();
+  std::size_t vars_in_scope = vars_.size();
+  std::unique_ptr<PipeNode> pipe = pipeline(context, TokenKind::RightDelim);
+  auto branch = std::make_unique<BranchNode>(kind, pipe->pos);
+  branch->pipe = std::move(pipe);
+  if (kind == NodeKind::Range) ++range_depth_;
+  Marker marker = Marker::None;
+  std::size_t marker_pos = 0;
+  branch->list = itemList(marker, marker_pos);
+  if (kind == NodeKind::Range) --range_depth_;
+  if (marker == Marker::Else) {
+    if (kind == NodeKind::If && peek().kind == TokenKind::If) {
+      next();
+      branch->else_list = std::make_unique<ListNode>(marker_pos);
+      branch->else_list->nodes.push_back(control(NodeKind::If, "if"));
+    } else {
+      branch->else_list = itemList(marker, marker_pos);
+      if (marker != Marker::End) fail("expected end; found {{else}}");
+    }
+  }
+  vars_.resize(vars_in_scope);
+  leave();
+  return branch;
+}
+
+// pipeline: declarations? command ("|" command)*
+std::unique_ptr<PipeNode> Parser::pipeline(std::string_view context,
+                                           TokenKind end) {
+  auto pipe = std::make_unique<PipeNode>(peekNonSpace().pos);
+  declarations(*pipe, context);
+  for (;;) {
+    Token t = nextNonSpace();
+    switch (t.kind) {
+      case TokenKind::Bool:
+      case TokenKind::Char:
+      case TokenKind::Dot:
+      case TokenKind::Field:
+      case TokenKind::Identifier:
+      case TokenKind::Number:
+      case TokenKind::Nil:
+      case TokenKind::RawString:
+      case TokenKind::String:
+      case TokenKind::Variable:
+      case TokenKind::LeftParen:
+        backup();
+        pipe->cmds.push_back(command());
+        break;
+      default:
+        if (t.kind != end) unexpected(t, context);
+        checkPipeline(*pipe, context);
+        return pipe;
+    }
+  }
+}
+
+// declarations: "$x" (":=" | "=") | "$i" "," "$e" ":=" (range only)
+void Parser::declarations(PipeNode& pipe, std::string_view context) {
+  for (;;) {
+    std::size_t start = index_;
+    Token v = nextNonSpace();
+    if (v.kind != TokenKind::Variable) {
+      index_ = start;
+      return;
+    }
+    Token after = nextNonSpace();
+    if (after.kind == TokenKind::Assign || after.kind == TokenKind::Declare) {
+      pipe.is_assign = after.kind == TokenKind::Assign;
+      pipe.decl.emplace_back(v.text);
+      vars_.emplace_back(v.text);
+      return;
+    }
+    if (after.kind == TokenKind::Punct && after.text == ",") {
+      pipe.decl.emplace_back(v.text);
+      vars_.emplace_back(v.text);
+      if (context == "range" && pipe.decl.size() < 2) {
+        TokenKind k = peekNonSpace().kind;
+        if (k == TokenKind::Variable || k == TokenKind::RightDelim ||
+            k == TokenKind::RightParen) {
+          continue;
+        }
+        fail("range can only initialize variables");
+      }
+      fail("too many declarations in " + std::string(context));
+    }
+    index_ = start;
+    return;
+  }
+}
+
+void Parser::checkPipeline(const PipeNode& pipe, std::string_view context) {
+  if (pipe.cmds.empty()) fail("missing value for " + std::string(context));
+  for (std::size_t i = 1; i < pipe.cmds.size(); ++i) {
+    switch (pipe.cmds[i]->args[0]->kind) {
+      case NodeKind::Bool:
+      case NodeKind::Dot:
+      case NodeKind::Nil:
+      case NodeKind::Number:
+      case NodeKind::String:
+        fail("non executable command in pipeline stage " +
+             std::to_string(i + 1));
+      default:
+        break;
+    }
+  }
+}
+
+// command: operand (space operand)*
+std::unique_ptr<CommandNode> Parser::command() {
+  auto cmd = std::make_unique<CommandNode>(peekNonSpace().pos);
+  for (;;) {
+    peekNonSpace();
+    if (NodePtr arg = operand()) cmd->args.push_back(std::move(arg));
+    Token t = next();
+    if (t.kind == TokenKind::Space) continue;
+    if (t.kind == TokenKind::RightDelim || t.kind == TokenKind::RightParen) {
+      backup();
+    } else if (t.kind != TokenKind::Pipe) {
+      unexpected(t, "operand");
+    }
+    break;
+  }
+  if (cmd->args.empty()) fail("empty command");
+  return cmd;
+}
+
+// operand: term ("." field)*
+NodePtr Parser::operand() {
+  NodePtr node = term();
+  if (!node || peek().kind != TokenKind::Field) return node;
+  std::vector<std::string> fields;
+  std::size_t pos = peek().pos;
+  while (peek().kind == TokenKind::Field) {
+    fields.emplace_back(next().text.substr(1));
+  }
+  switch (node->kind) {
+    case NodeKind::Field:
+    case NodeKind::Variable: {
+      auto& ident = node->kind == NodeKind::Field
+                        ? static_cast<FieldNode&>(*node).ident
+                        : static_cast<VariableNode&>(*node).ident;
+      ident.insert(ident.end(), fields.begin(), fields.end());
+      if (node->kind == NodeKind::Field) {
+        return std::make_unique<FieldNode>(pos, std::move(ident));
+      }
+      return std::make_unique<VariableNode>(pos, std::move(ident));
+    }
+    case NodeKind::Bool:
+    case NodeKind::String:
+    case NodeKind::Number:
+    case NodeKind::Nil:
+    case NodeKind::Dot:
+      fail("unexpected . after term " + quote(nodeText(*node)));
+    default: {
+      auto chain = std::make_unique<ChainNode>(pos, std::move(node));
+      chain->field = std::move(fields);
+      return chain;
+    }
+  }
+}
+
+// term: literal | "." | "$x" | ".Field" | function | "(" pipeline ")"
+NodePtr Parser::term() {
+  Token t = nextNonSpace();
+  switch (t.kind) {
+    case TokenKind::Identifier:
+      return identifier(t);
+    case TokenKind::Dot:
+      return std::make_unique<LeafNode>(NodeKind::Dot, t.pos);
+    case TokenKind::Nil:
+      return std::make_unique<LeafNode>(NodeKind::Nil, t.pos);
+    case TokenKind::Variable:
+      return variable(t);
+    case TokenKind::Field:
+      return std::make_unique<FieldNode>(
+          t.pos, std::vector<std::string>{std::string(t.text.substr(1))});
+    case TokenKind::Bool:
+      return std::make_unique<BoolNode>(t.pos, t.text == "true");
+    case TokenKind::Char:
+    case TokenKind::Number:
+      return number(t);
+    case TokenKind::LeftParen: {
+      enter();
+      NodePtr pipe = pipeline("parenthesized pipeline", TokenKind::RightParen);
+      leave();
+      return pipe;
+    }
+    case TokenKind::String:
+    case TokenKind::RawString:
+      return string(t);
+    default:
+      backup();
+      return nullptr;
+  }
+}
+
+NodePtr Parser::identifier(const Token& t) {
+  auto node = std::make_unique<IdentifierNode>(t.pos, std::string(t.text));
+  auto found = tree_.funcs->find(t.text);
+  if (found != tree_.funcs->end()) {
+    node->function = &found->second;
+  } else {
+    node->builtin = findBuiltin(t.text);
+    if (node->builtin == nullptr) {
+      fail("function " + quote(t.text) + " not defined");
+    }
+  }
+  return node;
+}
+
+NodePtr Parser::variable(const Token& t) {
+  bool known = false;
+  for (const std::string& v : vars_) known = known || v == t.text;
+  if (!known) fail("undefined variable " + quote(t.text));
+  return std::make_unique<VariableNode>(
+      t.pos, std::vector<std::string>{std::string(t.text)});
+}
+
+NodePtr Parser::number(const Token& t) {
+  if (t.kind == TokenKind::Char) {
+    long cp = charValue(t.text);
+    if (cp < 0) fail("malformed character constant: " + std::string(t.text));
+    return std::make_unique<NumberNode>(t.pos, static_cast<double>(cp),
+                                        std::string(t.text));
+  }
+  if (t.text.ends_with("i")) {
+    fail("complex number " + std::string(t.text) + " is not supported");
+  }
+  std::optional<double> value = numberValue(t.text);
+  if (!value) fail("illegal number syntax: " + quote(t.text));
+  return std::make_unique<NumberNode>(t.pos, *value, std::string(t.text));
+}
+
+NodePtr Parser::string(const Token& t) {
+  std::optional<std::string> text = unquote(t);
+  if (!text) fail("invalid syntax");
+  return std::make_unique<StringNode>(t.pos, std::string(t.text),
+                                      std::move(*text));
+}
+
+}  // namespace
+
+Result<std::shared_ptr<const Tree>> parseTree(
+    std::string_view name, std::string_view text,
+    std::shared_ptr<const FuncMap> funcs) {
+  auto tree = std::make_shared<Tree>();
+  tree->name = std::string(name);
+  tree->text = std::string(text);
+  tree->funcs = funcs ? std::move(funcs) : std::make_shared<const FuncMap>();
+  try {
+    Parser parser(*tree);
+    tree->root = parser.parse();
+  } catch (const ParseFailure& failure) {
+    return Error(failure.message);
+  }
+  return std::shared_ptr<const Tree>(std::move(tree));
+}
+
+}  // namespace vitae::engine

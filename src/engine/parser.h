@@ -1,0 +1,35 @@
+// Parser: turns a template source into a Tree of nodes. Function names are
+// resolved while parsing, against the caller's table first and then the
+// built-ins, so a call of an unknown name fails here rather than during
+// execution. A Tree is immutable once made.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "engine/node.h"
+#include "engine/value.h"
+
+namespace vitae::engine {
+
+// The deepest nesting of blocks (if, range, with) and parenthesised
+// pipelines that a template may have.
+constexpr int kMaxParseDepth = 200;
+
+struct Tree {
+  std::string name;
+  std::string text;                      // the source, for error positions
+  std::shared_ptr<const FuncMap> funcs;  // never null
+  std::unique_ptr<ListNode> root;
+};
+
+// Parses `text` as the template `name`, resolving calls against `funcs`
+// (which may be null: no functions but the built-ins). On failure the error
+// reads "template: <name>:<line>: <what>".
+Result<std::shared_ptr<const Tree>> parseTree(
+    std::string_view name, std::string_view text,
+    std::shared_ptr<const FuncMap> funcs);
+
+}  // namespace vitae::engine

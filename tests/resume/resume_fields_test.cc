@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "describe_value.h"
+#include "resume/resume.h"
+
+namespace vitae {
+namespace {
+
+using engine::Value;
+
+// A résumé with a distinct value in every field.
+std::shared_ptr<const Resume> sampleResume() {
+  auto r = std::make_shared<Resume>();
+  r->Basics = {"name", "label", "picture", "email", "phone", "wire",
+               "website", "linkedin", "summary",
+               {"address", "postal", "city", "country", "region"},
+               {Value("profile")}};
+  r->Work = {{"co1", true, "loc1", "pos1", "2020-01-01", "current", "sum1",
+              {"h1", "h2"}, "ov1", {"oh1"}},
+             {"co2", false, "loc2", "pos2", "2018-01-01", "2019-12-31",
+              "sum2", {}, "ov2", {"oh2", "oh3"}}};
+  r->Military = {{"army", false, "base", "private", "1990-01-01",
+                  "1991-01-01", "msum", {"mh"}, "", {}}};
+  r->Additional = "additional";
+  r->Volunteer = {Value("vol"), Value(1.0)};
+  r->Achievements = {{"ach", "details"}};
+  r->Education = {{"uni", "area", "BSc", "2001-09-01", "2004-06-30", "4.0",
+                   {Value("course")}}};
+  r->Awards = {{"title", "2010-01-01", "awarder", "asum"}};
+  r->Publications = {{"pub", "pweb", "psum"}};
+  r->Skills = {{"skill", "level",
+                {Value("kw"), Value(2.5), Value(true), Value()}}};
+  r->Languages = {{"lang", "fluent"}};
+  r->Interests = {Value("chess"), Value(engine::Map{{"k", Value(1.0)}})};
+  r->References = {{"ref", "rdate", "text"}};
+  return r;
+}
+
+// Follows a dotted path of field names and list indexes ("Work.0.Company")
+// from value; nullopt when a step finds nothing.
+std::optional<Value> walk(Value value, std::string_view path) {
+  while (!path.empty()) {
+    std::size_t dot = path.find('.');
+    std::string_view step = path.substr(0, dot);
+    path = dot == std::string_view::npos ? "" : path.substr(dot + 1);
+    if (step.find_first_not_of("0123456789") == std::string_view::npos) {
+      std::size_t index = std::stoul(std::string(step));
+      if (value.kind() != Value::Kind::List ||
+          index >= value.asList().size()) {
+        return std::nullopt;
+      }
+      Value element = value.asList()[index];  // value owns the list
+      value = element;
+      continue;
+    }
+    std::optional<Value> field = value.field(step);
+    if (!field) return std::nullopt;
+    value = *field;
+  }
+  return value;
+}
+
+TEST(ResumeFieldsTest, ReadsEveryFieldByName) {
+  struct Case { std::string_view path; std::string_view want; };
+  const Case cases[] = {
+      {"Basics", "<Basics>"},
+      {"Basics.Name", "\"name\""},
+      {"Basics.Label", "\"label\""},
+      {"Basics.Picture", "\"picture\""},
+      {"Basics.Email", "\"email\""},
+      {"Basics.Phone", "\"phone\""},
+      {"Basics.Wire", "\"wire\""},
+      {"Basics.Website", "\"website\""},
+      {"Basics.LinkedIn", "\"linkedin\""},
+      {"Basics.Summary", "\"summary\""},
+      {"Basics.Location", "<Location>"},
+      {"Basics.Location.Address", "\"address\""},
+      {"Basics.Location.PostalCode", "\"postal\""},
+      {"Basics.Location.City", "\"city\""},
+      {"Basics.Location.CountryCode", "\"country\""},
+      {"Basics.Location.Region", "\"region\""},
+      {"Basics.Profiles", "[\"profile\"]"},
+      {"Work", "[<Work>, <Work>]"},
+      {"Work.0.Company", "\"co1\""},
+      {"Work.0.Omit", "true"},
+      {"Work.1.Omit", "false"},
+      {"Work.0.Location", "\"loc1\""},
+      {"Work.0.Position", "\"pos1\""},
+      {"Work.0.Start", "\"2020-01-01\""},
+      {"Work.0.End", "\"current\""},
+      {"Work.0.StartDate", "\"2020-01-01\""},
+      {"Work.0.EndDate", "\"current\""},
+      {"Work.1.StartDate", "\"2018-01-01\""},
+      {"Work.1.EndDate", "\"2019-12-31\""},
+      {"Work.0.Summary", "\"sum1\""},
+      {"Work.0.Highlights", "[\"h1\", \"h2\"]"},
+      {"Work.1.Highlights", "[]"},
+      {"Work.0.Overview", "\"ov1\""},
+      {"Work.1.OverviewHighlights", "[\"oh2\", \"oh3\"]"},
+      {"Military", "[<Work>]"},
+      {"Military.0.Company", "\"army\""},
+      {"Military.0.Highlights", "[\"mh\"]"},
+      {"Military.0.EndDate", "\"1991-01-01\""},
+      {"Additional", "\"additional\""},
+      {"Volunteer", "[\"vol\", 1]"},
+      {"Achievements", "[<Achievement>]"},
+      {"Achievements.0.Name", "\"ach\""},
+      {"Achievements.0.Details", "\"details\""},
+      {"Education", "[<Education>]"},
+      {"Education.0.Institution", "\"uni\""},
+      {"Education.0.Area", "\"area\""},
+      {"Education.0.StudyType", "\"BSc\""},
+      {"Education.0.StartDate", "\"2001-09-01\""},
+      {"Education.0.EndDate", "\"2004-06-30\""},
+      {"Education.0.Gpa", "\"4.0\""},
+      {"Education.0.Courses", "[\"course\"]"},
+      {"Awards", "[<Award>]"},
+      {"Awards.0.Title", "\"title\""},
+      {"Awards.0.Date", "\"2010-01-01\""},
+      {"Awards.0.Awarder", "\"awarder\""},
+      {"Awards.0.Summary", "\"asum\""},
+      {"Publications", "[<Publication>]"},
+      {"Publications.0.Name", "\"pub\""},
+      {"Publications.0.Website", "\"pweb\""},
+      {"Publications.0.Summary", "\"psum\""},
+      {"Skills", "[<Skill>]"},
+      {"Skills.0.Name", "\"skill\""},
+      {"Skills.0.Level", "\"level\""},
+      {"Skills.0.Keywords", "[\"kw\", 2.5, true, null]"},
+      {"Languages", "[<Language>]"},
+      {"Languages.0.Language", "\"lang\""},
+      {"Languages.0.Fluency", "\"fluent\""},
+      {"Interests", "[\"chess\", {k: 1}]"},
+      {"References", "[<Reference>]"},
+      {"References.0.Name", "\"ref\""},
+      {"References.0.Date", "\"rdate\""},
+      {"References.0.Reference", "\"text\""},
+  };
+  Value resume = resumeValue(sampleResume());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::optional<Value> value = walk(resume, c.path);
+    ASSERT_TRUE(value);
+    EXPECT_EQ(describeValue(*value), c.want);
+  }
+}
+
+TEST(ResumeFieldsTest, UnknownNamesGiveNothing) {
+  const std::string_view paths[] = {
+      "Nope",          "basics",          "Basics.name",
+      "Basics.City",   "Work.0.startDate", "Work.0.Dates",
+      "Education.0.Start", "Education.0.End", "Skills.0.Keywords.0.X",
+      "Additional.Length", "",
+  };
+  Value resume = resumeValue(sampleResume());
+  for (std::string_view path : paths) {
+    SCOPED_TRACE(path);
+    std::string_view field = path.substr(path.rfind('.') + 1);
+    std::string_view parent =
+        path.find('.') == std::string_view::npos
+            ? ""
+            : path.substr(0, path.rfind('.'));
+    std::optional<Value> owner = walk(resume, parent);
+    ASSERT_TRUE(owner);
+    EXPECT_FALSE(owner->field(field));
+  }
+}
+
+TEST(ResumeFieldsTest, RecordsPointIntoTheDocument) {
+  std::shared_ptr<const Resume> resume = sampleResume();
+  Value value = resumeValue(resume);
+  EXPECT_EQ(value.as<Resume>(), resume);
+  EXPECT_EQ(value.recordType()->name, "Resume");
+
+  Value work = walk(value, "Work.1").value();
+  ASSERT_NE(work.as<Work>(), nullptr);
+  EXPECT_EQ(work.as<Work>().get(), &resume->Work[1]);
+  EXPECT_EQ(work.as<Education>(), nullptr);
+  EXPECT_EQ(work.as<Resume>(), nullptr);
+
+  Value military = walk(value, "Military.0").value();
+  EXPECT_EQ(military.as<Work>().get(), &resume->Military[0]);
+  Value location = walk(value, "Basics.Location").value();
+  EXPECT_EQ(location.as<Location>().get(), &resume->Basics.Location);
+  Value skill = walk(value, "Skills.0").value();
+  EXPECT_EQ(skill.as<Skill>().get(), &resume->Skills[0]);
+  EXPECT_EQ(Value("text").as<Work>(), nullptr);
+}
+
+TEST(ResumeFieldsTest, RecordValuesKeepTheDocumentAlive) {
+  std::shared_ptr<const Resume> resume = sampleResume();
+  std::weak_ptr<const Resume> watch = resume;
+  std::optional<Value> location =
+      walk(resumeValue(std::move(resume)), "Basics.Location");
+  ASSERT_TRUE(location);
+  EXPECT_FALSE(watch.expired());
+  EXPECT_EQ(describeValue(location->field("City").value()), "\"city\"");
+  location.reset();
+  EXPECT_TRUE(watch.expired());
+}
+
+}  // namespace
+}  // namespace vitae
