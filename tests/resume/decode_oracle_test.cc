@@ -90,8 +90,9 @@ class DecodeOracleTest : public testing::Test {
     if (std::system("command -v go >/dev/null 2>&1") != 0) {
       GTEST_SKIP() << "no Go toolchain";
     }
-    char pattern[] = "/tmp/vitae_oracle_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern =
+        (fs::temp_directory_path() / "vitae_oracle_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
     fs::path source =
         fs::path(VITAE_SOURCE_DIR) / "tests/resume/oracle/resume_oracle.go";
