@@ -277,5 +277,10 @@ TEST(HtmlStyleTest, MonthLayoutIsNotEscaped) {
       << page;
 }
 
+TEST(HtmlStyleTest, ExampleOutputIsCurrent) {
+  EXPECT_EQ(render({"-H"}, sourcePath("examples/resume.json")),
+            readWhole(sourcePath("examples/resume.html")));
+}
+
 }  // namespace
 }  // namespace vitae

@@ -279,11 +279,22 @@ TEST(LoutStyleTest, BadDateStopsRenderingAfterWhatWasWritten) {
   EXPECT_EQ(run.status, 2);
   EXPECT_TRUE(run.out.ends_with("@Company { X }, "
                                 " @Right @PosDate { (")) << run.out;
-  EXPECT_TRUE(run.err.starts_with("panic: rendering: template: "
-                                  "resume.lout.tmpl:"))
-      << run.err;
-  EXPECT_NE(run.err.find("9. parsing 2019-02-30: "), std::string::npos)
-      << run.err;
+  EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1),
+            "panic: rendering: template: resume.lout.tmpl:98:74: executing "
+            "\"resume.lout.tmpl\" at <date .StartDate>: error calling date: "
+            "9. parsing 2019-02-30: day out of range\n");
+}
+
+TEST(LoutStyleTest, ExampleOutputsAreCurrentAndSound) {
+  const std::string example = sourcePath("examples/resume.json");
+  std::string resume = render({}, example);
+  std::string references = render({"-r"}, example);
+  EXPECT_EQ(resume, readWhole(sourcePath("examples/resume.lout")));
+  EXPECT_EQ(references, readWhole(sourcePath("examples/references.lout")));
+  EXPECT_EQ(checkLout(resume, LoutDocument::Resume),
+            std::vector<std::string>{});
+  EXPECT_EQ(checkLout(references, LoutDocument::References),
+            std::vector<std::string>{});
 }
 
 // The checker itself: the real documents pass, and each kind of damage is

@@ -283,5 +283,10 @@ TEST(MarkdownStyleTest, EveryShownEmployerEndsWithARule) {
   EXPECT_NE(out.find("b\n\n\n\n\n---\n"), std::string::npos) << out;
 }
 
+TEST(MarkdownStyleTest, ExampleOutputIsCurrent) {
+  EXPECT_EQ(render({"-m"}, sourcePath("examples/resume.json")),
+            readWhole(sourcePath("examples/resume.md")));
+}
+
 }  // namespace
 }  // namespace vitae
