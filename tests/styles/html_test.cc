@@ -1,13 +1,13 @@
 // The default style's HTML résumé, rendered by the built program and read
 // back by an HTML5 parser (html5lib): golden files, the element tree with
 // its itemprop values, the tab indentation, and the sections' conditions.
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "styles/style_run.h"
 
@@ -35,9 +35,7 @@ std::string renderText(const std::string& json) {
 // The parse errors and element tree that html5lib makes of `page`.
 std::string tree(const std::string& page) {
   std::string path = testing::TempDir() + "vitae_html_test.html";
-  {
-    std::ofstream(path, std::ios::binary) << page;
-  }
+  { std::ofstream(path, std::ios::binary) << page; }
   ProgramRun run = runProgram(
       {"/usr/bin/python3", sourcePath("tests/styles/html_outline.py"), path});
   std::remove(path.c_str());
@@ -250,8 +248,10 @@ TEST(HtmlStyleTest, SectionsFollowTheirRules) {
        "      section\n"
        "        span itemprop=\"title\" \"Medal\"\n"
        "        span itemprop=\"awarder\" \"Club\"\n"
-       "        span itemprop=\"year\" \"(" + std::to_string(thisYear()) + ")\"\n"
-       "        p\n"},
+       "        span itemprop=\"year\" \"(" +
+           std::to_string(thisYear()) +
+           ")\"\n"
+           "        p\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -25,8 +25,8 @@ using Problems = std::vector<Problem>;
 bool isOperatorChar(char c) { return c == '/' || c == '|' || c == '&'; }
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool endsWord(char c) {
-  return isSpace(c) || isOperatorChar(c) || c == '{' || c == '}' ||
-         c == '"' || c == '#';
+  return isSpace(c) || isOperatorChar(c) || c == '{' || c == '}' || c == '"' ||
+         c == '#';
 }
 bool isLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '@' ||
@@ -72,9 +72,8 @@ std::vector<Token> tokenize(std::string_view text, Problems& problems) {
       } else {
         ++i;
       }
-      tokens.push_back(
-          {Token::Kind::String, std::string(text.substr(start, i - start)),
-           line});
+      tokens.push_back({Token::Kind::String,
+                        std::string(text.substr(start, i - start)), line});
     } else if (isOperatorChar(c)) {
       size_t start = i;
       while (i < text.size() && isOperatorChar(text[i])) ++i;
@@ -126,25 +125,17 @@ constexpr Option kBasicSetup[] = {
     {"@ListIndent", "2f"},
 };
 constexpr Option kDocumentSetup[] = {
-    {"@PageType", "Letter"},
-    {"@TopMargin", "1.50c"},
-    {"@OddLeftMargin", "2.00c"},
-    {"@OddRightMargin", "2.00c"},
-    {"@EvenLeftMargin", "2.00c"},
-    {"@EvenRightMargin", "2.00c"},
-    {"@FootMargin", "1.0c"},
-    {"@StartEvenFoot", kFooter},
-    {"@StartOddFoot", kFooter},
-    {"@EvenFoot", kFooter},
-    {"@OddFoot", kFooter},
-    {"@OddTop", "@Null"},
+    {"@PageType", "Letter"},      {"@TopMargin", "1.50c"},
+    {"@OddLeftMargin", "2.00c"},  {"@OddRightMargin", "2.00c"},
+    {"@EvenLeftMargin", "2.00c"}, {"@EvenRightMargin", "2.00c"},
+    {"@FootMargin", "1.0c"},      {"@StartEvenFoot", kFooter},
+    {"@StartOddFoot", kFooter},   {"@EvenFoot", kFooter},
+    {"@OddFoot", kFooter},        {"@OddTop", "@Null"},
     {"@EvenTop", "@Null"},
 };
 constexpr Option kDocument[] = {
-    {"@ColumnNumber", "1"},
-    {"@PageOrientation", "Portrait"},
-    {"@PageHeaders", "Simple"},
-    {"@InitialLanguage", "English"},
+    {"@ColumnNumber", "1"},     {"@PageOrientation", "Portrait"},
+    {"@PageHeaders", "Simple"}, {"@InitialLanguage", "English"},
     {"@OptimizePages", "No"},
 };
 
@@ -171,9 +162,9 @@ constexpr Option kReferenceSymbols[] = {
 
 // Symbols of Lout's document packages that the bodies may use.
 constexpr std::string_view kBodySymbols[] = {
-    "@DP",      "@LP",         "@PP",     "@FullWidthRule", "@Center",
-    "@Right",   "@Display",    "@OneRow", "@HExpand",       "@BulletList",
-    "@ListItem", "@EndList",
+    "@DP",      "@LP",         "@PP",       "@FullWidthRule",
+    "@Center",  "@Right",      "@Display",  "@OneRow",
+    "@HExpand", "@BulletList", "@ListItem", "@EndList",
 };
 
 // Thrown to abandon the prologue at its first problem.
@@ -187,16 +178,16 @@ class StructureChecker {
       : tokens_(tokens), last_line_(last_line), problems_(problems) {}
 
   void check(LoutDocument document) {
-    bool resume = document == LoutDocument::Resume;
+    std::span<const Option> symbols =
+        document == LoutDocument::Resume
+            ? std::span<const Option>(kResumeSymbols)
+            : std::span<const Option>(kReferenceSymbols);
     try {
-      prologue(resume ? std::span<const Option>(kResumeSymbols)
-                      : std::span<const Option>(kReferenceSymbols));
+      prologue(symbols);
     } catch (const Stop&) {
       return;
     }
-    for (const Option& symbol :
-         resume ? std::span<const Option>(kResumeSymbols)
-                : std::span<const Option>(kReferenceSymbols)) {
+    for (const Option& symbol : symbols) {
       known_.insert(std::string(symbol.name));
     }
     for (std::string_view symbol : kBodySymbols) {
@@ -268,8 +259,8 @@ class StructureChecker {
       expect("right");
       expect("@Val");
       if (std::string body = groupAt(at_); body != symbol.value) {
-        failAt(at_, std::string(symbol.name) + " is defined as { " + body +
-                        " }");
+        failAt(at_,
+               std::string(symbol.name) + " is defined as { " + body + " }");
       }
     }
     expect("@Document");
@@ -349,7 +340,8 @@ class StructureChecker {
       } else if (token.text == "@ListItem" && !in_list) {
         problems_.push_back({token.line, "@ListItem outside a list"});
       } else if (token.text == "@EndList") {
-        if (!in_list) problems_.push_back({token.line, "@EndList without list"});
+        if (!in_list)
+          problems_.push_back({token.line, "@EndList without list"});
         in_list = false;
       }
     }
@@ -389,10 +381,9 @@ std::vector<std::string> checkLout(std::string_view text,
   if (!text.ends_with('\n')) {
     problems.push_back({last_line, "no line break at the end"});
   }
-  std::stable_sort(problems.begin(), problems.end(),
-                   [](const Problem& a, const Problem& b) {
-                     return a.line < b.line;
-                   });
+  std::stable_sort(
+      problems.begin(), problems.end(),
+      [](const Problem& a, const Problem& b) { return a.line < b.line; });
   std::vector<std::string> lines;
   for (const Problem& problem : problems) {
     lines.push_back("line " + std::to_string(problem.line) + ": " +

@@ -1,10 +1,10 @@
 // The default style's Lout résumé and references page, rendered by the
 // built program: golden files, the structural checker on every output, and
 // the rules of the experience, military and references sections.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "styles/lout_checker.h"
 #include "styles/style_run.h"
@@ -37,7 +37,8 @@ std::string renderText(const std::vector<std::string>& options,
 // that Lout reads (it takes runs of line breaks as white space).
 std::string experienceOnward(const std::string& document) {
   size_t start = document.find("@Display @SubTitle Experience\n");
-  if (start == std::string::npos) return "no experience heading in:\n" + document;
+  if (start == std::string::npos)
+    return "no experience heading in:\n" + document;
   std::string lines;
   size_t at = start;
   while (at < document.size()) {
@@ -77,7 +78,8 @@ TEST(LoutStyleTest, OptionsOtherThanYearsOnlyLeaveOutputUnchanged) {
     std::vector<std::string> base;
     if (references) base.push_back("-r");
     std::string want = render(base, kRich);
-    for (std::vector<std::string> options : std::vector<std::vector<std::string>>{
+    for (std::vector<std::string> options :
+         std::vector<std::vector<std::string>>{
              {"-p=false"},
              {"-limit-history", "2015-06-30"},
              {"-show-dates"},
@@ -96,11 +98,16 @@ TEST(LoutStyleTest, YearsOnlyOffChangesOnlyTheDates) {
   std::string months = render({"-years-only=false"}, kRich);
   // Every date of the fixture is on the first day of a month but one
   // (2016-04-30 and the like); map each month-and-year form back.
-  for (auto [month_form, year_form] : std::vector<std::pair<std::string, std::string>>{
-           {"06\"/\"2015", "2015"}, {"03\"/\"2019", "2019"},
-           {"05\"/\"2016", "2016"}, {"02\"/\"2019", "2019"},
-           {"01\"/\"2012", "2012"}, {"04\"/\"2016", "2016"},
-           {"01\"/\"2004", "2004"}, {"01\"/\"2008", "2008"}}) {
+  for (auto [month_form, year_form] :
+       std::vector<std::pair<std::string, std::string>>{
+           {"06\"/\"2015", "2015"},
+           {"03\"/\"2019", "2019"},
+           {"05\"/\"2016", "2016"},
+           {"02\"/\"2019", "2019"},
+           {"01\"/\"2012", "2012"},
+           {"04\"/\"2016", "2016"},
+           {"01\"/\"2004", "2004"},
+           {"01\"/\"2008", "2008"}}) {
     for (size_t at; (at = months.find(month_form)) != std::string::npos;) {
       months.replace(at, month_form.size(), year_form);
     }
@@ -139,7 +146,8 @@ TEST(LoutStyleTest, ExperienceFollowsTheEmployerRules) {
             {"company": "Acme", "position": "Intern", "omit": true,
              "startDate": "2018-01-01", "endDate": "2018-06-01"}]})",
        "@Display @SubTitle Experience\n"
-       "{ @HExpand { @Company { Acme } @Right @CoDate { 01\"/\"2018 - Current } } }\n"
+       "{ @HExpand { @Company { Acme } @Right @CoDate { 01\"/\"2018 - Current "
+       "} } }\n"
        " \n"
        "@PP\n"
        "@Position { Dev },  a/b \n"
@@ -165,7 +173,8 @@ TEST(LoutStyleTest, ExperienceFollowsTheEmployerRules) {
             "startDate": "", "endDate": "", "summary": "x@y",
             "highlights": ["one & two", "three"], "overview": "Big."}]})",
        "@Display @SubTitle Experience\n"
-       "{ @HExpand { @Company { R\"&\"D \"|\" Co } @Right @CoDate { Current - Current } } }\n"
+       "{ @HExpand { @Company { R\"&\"D \"|\" Co } @Right @CoDate { Current - "
+       "Current } } }\n"
        "@PP Big. @PP\n"
        " \n"
        "@PP\n"
@@ -195,7 +204,8 @@ TEST(LoutStyleTest, ExperienceFollowsTheEmployerRules) {
        "}\n"
        "@Display @OneRow {\n"
        "@Center @SubTitle { Military } @LP\n"
-       "@Company { Navy\"/\"Fleet }, Port @Right @PosDate { (2001 - 2002) } @PP\n"
+       "@Company { Navy\"/\"Fleet }, Port @Right @PosDate { (2001 - 2002) } "
+       "@PP\n"
        "Cooked \"|\" served. @PP\n"
        "A. B.\n"
        "@Company { Reserve }, Port @Right @PosDate { (2002 - Current) } @PP\n"
@@ -277,8 +287,10 @@ TEST(LoutStyleTest, BadDateStopsRenderingAfterWhatWasWritten) {
   ProgramRun run = runVitaeOnText({}, R"({"military": [{"company": "X",
       "startDate": "2019-02-30", "endDate": "current"}]})");
   EXPECT_EQ(run.status, 2);
-  EXPECT_TRUE(run.out.ends_with("@Company { X }, "
-                                " @Right @PosDate { (")) << run.out;
+  EXPECT_TRUE(
+      run.out.ends_with("@Company { X }, "
+                        " @Right @PosDate { ("))
+      << run.out;
   EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1),
             "panic: rendering: template: resume.lout.tmpl:98:74: executing "
             "\"resume.lout.tmpl\" at <date .StartDate>: error calling date: "
@@ -332,40 +344,69 @@ TEST_F(LoutCheckerTest, ReportsDamage) {
     std::vector<std::string> want;
   };
   const Case cases[] = {
-      {"unclosed brace", "@Name { Jane Doe } @DP", "@Name { Jane Doe @DP",
+      {"unclosed brace",
+       "@Name { Jane Doe } @DP",
+       "@Name { Jane Doe @DP",
        {"line 51: \"{\" is never closed"}},
-      {"stray closing brace", "@LP @PP\n", "@LP @PP }\n",
+      {"stray closing brace",
+       "@LP @PP\n",
+       "@LP @PP }\n",
        {"line 55: \"}\" closes nothing"}},
-      {"unescaped @ on the contact line", "jane\"@\"example.com",
+      {"unescaped @ on the contact line",
+       "jane\"@\"example.com",
        "jane@example.com",
        {"line 52: unquoted \"@\" in jane@example.com"}},
-      {"unescaped @ starting a word", "\"@\"juniors", "@juniors",
+      {"unescaped @ starting a word",
+       "\"@\"juniors",
+       "@juniors",
        {"line 80: unknown symbol @juniors"}},
-      {"unescaped ampersand", "R\"&\"D Labs", "R&D Labs",
+      {"unescaped ampersand",
+       "R\"&\"D Labs",
+       "R&D Labs",
        {"line 62: unquoted \"&\""}},
-      {"unescaped bar", "design \"|\" review", "design | review",
+      {"unescaped bar",
+       "design \"|\" review",
+       "design | review",
        {"line 74: unquoted \"|\""}},
-      {"unescaped slash", "Lead\"/\"Architect", "Lead/Architect",
+      {"unescaped slash",
+       "Lead\"/\"Architect",
+       "Lead/Architect",
        {"line 70: unquoted \"/\""}},
-      {"unterminated string", "\"/\"cv }", "\"/cv }",
+      {"unterminated string",
+       "\"/\"cv }",
+       "\"/cv }",
        {"line 52: unterminated string", "line 52: \"{\" is never closed"}},
-      {"changed option", "@ParaGap { 1.0vx }", "@ParaGap { 1.2vx }",
+      {"changed option",
+       "@ParaGap { 1.0vx }",
+       "@ParaGap { 1.2vx }",
        {"line 10: @ParaGap is { 1.2vx }, not { 1.0vx }"}},
-      {"missing package", "@SysInclude { dsf }\n", "",
+      {"missing package",
+       "@SysInclude { dsf }\n",
+       "",
        {"line 3: package docf where dsf belongs"}},
-      {"uncentred name", "def @Name right @Val { @Center {",
+      {"uncentred name",
+       "def @Name right @Val { @Center {",
        "def @Name right @Val { {",
-       {"line 32: @Name is defined as { { Helvetica Bold 14p } @Font { @Val } }"}},
-      {"footers differ", "@OddFoot { darkgray", "@OddFoot { gray",
+       {"line 32: @Name is defined as { { Helvetica Bold 14p } @Font { @Val } "
+        "}"}},
+      {"footers differ",
+       "@OddFoot { darkgray",
+       "@OddFoot { gray",
        {"line 24: footer is { gray @Color { Helvetica Bold 9p } @Font { Jane "
         "Doe @Center { jane@example.com } @Right { Page @PageNum } } }"}},
       {"no end", "@End @Text\n", "", {"line 149: missing @End @Text"}},
-      {"text after the end", "@End @Text\n", "@End @Text\n@PP\n",
+      {"text after the end",
+       "@End @Text\n",
+       "@End @Text\n@PP\n",
        {"line 150: text after @End @Text"}},
-      {"list item outside a list", "@BulletList gap { 0.3v }\n", "",
-       {"line 77: @ListItem outside a list", "line 79: @ListItem outside a list",
-        "line 81: @EndList without list"}},
-      {"no final line break", "@End @Text\n", "@End @Text",
+      {"list item outside a list",
+       "@BulletList gap { 0.3v }\n",
+       "",
+       {"line 77: @ListItem outside a list",
+        "line 79: @ListItem outside a list", "line 81: @EndList without list"}},
+      {"no final line break",
+       "@End @Text\n",
+       "@End @Text",
        {"line 149: no line break at the end"}},
   };
   for (const Case& c : cases) {

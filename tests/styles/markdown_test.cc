@@ -1,13 +1,13 @@
 // The default style's Markdown résumé, rendered by the built program and
 // read back by cmark: golden files, and the document tree a reader sees
 // (headings, hard line breaks, lists, rules, emphasis from the data).
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "styles/style_run.h"
 
@@ -36,9 +36,7 @@ std::string renderText(const std::vector<std::string>& options,
 // The tree that cmark reads from `markdown`, one node per line.
 std::string tree(const std::string& markdown) {
   std::string path = testing::TempDir() + "vitae_markdown_test.md";
-  {
-    std::ofstream(path, std::ios::binary) << markdown;
-  }
+  { std::ofstream(path, std::ios::binary) << markdown; }
   ProgramRun run = runProgram(
       {"/usr/bin/python3", sourcePath("tests/styles/md_outline.py"), path});
   std::remove(path.c_str());
@@ -255,8 +253,10 @@ TEST(MarkdownStyleTest, SectionsFollowTheirRules) {
        "      text \"Medal\"\n"
        "    text \" -- Club  (\"\n"
        "    emph\n"
-       "      text \"" + std::to_string(thisYear()) + "\"\n"
-       "    text \")\"\n"},
+       "      text \"" +
+           std::to_string(thisYear()) +
+           "\"\n"
+           "    text \")\"\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -273,8 +273,8 @@ TEST(MarkdownStyleTest, EveryShownEmployerEndsWithARule) {
       {"company": "B", "startDate": "2012-01-01", "summary": "b"}]})");
   std::string outline = tree(out);
   size_t rules = 0;
-  for (size_t at = 0; (at = outline.find("  thematic_break\n", at)) !=
-                      std::string::npos;
+  for (size_t at = 0;
+       (at = outline.find("  thematic_break\n", at)) != std::string::npos;
        ++at) {
     ++rules;
   }

@@ -58,8 +58,8 @@ ProgramRun runProgram(const std::vector<std::string>& argv) {
   }
   args.push_back(nullptr);
   pid_t pid = 0;
-  int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(),
-                            environ);
+  int spawned =
+      posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     run.err = "cannot start " + argv[0];
