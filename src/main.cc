@@ -1,1 +1,107 @@
-int main() { return 0; }
+// vitae: typesets a résumé kept as JSON. Parses the options, then either
+// renders one résumé to standard output or runs the web service.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/flags.h"
+#include "cli/one_shot.h"
+#include "cli/options.h"
+#include "output/render.h"
+#include "output/styles.h"
+#include "server/server.h"
+
+namespace {
+
+using vitae::Config;
+using vitae::Options;
+using vitae::Renderer;
+
+int panic(const vitae::Error& error) {
+  std::cout.flush();
+  std::cerr << "panic: " << error.message() << "\n";
+  return 2;
+}
+
+void printHelp(const std::string& program, const vitae::FlagSet& flags) {
+  std::cout << "USAGE: " << program << " <options> <resume.json>\n"
+            << "  If the file argument is missing, the resume will be read "
+               "from stdin.\n"
+            << "  If run in server mode, any file argument is ignored.\n";
+  std::cout.flush();
+  std::cerr << flags.defaults();
+}
+
+// The renderer that the output options choose, bound to `config`.
+Renderer chooseRenderer(const Options& o, Config config) {
+  using vitae::Resume;
+  if (o.Markdown) {
+    return [config](std::ostream& out, const Resume& r) {
+      return vitae::toMarkdown(out, config, r);
+    };
+  }
+  if (o.Html) {
+    return [config](std::ostream& out, const Resume& r) {
+      return vitae::toHtml(out, config, r);
+    };
+  }
+  bool references = o.References;
+  if (o.Typst) {
+    return [config, references](std::ostream& out, const Resume& r) {
+      return vitae::toTypst(out, references, config, r);
+    };
+  }
+  return [config, references](std::ostream& out, const Resume& r) {
+    return vitae::toLout(out, references, config, r);
+  };
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  std::string program = argc > 0 ? argv[0] : "vitae";
+  Options options;
+  vitae::FlagSet flags(program);
+  vitae::declareOptions(flags, options);
+  vitae::FlagSet::Parsed parsed =
+      flags.parse(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+  switch (parsed.outcome) {
+    case vitae::FlagSet::Parsed::Outcome::HelpRequested:
+      std::cerr << flags.usage();
+      return 0;
+    case vitae::FlagSet::Parsed::Outcome::Failed:
+      std::cerr << parsed.error << "\n" << flags.usage();
+      return 2;
+    case vitae::FlagSet::Parsed::Outcome::Ok:
+      options.Args = std::move(parsed.rest);
+  }
+  if (options.Help) {
+    printHelp(program, flags);
+    return 0;
+  }
+
+  vitae::Result<vitae::FileTree> root = vitae::embeddedStyles().sub("styles");
+  if (!root) {
+    std::cout << "unable to locate directory styles: " << root.error().message()
+              << "\n";
+    return 1;
+  }
+  vitae::Result<vitae::FileTree> style = root->sub(options.Style);
+  if (!style) {
+    std::cout << "unable to locate style " << options.Style << ": "
+              << style.error().message() << "\n";
+    return 1;
+  }
+  Config config = vitae::configFromOptions(options, *style);
+
+  if (!options.Bind.empty()) {
+    vitae::Status served = vitae::run(options.Bind, config);
+    return served ? 0 : panic(served.error());
+  }
+  vitae::Status done =
+      vitae::noServer(chooseRenderer(options, config), options.Args, std::cout);
+  if (!done) return panic(done.error());
+  std::cout.flush();
+  return 0;
+}

@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
+struct Outcome {
   int status = -1;
   std::string out;
   std::string err;
@@ -55,14 +55,14 @@ class MainTest : public testing::Test {
   }
 
   // Runs vitae with `args`, feeding `input` on standard input.
-  Run run(const std::vector<std::string>& args, const std::string& input = "") {
+  Outcome run(const std::vector<std::string>& args, const std::string& input = "") {
     std::string command = shellQuote(VITAE_BINARY);
     for (const std::string& arg : args) command += " " + shellQuote(arg);
     command += " <" + shellQuote(file("stdin", input));
     command += " >" + shellQuote((dir_ / "stdout").string());
     command += " 2>" + shellQuote((dir_ / "stderr").string());
     int raw = std::system(command.c_str());
-    Run result;
+    Outcome result;
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     result.out = slurp(dir_ / "stdout");
     result.err = slurp(dir_ / "stderr");
@@ -80,7 +80,7 @@ TEST_F(MainTest, HelpPrintsUsageAndDoesNothingElse) {
   for (std::vector<std::string> args :
        {std::vector<std::string>{"-h"}, {"-t", "-h", "-b", ":1", "nofile"}}) {
     SCOPED_TRACE(testing::PrintToString(args));
-    Run r = run(args);
+    Outcome r = run(args);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, std::string("USAGE: ") + VITAE_BINARY +
                          " <options> <resume.json>\n"
@@ -110,7 +110,7 @@ TEST_F(MainTest, OptionErrorsAndHelpRequestsOfTheParser) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    Run r = run(c.args);
+    Outcome r = run(c.args);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.rfind(c.err_start, 0), 0u) << r.err;
@@ -120,7 +120,7 @@ TEST_F(MainTest, OptionErrorsAndHelpRequestsOfTheParser) {
 TEST_F(MainTest, InvalidStyleNamesFailAtStartUp) {
   for (std::string style : {"/default", "default/", "a/../b", "..", ""}) {
     SCOPED_TRACE(style);
-    Run r = run({"-style", style, example()});
+    Outcome r = run({"-style", style, example()});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "unable to locate style " + style + ": sub " + style +
                          ": invalid name\n");
@@ -146,7 +146,7 @@ TEST_F(MainTest, MissingTemplatesFailBeforeAnyOutput) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     std::vector<std::string> args = c.args;
     args.push_back(example());
-    Run r = run(args);
+    Outcome r = run(args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "panic: rendering: template: pattern matches no files: `" +
@@ -170,7 +170,7 @@ TEST_F(MainTest, InputFailuresCarryTheirPrefix) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args) + c.input);
-    Run r = run(c.args, c.input);
+    Outcome r = run(c.args, c.input);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.rfind(c.err_start, 0), 0u) << r.err;
@@ -178,8 +178,8 @@ TEST_F(MainTest, InputFailuresCarryTheirPrefix) {
 }
 
 TEST_F(MainTest, ReadsStandardInputWithoutAFileArgument) {
-  Run from_file = run({"-m", example()});
-  Run from_stdin = run({"-m"}, slurp(example()));
+  Outcome from_file = run({"-m", example()});
+  Outcome from_stdin = run({"-m"}, slurp(example()));
   EXPECT_EQ(from_file.status, 0) << from_file.err;
   EXPECT_EQ(from_stdin.status, 0) << from_stdin.err;
   EXPECT_NE(from_file.out, "");
@@ -204,7 +204,7 @@ TEST_F(MainTest, TheFirstOutputOptionDecides) {
     std::vector<std::string> args = c.args, same = c.same_as;
     args.push_back(example());
     same.push_back(example());
-    Run got = run(args), want = run(same);
+    Outcome got = run(args), want = run(same);
     EXPECT_EQ(got.status, 0) << got.err;
     EXPECT_EQ(got.out, want.out);
   }
@@ -215,7 +215,7 @@ TEST_F(MainTest, TheFirstOutputOptionDecides) {
 }
 
 TEST_F(MainTest, AnOptionAfterTheFileIsNoOption) {
-  Run r = run({example(), "-t"});
+  Outcome r = run({example(), "-t"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, run({example()}).out);
 }
@@ -225,7 +225,7 @@ TEST_F(MainTest, AFailingTemplateFunctionEndsTheRunAfterItsOutput) {
     "basics": {"name": "Ann"},
     "military": [{"company": "Navy", "startDate": "2021-02-30"}]
   })");
-  Run r = run({resume});
+  Outcome r = run({resume});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.out.find("Ann"), std::string::npos) << "output before the failure";
   EXPECT_EQ(r.err.rfind("panic: rendering: template: resume.lout.tmpl:", 0), 0u)
@@ -236,7 +236,7 @@ TEST_F(MainTest, AFailingTemplateFunctionEndsTheRunAfterItsOutput) {
 }
 
 TEST_F(MainTest, ServerModeIgnoresTheFileArgument) {
-  Run r = run({"-b", "256.0.0.1:80", "no-such-file.json"});
+  Outcome r = run({"-b", "256.0.0.1:80", "no-such-file.json"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err.find("reading file"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("panic: "), std::string::npos) << r.err;
