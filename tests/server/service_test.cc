@@ -1,0 +1,414 @@
+// The web service as a whole: the real program started with -b, with fake
+// typst scripts (or the project's real typst) on its PATH and a private
+// temporary directory.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <future>
+#include <regex>
+#include <sstream>
+
+#include "http_client.h"
+#include "resume/decode.h"
+#include "service_process.h"
+#include "sha256.h"
+#include "test_dir.h"
+
+namespace vitae {
+namespace {
+
+const char kResume[] =
+    R"({"basics": {"name": "Ada Lovelace", "label": "Analyst"},
+        "work": [{"company": "Engines Ltd", "position": "Analyst",
+                  "startDate": "2015-01-01", "endDate": "current"}]})";
+
+std::string sourceFile(const std::string& path) {
+  std::ifstream in(std::string(VITAE_SOURCE_DIR) + "/" + path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A typst stand-in: "fonts" and "compile" do what the test asks.
+std::string fakeTypst(std::string_view fonts, std::string_view compile) {
+  return "case \"$1\" in\nfonts)\n" + std::string(fonts) + "\n;;\ncompile)\n" +
+         std::string(compile) + "\n;;\n*) exit 64;;\nesac\n";
+}
+
+const char kFonts[] = "printf 'Alpha\\r\\nBeta\\n\\nGamma'";
+// The "PDF" carries the source text, so tests can see what was rendered.
+const char kCompile[] =
+    "echo \"$2\" >> \"$(dirname \"$0\")/compiled\"\n"
+    "{ printf '%%PDF-1.7 fake\\n'; cat \"$2\"; } > \"$3\"";
+
+struct RunningService {
+  TestDir bin;
+  TestDir tmp;
+  std::unique_ptr<ServiceProcess> service;
+
+  explicit RunningService(std::string_view script, std::vector<std::string> args = {}) {
+    if (!script.empty()) bin.writeScript("typst", script);
+    service = std::make_unique<ServiceProcess>(ServiceOptions{
+        bin.path() + ":/usr/bin:/bin", tmp.path(), std::move(args), ""});
+  }
+  int port() const { return service->port(); }
+};
+
+std::string typeOf(const HttpReply& reply) {
+  return reply.hasHeader("Content-Type") ? reply.header("Content-Type") : "-";
+}
+
+std::vector<FormPart> formWith(std::string file,
+                               std::vector<FormPart> fields = {}) {
+  std::vector<FormPart> parts = {
+      {"output", "Typst"},        {"headerfont", "Noto Sans"},
+      {"bodyfont", "Noto Sans"},  {"limit", "on"},
+      {"pagenumber", "on"},       {"omitomits", "on"},
+      {"showmilitary", "on"},     {"summarize", "on"},
+      {"limitdate", "2011-12-01"},
+  };
+  parts.insert(parts.begin(), fields.begin(), fields.end());
+  parts.push_back({"file", std::move(file), true});
+  return parts;
+}
+
+TEST(ServiceTest, ServesThePageTheListsAndTheScript) {
+  RunningService setup(fakeTypst(kFonts, kCompile));
+  ASSERT_TRUE(setup.service->ready()) << setup.service->log();
+  const std::string page = sourceFile("src/server/assets/index.html");
+  const std::string fonts =
+      "<option value=\"Alpha\">Alpha</option><option value=\"Beta\">Beta"
+      "</option><option value=\"\"></option><option value=\"Gamma\">Gamma"
+      "</option>";
+  const std::string outputs =
+      "<option value=\"Typst\">Typst</option><option value=\"Lout\">Lout"
+      "</option><option value=\"HTML\">HTML</option><option value=\"Markdown"
+      "\">Markdown</option>";
+  const std::string html = "text/html; charset=utf-8";
+  const std::string text = "text/plain; charset=utf-8";
+  struct Case {
+    std::string method, target;
+    int status;
+    std::string body, type, length;
+  };
+  const Case cases[] = {
+      {"GET", "/", 200, page, html, std::to_string(page.size())},
+      {"GET", "/?x=1", 200, page, html, std::to_string(page.size())},
+      {"GET", "/favicon.ico", 200, page, html, std::to_string(page.size())},
+      {"GET", "/fonts/", 200, page, html, std::to_string(page.size())},
+      {"GET", "/render/", 200, page, html, std::to_string(page.size())},
+      {"HEAD", "/", 200, "", "-", "0"},
+      {"POST", "/", 200, "", "-", "0"},
+      {"POST", "/render/", 200, "", "-", "0"},
+      {"DELETE", "/favicon.ico", 200, "", "-", "0"},
+      {"GET", "/fonts", 200, fonts, text, std::to_string(fonts.size())},
+      {"POST", "/fonts", 200, fonts, text, std::to_string(fonts.size())},
+      {"HEAD", "/fonts", 200, "", text, std::to_string(fonts.size())},
+      {"GET", "/outputs", 200, outputs, text, "146"},
+      {"PUT", "/outputs?a=b", 200, outputs, text, "146"},
+      {"HEAD", "/outputs", 200, "", text, "146"},
+      {"HEAD", "/htmx.min.js", 200, "", text, "46044"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method + " " + c.target);
+    HttpReply reply = sendRequest(setup.port(), c.method, c.target);
+    ASSERT_TRUE(reply.ok) << reply.error;
+    EXPECT_EQ(reply.status, c.status);
+    EXPECT_EQ(reply.body, c.body);
+    EXPECT_EQ(typeOf(reply), c.type);
+    EXPECT_EQ(reply.header("Content-Length"), c.length);
+  }
+  HttpReply script = sendRequest(setup.port(), "GET", "/htmx.min.js");
+  EXPECT_EQ(script.body.size(), 46044u);
+  EXPECT_EQ(sha256Hex(script.body),
+            "cbb723c305cf6d6315c890909815523588509e2e092a59f8cfc4a885829689d5");
+  EXPECT_EQ(typeOf(script), text);
+  setup.service->stop();
+  EXPECT_EQ(setup.service->log(), "");
+}
+
+TEST(ServiceTest, StartsWithoutTypstAndSaysWhy) {
+  RunningService setup("");  // an empty folder on PATH: no typst anywhere
+  ASSERT_TRUE(setup.service->ready()) << setup.service->log();
+  const std::string why = "exec: \"typst\": executable file not found in $PATH";
+  HttpReply fonts = sendRequest(setup.port(), "GET", "/fonts");
+  EXPECT_EQ(fonts.status, 200);
+  EXPECT_EQ(fonts.body, "");
+  EXPECT_EQ(typeOf(fonts), "-");
+  HttpReply page = sendRequest(setup.port(), "GET", "/");
+  EXPECT_EQ(page.status, 500);
+  EXPECT_EQ(page.body, why + sourceFile("src/server/assets/index.html"));
+  EXPECT_EQ(typeOf(page), "text/plain; charset=utf-8");
+  HttpReply head = sendRequest(setup.port(), "HEAD", "/");
+  EXPECT_EQ(head.status, 200);
+  HttpReply pdf = postForm(setup.port(), "/render", formWith(kResume));
+  EXPECT_EQ(pdf.status, 500);
+  EXPECT_EQ(pdf.body, "");
+  setup.service->stop();
+  EXPECT_EQ(setup.service->logMessages(),
+            (std::vector<std::string>{why, "typst command responded: ",
+                                      "error running typst: " + why}));
+  EXPECT_EQ(setup.tmp.listing(), "");
+}
+
+TEST(ServiceTest, FontListsTakeLinesVerbatimAndStopAtAnOverlongLine) {
+  struct Case {
+    std::string name, fonts, want;
+  };
+  const Case cases[] = {
+      {"verbatim", "printf 'A \"q\"\\n<b>&\\n'",
+       "<option value=\"A \"q\"\">A \"q\"</option>"
+       "<option value=\"<b>&\"><b>&</option>"},
+      {"overlong line", "echo One; head -c 70000 /dev/zero | tr '\\0' x; "
+                        "echo; echo Two",
+       "<option value=\"One\">One</option>"},
+      {"failing probe", "echo Alpha; exit 3", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunningService setup(fakeTypst(c.fonts, kCompile));
+    ASSERT_TRUE(setup.service->ready()) << setup.service->log();
+    HttpReply fonts = sendRequest(setup.port(), "GET", "/fonts");
+    EXPECT_EQ(fonts.status, 200);
+    EXPECT_EQ(fonts.body, c.want);
+    setup.service->stop();
+    EXPECT_EQ(setup.service->logMessages(),
+              c.want.empty() ? std::vector<std::string>{"exit status 3"}
+                             : std::vector<std::string>{});
+  }
+}
+
+TEST(ServiceTest, ABusyAddressEndsTheProgram) {
+  RunningService first(fakeTypst(kFonts, kCompile));
+  ASSERT_TRUE(first.service->ready());
+  std::string address = "127.0.0.1:" + std::to_string(first.port());
+  TestDir bin;
+  bin.writeScript("typst", fakeTypst(kFonts, kCompile));
+  ServiceProcess second(ServiceOptions{bin.path(), "", {}, address});
+  EXPECT_EQ(second.waitForExit(), 2);
+  std::string log = second.log();
+  EXPECT_EQ(log.substr(0, log.find('\n') + 1),
+            "panic: listen tcp " + address +
+                ": bind: address already in use\n");
+  // The first service is still there.
+  EXPECT_EQ(sendRequest(first.port(), "GET", "/outputs").status, 200);
+}
+
+TEST(ServiceTest, RendersThePostedResumeThroughTypst) {
+  RunningService setup(fakeTypst(kFonts, kCompile));
+  ASSERT_TRUE(setup.service->ready()) << setup.service->log();
+  HttpReply reply = postForm(setup.port(), "/render",
+                             formWith(kResume, {{"output", "markdown"}}));
+  ASSERT_TRUE(reply.ok) << reply.error;
+  EXPECT_EQ(reply.status, 200) << setup.service->log();
+  EXPECT_EQ(reply.header("Content-Type"), "application/pdf");
+  EXPECT_EQ(reply.header("Content-Length"), std::to_string(reply.body.size()));
+  EXPECT_EQ(reply.body.substr(0, 14), "%PDF-1.7 fake\n");
+  EXPECT_NE(reply.body.find("Ada Lovelace"), std::string::npos);
+  std::smatch m;
+  std::string disposition = reply.header("Content-Disposition");
+  ASSERT_TRUE(std::regex_match(
+      disposition, m,
+      std::regex("attachment; filename=\"(.*/vitae-[A-Za-z0-9]{6}/"
+                 "res_[0-9]+\\.typ)\\.pdf\"")))
+      << disposition;
+  EXPECT_EQ(m[1].str().substr(0, setup.tmp.path().size() + 1),
+            setup.tmp.path() + "/");
+  // typst got the source path and the source path + ".pdf".
+  std::ifstream compiled(setup.bin.path() + "/compiled");
+  std::string source;
+  std::getline(compiled, source);
+  EXPECT_EQ(source, m[1].str());
+  EXPECT_EQ(setup.tmp.listing(), "");
+  setup.service->stop();
+  EXPECT_EQ(setup.service->log(), "");
+}
+
+TEST(ServiceTest, FontFieldsCannotLeaveTheirTypstString) {
+  RunningService setup(fakeTypst(kFonts, kCompile));
+  ASSERT_TRUE(setup.service->ready());
+  const std::string evil = "X\"); #panic(\"owned\") //\\";
+  HttpReply reply = postForm(
+      setup.port(), "/render",
+      formWith(kResume, {{"headerfont", evil}, {"bodyfont", evil}}));
+  ASSERT_EQ(reply.status, 200) << setup.service->log();
+  EXPECT_EQ(reply.body.find(evil), std::string::npos);
+  EXPECT_NE(reply.body.find("X\\\"); #panic(\\\"owned\\\") //\\\\"),
+            std::string::npos);
+}
+
+TEST(ServiceTest, AnswersAndLogsEveryFailure) {
+  const std::string type = "multipart/form-data; boundary=" +
+                           std::string(kBoundary);
+  std::string not_json_error = decodeResume("not json").error().message();
+  struct Case {
+    std::string name;
+    std::string method;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    int status;
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {"get", "GET", {}, "", 500,
+       {"error getting form file: request Content-Type isn't "
+        "multipart/form-data"}},
+      {"url-encoded post", "POST",
+       {{"Content-Type", "application/x-www-form-urlencoded"}}, "file=x", 500,
+       {"error getting form file: request Content-Type isn't "
+        "multipart/form-data"}},
+      {"no file part", "POST", {{"Content-Type", type}},
+       multipartBody({{"limit", "on"}}), 500,
+       {"error getting form file: http: no such file"}},
+      {"file sent as a plain field", "POST", {{"Content-Type", type}},
+       multipartBody({{"file", kResume}}), 500,
+       {"error getting form file: http: no such file"}},
+      {"malformed body", "POST", {{"Content-Type", type}},
+       "--" + std::string(kBoundary) + "\r\ngarbage without an end", 500,
+       {"error getting form file: multipart: malformed body"}},
+      {"empty upload", "POST", {{"Content-Type", type}},
+       multipartBody(formWith("")), 400, {}},
+      {"not json", "POST", {{"Content-Type", type}},
+       multipartBody(formWith("not json")), 500,
+       {"error unmarshalling: " + not_json_error}},
+  };
+  RunningService setup(fakeTypst(kFonts, kCompile));
+  ASSERT_TRUE(setup.service->ready());
+  size_t lines = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpReply reply =
+        sendRequest(setup.port(), c.method, "/render", c.headers, c.body);
+    ASSERT_TRUE(reply.ok) << reply.error;
+    EXPECT_EQ(reply.status, c.status);
+    EXPECT_EQ(reply.body, "");
+    EXPECT_EQ(typeOf(reply), "-");
+    lines += c.log.size();
+    std::vector<std::string> all = messagesOf(setup.service->waitForLog(lines));
+    std::vector<std::string> last(all.end() - std::min(all.size(), c.log.size()),
+                                  all.end());
+    EXPECT_EQ(last, c.log);
+    EXPECT_EQ(all.size(), lines);
+    EXPECT_EQ(setup.tmp.listing(), "");
+  }
+  // None of them reached typst.
+  EXPECT_EQ(access((setup.bin.path() + "/compiled").c_str(), F_OK), -1);
+  // And the service is still serving.
+  EXPECT_EQ(sendRequest(setup.port(), "GET", "/outputs").status, 200);
+}
+
+TEST(ServiceTest, TypstFailuresAreLoggedAndAnswered500) {
+  struct Case {
+    std::string name, compile;
+    std::vector<std::string> log;  // regular expressions
+  };
+  const Case cases[] = {
+      {"typst fails", "echo 'error: unclosed delimiter' >&2; exit 1",
+       {"typst command responded: error: unclosed delimiter",
+        "error running typst: exit status 1"}},
+      {"typst writes no pdf", "exit 0",
+       {"error reading pdf: open .*/res_[0-9]+\\.typ\\.pdf: no such file or "
+        "directory"}},
+      {"typst is killed", "kill -KILL $$",
+       {"typst command responded: ", "error running typst: signal: killed"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunningService setup(fakeTypst(kFonts, c.compile));
+    ASSERT_TRUE(setup.service->ready());
+    HttpReply reply = postForm(setup.port(), "/render", formWith(kResume));
+    EXPECT_EQ(reply.status, 500);
+    EXPECT_EQ(reply.body, "");
+    EXPECT_EQ(setup.tmp.listing(), "");
+    setup.service->stop();
+    std::vector<std::string> log = setup.service->logMessages();
+    ASSERT_EQ(log.size(), c.log.size()) << setup.service->log();
+    for (size_t i = 0; i < log.size(); ++i) {
+      EXPECT_TRUE(std::regex_match(log[i], std::regex(c.log[i]))) << log[i];
+    }
+  }
+}
+
+TEST(ServiceTest, AnUnusableTemporaryDirectoryIsReported) {
+  TestDir bin;
+  bin.writeScript("typst", fakeTypst(kFonts, kCompile));
+  TestDir tmp;
+  const std::string missing = tmp.path() + "/gone";
+  ServiceProcess service(ServiceOptions{bin.path() + ":/usr/bin:/bin", missing,
+                                        {}, ""});
+  ASSERT_TRUE(service.ready());
+  HttpReply reply = postForm(service.port(), "/render", formWith(kResume));
+  EXPECT_EQ(reply.status, 500);
+  EXPECT_EQ(sendRequest(service.port(), "GET", "/outputs").status, 200);
+  service.stop();
+  EXPECT_EQ(service.logMessages(),
+            std::vector<std::string>{"error creating tmpfile: mkdtemp " +
+                                     missing +
+                                     "/vitae-XXXXXX: no such file or "
+                                     "directory"});
+}
+
+TEST(ServiceTest, AFailedRenderingRunsNoTypst) {
+  // A style that does not exist passes start-up; its template is missing.
+  RunningService setup(fakeTypst(kFonts, kCompile), {"-style", "nosuch"});
+  ASSERT_TRUE(setup.service->ready()) << setup.service->log();
+  HttpReply reply = postForm(setup.port(), "/render", formWith(kResume));
+  EXPECT_EQ(reply.status, 500);
+  EXPECT_EQ(setup.tmp.listing(), "");
+  setup.service->stop();
+  std::vector<std::string> log = setup.service->logMessages();
+  ASSERT_EQ(log.size(), 1u) << setup.service->log();
+  EXPECT_EQ(log[0].rfind("error rendering: ", 0), 0u) << log[0];
+  EXPECT_EQ(access((setup.bin.path() + "/compiled").c_str(), F_OK), -1);
+}
+
+TEST(ServiceTest, ConcurrentPostsGetTheirOwnFiles) {
+  // Each compile waits until the other has started too, so both requests
+  // are in flight at once.
+  const std::string compile =
+      "d=$(dirname \"$0\"); echo \"$2\" >> \"$d/compiled\"\n"
+      "while [ $(wc -l < \"$d/compiled\") -lt 2 ]; do sleep 0.01; done\n"
+      "{ printf '%%PDF-1.7 fake\\n'; echo \"$2\"; } > \"$3\"";
+  RunningService setup(fakeTypst(kFonts, compile));
+  ASSERT_TRUE(setup.service->ready());
+  auto post = [&] { return postForm(setup.port(), "/render", formWith(kResume)); };
+  auto a = std::async(std::launch::async, post);
+  auto b = std::async(std::launch::async, post);
+  HttpReply ra = a.get(), rb = b.get();
+  ASSERT_EQ(ra.status, 200);
+  ASSERT_EQ(rb.status, 200);
+  EXPECT_NE(ra.header("Content-Disposition"), rb.header("Content-Disposition"));
+  EXPECT_NE(ra.body, rb.body);
+  EXPECT_EQ(setup.tmp.listing(), "");
+}
+
+TEST(ServiceTest, RealTypstMakesAPdfInEveryStyle) {
+  std::string typst = realTypst();
+  if (typst.empty()) GTEST_SKIP() << "tools/typst is not installed";
+  std::string resume = sourceFile("examples/resume.json");
+  ASSERT_FALSE(resume.empty());
+  for (std::string style : {"default", "twocol", "twocolcomp"}) {
+    SCOPED_TRACE(style);
+    TestDir bin, tmp;
+    ASSERT_EQ(symlink(typst.c_str(), (bin.path() + "/typst").c_str()), 0);
+    ServiceProcess service(ServiceOptions{bin.path() + ":/usr/bin:/bin",
+                                          tmp.path(), {"-style", style}, ""});
+    ASSERT_TRUE(service.ready()) << service.log();
+    HttpReply fonts = sendRequest(service.port(), "GET", "/fonts");
+    EXPECT_NE(fonts.body.find("<option value=\"Noto Sans\">Noto Sans</option>"),
+              std::string::npos);
+    HttpReply reply = postForm(service.port(), "/render", formWith(resume));
+    ASSERT_TRUE(reply.ok) << reply.error;
+    EXPECT_EQ(reply.status, 200) << service.log();
+    EXPECT_EQ(reply.body.substr(0, 5), "%PDF-");
+    EXPECT_EQ(reply.header("Content-Type"), "application/pdf");
+    EXPECT_EQ(reply.header("Content-Length"), std::to_string(reply.body.size()));
+    EXPECT_EQ(tmp.listing(), "");
+    service.stop();
+    EXPECT_EQ(service.log(), "");
+  }
+}
+
+}  // namespace
+}  // namespace vitae
