@@ -16,3 +16,33 @@ input=examples/resume.json
 "$vitae" -m "$input" > examples/resume.md
 "$vitae" -H "$input" > examples/resume.html
 # --- end of Lout, Markdown and HTML -----------------------------------------
+
+# --- Typst --------------------------------------------------------------------
+# Each Typst output is typeset into a PDF beside it with tools/typst (set up
+# by scripts/setup.sh), and the first page of each résumé becomes a small
+# picture under docs/. To add one, add a line: the file name under
+# examples/, a "|", then the vitae options that make it.
+typst_outputs=(
+  "resume-default.typ|-t"
+  "resume-twocol.typ|-t -style twocol"
+  "resume-twocolcomp.typ|-t -style twocolcomp"
+  "references.typ|-t -r"
+)
+# The PDFs carry a creation date; taking it from the input keeps them the
+# same from one run to the next.
+SOURCE_DATE_EPOCH="$(git log -1 --format=%ct -- "$input" 2>/dev/null || true)"
+export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-0}"
+mkdir -p docs
+for entry in "${typst_outputs[@]}"; do
+  file="examples/${entry%%|*}"
+  read -r -a options <<<"${entry#*|}"
+  "$vitae" "${options[@]}" "$input" > "$file"
+  tools/typst/bin/typst compile "$file" "${file%.typ}.pdf"
+  case "$file" in
+    examples/resume-*)
+      pdftoppm -png -r 50 -f 1 -l 1 -singlefile "${file%.typ}.pdf" \
+        "docs/$(basename "${file%.typ}")"
+      ;;
+  esac
+done
+# --- end of Typst -------------------------------------------------------------
