@@ -1,0 +1,204 @@
+// The service under load and under misbehaving clients, on loopback only
+// and with bounded work: many PDF posts at once, a few seconds of wrk, and
+// faults in the middle of ordinary traffic.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <future>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "http_client.h"
+#include "server/process.h"
+#include "service_process.h"
+#include "test_dir.h"
+
+namespace vitae {
+namespace {
+
+std::string sourceFile(const std::string& path) {
+  std::ifstream in(std::string(VITAE_SOURCE_DIR) + "/" + path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The service's peak resident memory so far, in KiB, or -1.
+long peakMemoryKib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+// A folder with "typst": the project's real one when it is installed,
+// else a stand-in that writes a small PDF-like file.
+void provideTypst(const TestDir& bin) {
+  std::string real = realTypst();
+  if (!real.empty()) {
+    ASSERT_EQ(symlink(real.c_str(), (bin.path() + "/typst").c_str()), 0);
+    return;
+  }
+  bin.writeScript("typst",
+                  "[ \"$1\" = fonts ] && { echo 'Noto Sans'; exit 0; }\n"
+                  "{ printf '%%PDF-1.7 fake\\n'; cat \"$2\"; } > \"$3\"\n");
+}
+
+std::vector<FormPart> resumeForm(const std::string& resume) {
+  return {{"output", "Typst"},      {"headerfont", "Noto Sans"},
+          {"bodyfont", "Noto Sans"}, {"limit", "on"},
+          {"pagenumber", "on"},      {"summarize", "on"},
+          {"limitdate", "2011-12-01"}, {"file", resume, true}};
+}
+
+TEST(ServiceLoadTest, SixtyFourConcurrentPdfPosts) {
+  TestDir bin, tmp;
+  provideTypst(bin);
+  ServiceProcess service(
+      ServiceOptions{bin.path() + ":/usr/bin:/bin", tmp.path(), {}, ""});
+  ASSERT_TRUE(service.ready()) << service.log();
+  const std::string resume = sourceFile("examples/resume.json");
+  ASSERT_FALSE(resume.empty());
+
+  constexpr int kPosts = 64;
+  std::vector<std::future<HttpReply>> posts;
+  for (int i = 0; i < kPosts; ++i) {
+    posts.push_back(std::async(std::launch::async, [&] {
+      return postForm(service.port(), "/render", resumeForm(resume));
+    }));
+  }
+  std::set<std::string> names;
+  std::string first_body;
+  for (int i = 0; i < kPosts; ++i) {
+    SCOPED_TRACE(i);
+    HttpReply reply = posts[i].get();
+    ASSERT_TRUE(reply.ok) << reply.error;
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.header("Content-Type"), "application/pdf");
+    EXPECT_EQ(reply.body.substr(0, 5), "%PDF-");
+    names.insert(reply.header("Content-Disposition"));
+  }
+  EXPECT_EQ(names.size(), static_cast<size_t>(kPosts));
+  EXPECT_EQ(tmp.listing(), "");
+  long peak = peakMemoryKib(service.pid());
+  RecordProperty("service_peak_rss_kib", std::to_string(peak));
+  std::printf("service peak resident memory: %ld KiB\n", peak);
+  service.stop();
+  EXPECT_EQ(service.log(), "");
+}
+
+TEST(ServiceLoadTest, OutputsUnderWrk) {
+  if (!lookPath("wrk")) GTEST_SKIP() << "wrk is not installed";
+  TestDir bin, tmp;
+  bin.writeScript("typst", "echo 'Noto Sans'\n");
+  ServiceProcess service(
+      ServiceOptions{bin.path() + ":/usr/bin:/bin", tmp.path(), {}, ""});
+  ASSERT_TRUE(service.ready()) << service.log();
+  ProcessOutput wrk = runProcess(
+      "wrk",
+      {"-t4", "-c32", "-d3s",
+       "http://127.0.0.1:" + std::to_string(service.port()) + "/outputs"},
+      StderrMode::Capture);
+  ASSERT_TRUE(wrk.status) << wrk.status.error().message() << wrk.err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(wrk.out, m,
+                                std::regex(R"(Requests/sec:\s+([0-9.]+))")))
+      << wrk.out;
+  double rate = std::stod(m[1].str());
+  RecordProperty("outputs_requests_per_second", m[1].str());
+  std::printf("GET /outputs: %.0f requests per second\n%s", rate,
+              wrk.out.c_str());
+  EXPECT_GT(rate, 0.0);
+  EXPECT_EQ(wrk.out.find("Non-2xx"), std::string::npos) << wrk.out;
+  EXPECT_EQ(wrk.out.find("Socket errors"), std::string::npos) << wrk.out;
+  HttpReply after = sendRequest(service.port(), "GET", "/outputs");
+  EXPECT_EQ(after.status, 200);
+  EXPECT_EQ(after.body.size(), 146u);
+  service.stop();
+  EXPECT_EQ(service.log(), "");
+}
+
+TEST(ServiceLoadTest, KeepsServingThroughFaultyClients) {
+  TestDir bin, tmp;
+  bin.writeScript("typst",
+                  "[ \"$1\" = fonts ] && { echo 'Noto Sans'; exit 0; }\n"
+                  "case \"$(cat \"$2\")\" in *Fail*) echo boom >&2; exit 1;; esac\n"
+                  "{ printf '%%PDF-1.7 fake\\n'; cat \"$2\"; } > \"$3\"\n");
+  ServiceProcess service(
+      ServiceOptions{bin.path() + ":/usr/bin:/bin", tmp.path(), {}, ""});
+  ASSERT_TRUE(service.ready()) << service.log();
+  const std::string good = R"({"basics": {"name": "Ada"}})";
+  const std::string failing = R"({"basics": {"name": "Fail"}})";
+  const std::string type =
+      "multipart/form-data; boundary=" + std::string(kBoundary);
+  const int port = service.port();
+
+  // Clients that leave mid-upload, a half-sent upload that stays open, and
+  // idle connections, all while the ordinary requests below run.
+  std::vector<int> held;
+  std::string head = "POST /render HTTP/1.1\r\nHost: x\r\nContent-Type: " +
+                     type + "\r\nContent-Length: 5000000\r\n\r\n" +
+                     multipartBody({{"file", std::string(100000, 'x'), true}})
+                         .substr(0, 50000);
+  for (int i = 0; i < 8; ++i) sendAndLeave(port, head);
+  int half_open = openIdleConnection(port);
+  ASSERT_GE(half_open, 0);
+  ASSERT_GT(write(half_open, head.data(), head.size()), 0);
+  for (int i = 0; i < 8; ++i) held.push_back(openIdleConnection(port));
+
+  struct Kind {
+    std::function<HttpReply()> send;
+    int status;
+  };
+  const Kind kinds[] = {
+      {[&] { return postForm(port, "/render", resumeForm(good)); }, 200},
+      {[&] { return postForm(port, "/render", resumeForm(failing)); }, 500},
+      {[&] { return postForm(port, "/render", resumeForm("")); }, 400},
+      {[&] { return postForm(port, "/render", resumeForm("{")); }, 500},
+      {[&] {
+         return sendRequest(port, "POST", "/render", {{"Content-Type", type}},
+                            "--" + std::string(kBoundary) + "\r\nbroken");
+       },
+       500},
+      {[&] { return sendRequest(port, "GET", "/render"); }, 500},
+      {[&] { return sendRequest(port, "GET", "/outputs"); }, 200},
+  };
+  std::vector<std::future<HttpReply>> replies;
+  std::vector<int> wanted;
+  for (int round = 0; round < 6; ++round) {
+    for (const Kind& kind : kinds) {
+      replies.push_back(std::async(std::launch::async, kind.send));
+      wanted.push_back(kind.status);
+    }
+  }
+  for (size_t i = 0; i < replies.size(); ++i) {
+    SCOPED_TRACE(i);
+    HttpReply reply = replies[i].get();
+    ASSERT_TRUE(reply.ok) << reply.error;
+    EXPECT_EQ(reply.status, wanted[i]);
+  }
+  close(half_open);
+  for (int fd : held) close(fd);
+  HttpReply last = postForm(port, "/render", resumeForm(good));
+  EXPECT_EQ(last.status, 200);
+  EXPECT_EQ(tmp.listing(), "");
+  service.stop();
+  // Six rounds of four logged failures (the empty upload logs nothing),
+  // and the library's word on each client that left mid-request.
+  std::vector<std::string> log = messagesOf(service.log());
+  std::map<std::string, int> counts;
+  for (const std::string& line : log) {
+    counts[std::regex_replace(line, std::regex(":.*"), "")]++;
+  }
+  EXPECT_EQ(counts["typst command responded"], 6);
+  EXPECT_EQ(counts["error running typst"], 6);
+  EXPECT_EQ(counts["error unmarshalling"], 6);
+  EXPECT_EQ(counts["error getting form file"], 12);
+}
+
+}  // namespace
+}  // namespace vitae
