@@ -5,10 +5,12 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "engine/template.h"
 #include "funcmap/collate.h"
 #include "funcmap/dates.h"
 #include "resume/resume.h"
@@ -478,6 +480,51 @@ TEST(FuncMapTest, EachOperationTreatsSpecialTextsItsOwnWay) {
     SCOPED_TRACE(c.op + "(" + c.text + ")");
     EXPECT_EQ(outcome([&] { return ops.at(c.op)(c.text); }), c.want);
   }
+}
+
+// The table as a template uses it, over a résumé record.
+TEST(FuncMapTest, WorksThroughATemplate) {
+  auto resume = std::make_shared<Resume>();
+  resume->Basics.Phone = "+1 (555) 010-99";
+  resume->Work = {
+      {"Acme", false, "", "Lead", "2019-01-01", "current", "", {"a", "b"}},
+      {"Initech", false, "", "Dev", "2015-03-01", "2017-04-01", "", {}},
+      {"Acme", false, "", "Dev", "2018-01-01", "2019-01-01", "", {}},
+  };
+  std::shared_ptr<FuncMap> funcs = funcMap(DateLayout::MonthYear);
+  (*funcs)["escape"] = loutEscape().asFunction();
+  const std::string text =
+      "{{range collate .Work}}{{.Company}} {{date .StartDate}}-"
+      "{{date .EndDate}}{{with $td := timeDiff .}} ({{$td}}){{end}}"
+      "{{range .Position}} [{{.Position}} {{year .Start}}]{{end}}"
+      " {{join .OverviewHighlights}}\n{{end}}"
+      "{{numbers .Basics.Phone}}";
+  Result<engine::Template> parsed =
+      engine::Template::parse("resume.lout.tmpl", text, funcs);
+  ASSERT_TRUE(parsed) << parsed.error().message();
+  std::ostringstream out;
+  Status status = parsed->execute(out, resumeValue(resume));
+  ASSERT_TRUE(status) << status.error().message();
+  EXPECT_EQ(out.str(),
+            "Acme 01\"/\"2018-Current [Lead 2019] [Dev 2018] a. b.\n"
+            "Initech 03\"/\"2015-04\"/\"2017 (2 years) [Dev 2015] .\n"
+            "155501099");
+}
+
+TEST(FuncMapTest, MalformedDateEndsTheTemplateExecution) {
+  std::shared_ptr<FuncMap> funcs = funcMap(DateLayout::Year);
+  (*funcs)["escape"] = identityEscape();
+  Result<engine::Template> parsed = engine::Template::parse(
+      "resume.lout.tmpl", "before {{date .}} after", funcs);
+  ASSERT_TRUE(parsed) << parsed.error().message();
+  std::ostringstream out;
+  Status status = parsed->execute(out, Value("2021-02-30"));
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error().message(),
+            "template: resume.lout.tmpl:1:9: executing \"resume.lout.tmpl\" "
+            "at <date .>: error calling date: 9. parsing 2021-02-30: day out "
+            "of range");
+  EXPECT_EQ(out.str(), "before ");
 }
 
 }  // namespace
