@@ -40,3 +40,13 @@ if [ -f tools/typst/package.json ]; then
     touch tools/typst/node_modules
   fi
 fi
+
+# The browser test's driver (playwright-core, pinned by the lock file); the
+# browser itself is Debian's chromium above.
+if [ -f tests/browser/package.json ]; then
+  if [ ! -d tests/browser/node_modules ] || [ tests/browser/package-lock.json -nt tests/browser/node_modules ]; then
+    echo "setup: installing tests/browser"
+    (cd tests/browser && npm ci --no-audit --no-fund --loglevel=error)
+    touch tests/browser/node_modules
+  fi
+fi
