@@ -382,21 +382,27 @@ TEST(TypstTemplatesTest, MalformedDatesFailWhereTheyAreRead) {
 
 struct CommandRun {
   int status = -1;
+  std::string out;
   std::string err;
 };
 
-// Runs argv (no shell) with its standard error in a file, and waits.
+// Runs argv (no shell) with its output streams in files of `dir`, and
+// waits.
 CommandRun runCommand(const std::vector<std::string>& argv,
-                      const fs::path& err_file) {
+                      const fs::path& dir) {
+  const fs::path out_file = dir / "stdout.txt";
+  const fs::path err_file = dir / "stderr.txt";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::vector<char*> args;
-  for (const std::string& arg : argv)
+  for (const std::string& arg : argv) {
     args.push_back(const_cast<char*>(arg.c_str()));
+  }
   args.push_back(nullptr);
   pid_t pid = 0;
   CommandRun run;
@@ -411,6 +417,7 @@ CommandRun runCommand(const std::vector<std::string>& argv,
   while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
   }
   if (WIFEXITED(wait_status)) run.status = WEXITSTATUS(wait_status);
+  run.out = fileText(out_file.string());
   run.err = fileText(err_file.string());
   return run;
 }
@@ -475,9 +482,8 @@ TEST(TypstCompileTest, EveryOutputTypesets) {
     fs::path source = dir.path() / (job.name + ".typ");
     fs::path pdf = dir.path() / (job.name + ".pdf");
     writeText(source.string(), job.text);
-    CommandRun run =
-        runCommand({typstTool(), "compile", source.string(), pdf.string()},
-                   dir.path() / "stderr.txt");
+    CommandRun run = runCommand(
+        {typstTool(), "compile", source.string(), pdf.string()}, dir.path());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(fileText(pdf.string()).substr(0, 5), "%PDF-");
   }
@@ -490,9 +496,8 @@ TEST(TypstCompileTest, BrokenSourceFailsWithDiagnostics) {
   fs::path source = dir.path() / "broken.typ";
   fs::path pdf = dir.path() / "broken.pdf";
   writeText(source.string(), "#block()[\n");
-  CommandRun run =
-      runCommand({typstTool(), "compile", source.string(), pdf.string()},
-                 dir.path() / "stderr.txt");
+  CommandRun run = runCommand(
+      {typstTool(), "compile", source.string(), pdf.string()}, dir.path());
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
             "error: unclosed delimiter\n"
@@ -502,6 +507,34 @@ TEST(TypstCompileTest, BrokenSourceFailsWithDiagnostics) {
             "  │         ^\n"
             "\n");
   EXPECT_FALSE(fs::exists(pdf));
+}
+
+// The committed examples are what the program makes of examples/resume.json
+// today (scripts/make-examples.sh writes them).
+TEST(TypstExamplesTest, AreCurrent) {
+  ScratchDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  struct Case {
+    std::vector<std::string> options;
+    std::string_view file;
+  };
+  const Case cases[] = {
+      {{"-t"}, "examples/resume-default.typ"},
+      {{"-t", "-style", "twocol"}, "examples/resume-twocol.typ"},
+      {{"-t", "-style", "twocolcomp"}, "examples/resume-twocolcomp.typ"},
+      {{"-t", "-r"}, "examples/references.typ"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::vector<std::string> argv = {VITAE_BINARY};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    argv.push_back(underSource("examples/resume.json"));
+    CommandRun run = runCommand(argv, dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::string want = fileText(underSource(std::string(c.file)));
+    EXPECT_FALSE(want.empty());
+    EXPECT_TRUE(run.out == want) << firstDifference(run.out, want);
+  }
 }
 
 }  // namespace
