@@ -32,7 +32,9 @@ struct JsonMember {
 };
 
 // The deepest nesting of lists and objects that readJsonTree() accepts.
-inline constexpr std::size_t kMaxJsonDepth = 10000;
+// Trees and the values made from them are freed recursively, so the limit
+// bounds the stack they need (about 0.4 KB a level optimised, 2 KB not).
+inline constexpr std::size_t kMaxJsonDepth = 1000;
 
 // Reads text as exactly one JSON value, optionally surrounded by white
 // space. Before parsing, every byte that does not start a valid UTF-8

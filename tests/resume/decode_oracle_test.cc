@@ -79,9 +79,7 @@ const std::string kCorpus[] = {
     "{\"skills\": [{\"keywords\": \"a\"}]}",
     "{\"additional\": 1, \"additional\": \"a\"}",
     "{\"additional\": \"a\", \"basics\": {\"name\": []}}",
-    "{\"interests\": " + std::string(9999, '[') + std::string(9999, ']') + "}",
-    "{\"interests\": " + std::string(10000, '[') + std::string(10000, ']') +
-        "}",
+    "{\"interests\": " + std::string(999, '[') + std::string(999, ']') + "}",
 };
 
 class DecodeOracleTest : public testing::Test {

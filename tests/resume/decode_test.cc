@@ -352,7 +352,7 @@ TEST(DecodeTest, LimitsNesting) {
     return "{\"interests\": " + std::string(depth - 1, '[') +
            std::string(depth - 1, ']') + "}";
   };
-  Result<Resume> deepest = decodeResume(nested(10000));
+  Result<Resume> deepest = decodeResume(nested(1000));
   ASSERT_TRUE(deepest) << deepest.error().message();
   const Any* value = &deepest->Interests.at(0);
   std::size_t depth = 3;  // the object, the interests list, its element
@@ -360,13 +360,13 @@ TEST(DecodeTest, LimitsNesting) {
     value = &value->asList()[0];
     ++depth;
   }
-  EXPECT_EQ(depth, 10000u);
+  EXPECT_EQ(depth, 1000u);
 
-  Result<Resume> too_deep = decodeResume(nested(10001));
+  Result<Resume> too_deep = decodeResume(nested(1001));
   ASSERT_FALSE(too_deep);
   EXPECT_EQ(too_deep.error().message(),
-            "parse error at line 1, column 10014: exceeded maximum nesting "
-            "depth of 10000");
+            "parse error at line 1, column 1014: exceeded maximum nesting "
+            "depth of 1000");
 }
 
 }  // namespace
