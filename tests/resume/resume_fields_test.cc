@@ -5,7 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include <sstream>
+
 #include "describe_value.h"
+#include "engine/template.h"
+#include "resume/decode.h"
 #include "resume/resume.h"
 
 namespace vitae {
@@ -202,6 +206,35 @@ TEST(ResumeFieldsTest, RecordValuesKeepTheDocumentAlive) {
   EXPECT_EQ(describeValue(location->field("City").value()), "\"city\"");
   location.reset();
   EXPECT_TRUE(watch.expired());
+}
+
+TEST(ResumeFieldsTest, TemplatesReachDecodedFields) {
+  Result<Resume> decoded = decodeResume(R"({
+    "basics": {"name": "Ann", "location": {"city": "Rome"}},
+    "work": [{"company": "c1", "startDate": "2020-01-01",
+              "endDate": "current", "omit": true, "highlights": ["a", "b"]},
+             {"company": "c2"}],
+    "education": [{"startDate": "2001-09-01"}],
+    "skills": [{"keywords": ["kw", 2.5, true]}],
+    "interests": ["x", {"k": "v"}]})");
+  ASSERT_TRUE(decoded) << decoded.error().message();
+  Result<engine::Template> tmpl = engine::Template::parse(
+      "t",
+      "{{.Basics.Name}}|{{.Basics.Location.City}}|"
+      "{{range .Work}}{{.Company}} {{.StartDate}} {{.End}} {{.Omit}} "
+      "{{len .Highlights}};{{end}}|"
+      "{{range .Education}}{{.StartDate}}{{end}}|"
+      "{{range .Skills}}{{range .Keywords}}{{.}},{{end}}{{end}}|"
+      "{{index .Interests 1 \"k\"}}",
+      std::make_shared<engine::FuncMap>());
+  ASSERT_TRUE(tmpl) << tmpl.error().message();
+  std::ostringstream out;
+  Status status = tmpl->execute(
+      out, resumeValue(std::make_shared<const Resume>(std::move(*decoded))));
+  ASSERT_TRUE(status) << status.error().message();
+  EXPECT_EQ(out.str(),
+            "Ann|Rome|c1 2020-01-01 current true 2;c2   false 0;|"
+            "2001-09-01|kw,2.5,true,|v");
 }
 
 }  // namespace
