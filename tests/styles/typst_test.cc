@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -507,6 +508,29 @@ TEST(TypstCompileTest, BrokenSourceFailsWithDiagnostics) {
             "  │         ^\n"
             "\n");
   EXPECT_FALSE(fs::exists(pdf));
+}
+
+// The fonts the templates name are there, and the list is sorted and says
+// each family once.
+TEST(TypstCompileTest, FontsListsTheTemplateFontsSortedOnce) {
+  if (!typstInstalled()) GTEST_SKIP() << "tools/typst is not installed";
+  ScratchDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  CommandRun run = runCommand({typstTool(), "fonts"}, dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_FALSE(run.out.empty());
+  std::vector<std::string> families;
+  std::istringstream in(run.out);
+  for (std::string line; std::getline(in, line);) families.push_back(line);
+  EXPECT_TRUE(std::is_sorted(families.begin(), families.end()));
+  EXPECT_EQ(std::adjacent_find(families.begin(), families.end()),
+            families.end());
+  for (std::string_view family : {"Atkinson Hyperlegible", "Noto Sans"}) {
+    EXPECT_NE(std::find(families.begin(), families.end(), family),
+              families.end())
+        << family;
+  }
+  EXPECT_EQ(run.out.back(), '\n');
 }
 
 // The committed examples are what the program makes of examples/resume.json
