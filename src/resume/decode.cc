@@ -32,20 +32,26 @@ std::string pathText(const Path& path) {
 
 std::string_view kindName(Kind kind) {
   switch (kind) {
-    case Kind::Null: return "null";
-    case Kind::Bool: return "boolean";
-    case Kind::Number: return "number";
-    case Kind::Text: return "text";
-    case Kind::List: return "list";
-    case Kind::Object: return "object";
+    case Kind::Null:
+      return "null";
+    case Kind::Bool:
+      return "boolean";
+    case Kind::Number:
+      return "number";
+    case Kind::Text:
+      return "text";
+    case Kind::List:
+      return "list";
+    case Kind::Object:
+      return "object";
   }
   return "value";
 }
 
 // "cannot decode <found> into <wanted> field <path>"
 Error kindError(const JsonNode& node, Kind wanted, const Path& path) {
-  std::string text = "cannot decode " + std::string(kindName(node.kind)) +
-                     " into ";
+  std::string text =
+      "cannot decode " + std::string(kindName(node.kind)) + " into ";
   if (path.parent == nullptr) return Error(text + "top-level object");
   text += std::string(kindName(wanted)) +
           (path.element ? " element " : " field ") + pathText(path);
@@ -85,7 +91,9 @@ template <class T>
 struct Fields;  // Fields<T>::kRules: the FieldRules of record type T
 
 template <class T>
-concept Record = requires { Fields<T>::kRules; };
+concept Record = requires {
+  Fields<T>::kRules;
+};
 
 Status decodeValue(std::string& out, const JsonNode& node, const Path& path) {
   if (node.kind == Kind::Null) return {};
@@ -103,10 +111,14 @@ Status decodeValue(bool& out, const JsonNode& node, const Path& path) {
 
 Any toAny(const JsonNode& node) {
   switch (node.kind) {
-    case Kind::Null: return Any();
-    case Kind::Bool: return Any(node.boolean);
-    case Kind::Number: return Any(node.number);
-    case Kind::Text: return Any(node.text);
+    case Kind::Null:
+      return Any();
+    case Kind::Bool:
+      return Any(node.boolean);
+    case Kind::Number:
+      return Any(node.number);
+    case Kind::Text:
+      return Any(node.text);
     case Kind::List: {
       engine::List list;
       list.reserve(node.items.size());

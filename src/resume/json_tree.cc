@@ -177,8 +177,8 @@ std::string positionText(std::string_view original,
     }
   }
   at = std::min(at - shift, original.size());
-  std::size_t line = 1 + std::count(original.begin(), original.begin() + at,
-                                    '\n');
+  std::size_t line =
+      1 + std::count(original.begin(), original.begin() + at, '\n');
   std::size_t line_start = 0;
   if (at > 0) {
     std::size_t newline = original.rfind('\n', at - 1);
@@ -324,9 +324,9 @@ class TreeBuilder {
   }
   bool open(JsonNode::Kind kind) {
     if (open_.size() >= kMaxJsonDepth) {
-      fail(prepared_.too_deep.value_or(0),
-           "exceeded maximum nesting depth of " +
-               std::to_string(kMaxJsonDepth));
+      fail(
+          prepared_.too_deep.value_or(0),
+          "exceeded maximum nesting depth of " + std::to_string(kMaxJsonDepth));
       return false;
     }
     JsonNode node;
@@ -364,8 +364,8 @@ Error errorAt(std::string_view original, std::size_t at,
 Result<JsonNode> parse(std::string_view original,
                        const PreparedText& prepared) {
   TreeBuilder builder(original, prepared);
-  bool ok = Json::sax_parse(prepared.text, &builder,
-                            Json::input_format_t::json, /*strict=*/true,
+  bool ok = Json::sax_parse(prepared.text, &builder, Json::input_format_t::json,
+                            /*strict=*/true,
                             /*ignore_comments=*/false);
   if (!ok || builder.failure()) {
     return Error(builder.failure().value_or("parse error: invalid JSON"));

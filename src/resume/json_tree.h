@@ -21,9 +21,9 @@ struct JsonNode {
   Kind kind = Kind::Null;
   bool boolean = false;
   double number = 0;
-  std::string text;                  // Text: escapes decoded, valid UTF-8
-  std::vector<JsonNode> items;       // List
-  std::vector<JsonMember> members;   // Object, in document order
+  std::string text;                 // Text: escapes decoded, valid UTF-8
+  std::vector<JsonNode> items;      // List
+  std::vector<JsonMember> members;  // Object, in document order
 };
 
 struct JsonMember {

@@ -168,10 +168,10 @@ constexpr Getter<Resume> kResumeFields[] = {
 // The RecordType named `name` whose fields are `getters`.
 template <class T, const auto& getters>
 const RecordType& recordType(std::string_view name) {
-  static const RecordType type{
-      name, [](const std::shared_ptr<const void>& self, std::string_view field) {
-        return fieldOf<T>(getters, self, field);
-      }};
+  static const RecordType type{name, [](const std::shared_ptr<const void>& self,
+                                        std::string_view field) {
+                                 return fieldOf<T>(getters, self, field);
+                               }};
   return type;
 }
 

@@ -232,10 +232,16 @@ TEST(DecodeTest, DecodesDocuments) {
        "interests = [\"\uFFFDx\", \"\uFFFD\", \"\uFFFD\U00010000\", "
        "\"\uFFFDA\", \"\\ud800\"]\n"},
       {"invalid UTF-8 becomes U+FFFD byte by byte",
-       "{\"additional\": \"a\xff" "b\xe2\x82" "c\xc0\xaf" "d\xed\xa0\x80"
+       "{\"additional\": \"a\xff"
+       "b\xe2\x82"
+       "c\xc0\xaf"
+       "d\xed\xa0\x80"
        "e\xf4\x90\x80\x80\", \"na\xffme\": \"ignored\"}",
-       "additional = \"a\uFFFD" "b\uFFFD\uFFFD" "c\uFFFD\uFFFD"
-       "d\uFFFD\uFFFD\uFFFD" "e\uFFFD\uFFFD\uFFFD\uFFFD\"\n"},
+       "additional = \"a\uFFFD"
+       "b\uFFFD\uFFFD"
+       "c\uFFFD\uFFFD"
+       "d\uFFFD\uFFFD\uFFFD"
+       "e\uFFFD\uFFFD\uFFFD\uFFFD\"\n"},
       {"valid UTF-8 kept",
        "{\"basics\": {\"name\": \"Zo\xc3\xab \xe2\x82\xac \xf0\x9f\x98\x80\"}}",
        "basics.name = \"Zo\xc3\xab \xe2\x82\xac \xf0\x9f\x98\x80\"\n"},
@@ -282,11 +288,15 @@ TEST(DecodeTest, ReportsWhatFailedAndWhere) {
        "invalid string: control character U+0009 (HT) must be escaped to "
        "\\u0009 or \\t; last read: '\"a<U+0009>'",
        false},
-      {"terminal escape in the message", "\x1b[2J\xc2\x9b" "31m",
+      {"terminal escape in the message",
+       "\x1b[2J\xc2\x9b"
+       "31m",
        "parse error at line 1, column 1: syntax error while parsing value - "
        "invalid literal; last read: '<U+001B>'",
        false},
-      {"C1 control in the message", "{\"a\": \"\xc2\x9b" "1m\" x",
+      {"C1 control in the message",
+       "{\"a\": \"\xc2\x9b"
+       "1m\" x",
        "parse error at line 1, column 14: syntax error while parsing object - "
        "invalid literal; last read: '\"<U+009B>1m\" x'; expected '}'",
        false},

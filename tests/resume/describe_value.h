@@ -13,15 +13,18 @@ namespace vitae {
 inline std::string describeValue(const engine::Value& value) {
   using Kind = engine::Value::Kind;
   switch (value.kind()) {
-    case Kind::Null: return "null";
-    case Kind::Bool: return value.asBool() ? "true" : "false";
+    case Kind::Null:
+      return "null";
+    case Kind::Bool:
+      return value.asBool() ? "true" : "false";
     case Kind::Number: {
       char buffer[32];
-      auto end = std::to_chars(buffer, buffer + sizeof buffer,
-                               value.asNumber()).ptr;
+      auto end =
+          std::to_chars(buffer, buffer + sizeof buffer, value.asNumber()).ptr;
       return std::string(buffer, end);
     }
-    case Kind::Text: return "\"" + value.asText() + "\"";
+    case Kind::Text:
+      return "\"" + value.asText() + "\"";
     case Kind::List: {
       std::string text = "[";
       for (const engine::Value& item : value.asList()) {
@@ -40,7 +43,8 @@ inline std::string describeValue(const engine::Value& value) {
     }
     case Kind::Record:
       return "<" + std::string(value.recordType()->name) + ">";
-    case Kind::Function: return "<function>";
+    case Kind::Function:
+      return "<function>";
   }
   return "?";
 }

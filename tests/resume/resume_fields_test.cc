@@ -2,10 +2,9 @@
 
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
-
-#include <sstream>
 
 #include "describe_value.h"
 #include "engine/template.h"
@@ -20,25 +19,61 @@ using engine::Value;
 // A résumé with a distinct value in every field.
 std::shared_ptr<const Resume> sampleResume() {
   auto r = std::make_shared<Resume>();
-  r->Basics = {"name", "label", "picture", "email", "phone", "wire",
-               "website", "linkedin", "summary",
+  r->Basics = {"name",
+               "label",
+               "picture",
+               "email",
+               "phone",
+               "wire",
+               "website",
+               "linkedin",
+               "summary",
                {"address", "postal", "city", "country", "region"},
                {Value("profile")}};
-  r->Work = {{"co1", true, "loc1", "pos1", "2020-01-01", "current", "sum1",
-              {"h1", "h2"}, "ov1", {"oh1"}},
-             {"co2", false, "loc2", "pos2", "2018-01-01", "2019-12-31",
-              "sum2", {}, "ov2", {"oh2", "oh3"}}};
-  r->Military = {{"army", false, "base", "private", "1990-01-01",
-                  "1991-01-01", "msum", {"mh"}, "", {}}};
+  r->Work = {{"co1",
+              true,
+              "loc1",
+              "pos1",
+              "2020-01-01",
+              "current",
+              "sum1",
+              {"h1", "h2"},
+              "ov1",
+              {"oh1"}},
+             {"co2",
+              false,
+              "loc2",
+              "pos2",
+              "2018-01-01",
+              "2019-12-31",
+              "sum2",
+              {},
+              "ov2",
+              {"oh2", "oh3"}}};
+  r->Military = {{"army",
+                  false,
+                  "base",
+                  "private",
+                  "1990-01-01",
+                  "1991-01-01",
+                  "msum",
+                  {"mh"},
+                  "",
+                  {}}};
   r->Additional = "additional";
   r->Volunteer = {Value("vol"), Value(1.0)};
   r->Achievements = {{"ach", "details"}};
-  r->Education = {{"uni", "area", "BSc", "2001-09-01", "2004-06-30", "4.0",
+  r->Education = {{"uni",
+                   "area",
+                   "BSc",
+                   "2001-09-01",
+                   "2004-06-30",
+                   "4.0",
                    {Value("course")}}};
   r->Awards = {{"title", "2010-01-01", "awarder", "asum"}};
   r->Publications = {{"pub", "pweb", "psum"}};
-  r->Skills = {{"skill", "level",
-                {Value("kw"), Value(2.5), Value(true), Value()}}};
+  r->Skills = {
+      {"skill", "level", {Value("kw"), Value(2.5), Value(true), Value()}}};
   r->Languages = {{"lang", "fluent"}};
   r->Interests = {Value("chess"), Value(engine::Map{{"k", Value(1.0)}})};
   r->References = {{"ref", "rdate", "text"}};
@@ -54,8 +89,7 @@ std::optional<Value> walk(Value value, std::string_view path) {
     path = dot == std::string_view::npos ? "" : path.substr(dot + 1);
     if (step.find_first_not_of("0123456789") == std::string_view::npos) {
       std::size_t index = std::stoul(std::string(step));
-      if (value.kind() != Value::Kind::List ||
-          index >= value.asList().size()) {
+      if (value.kind() != Value::Kind::List || index >= value.asList().size()) {
         return std::nullopt;
       }
       Value element = value.asList()[index];  // value owns the list
@@ -70,7 +104,10 @@ std::optional<Value> walk(Value value, std::string_view path) {
 }
 
 TEST(ResumeFieldsTest, ReadsEveryFieldByName) {
-  struct Case { std::string_view path; std::string_view want; };
+  struct Case {
+    std::string_view path;
+    std::string_view want;
+  };
   const Case cases[] = {
       {"Basics", "<Basics>"},
       {"Basics.Name", "\"name\""},
@@ -156,19 +193,25 @@ TEST(ResumeFieldsTest, ReadsEveryFieldByName) {
 
 TEST(ResumeFieldsTest, UnknownNamesGiveNothing) {
   const std::string_view paths[] = {
-      "Nope",          "basics",          "Basics.name",
-      "Basics.City",   "Work.0.startDate", "Work.0.Dates",
-      "Education.0.Start", "Education.0.End", "Skills.0.Keywords.0.X",
-      "Additional.Length", "",
+      "Nope",
+      "basics",
+      "Basics.name",
+      "Basics.City",
+      "Work.0.startDate",
+      "Work.0.Dates",
+      "Education.0.Start",
+      "Education.0.End",
+      "Skills.0.Keywords.0.X",
+      "Additional.Length",
+      "",
   };
   Value resume = resumeValue(sampleResume());
   for (std::string_view path : paths) {
     SCOPED_TRACE(path);
     std::string_view field = path.substr(path.rfind('.') + 1);
-    std::string_view parent =
-        path.find('.') == std::string_view::npos
-            ? ""
-            : path.substr(0, path.rfind('.'));
+    std::string_view parent = path.find('.') == std::string_view::npos
+                                  ? ""
+                                  : path.substr(0, path.rfind('.'));
     std::optional<Value> owner = walk(resume, parent);
     ASSERT_TRUE(owner);
     EXPECT_FALSE(owner->field(field));
