@@ -3,13 +3,11 @@
 // its itemprop values, the tab indentation, and the sections' conditions.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "styles/style_run.h"
+#include "style_run.h"
 
 namespace vitae {
 namespace {
@@ -34,11 +32,8 @@ std::string renderText(const std::string& json) {
 
 // The parse errors and element tree that html5lib makes of `page`.
 std::string tree(const std::string& page) {
-  std::string path = testing::TempDir() + "vitae_html_test.html";
-  { std::ofstream(path, std::ios::binary) << page; }
-  ProgramRun run = runProgram(
-      {"/usr/bin/python3", sourcePath("tests/styles/html_outline.py"), path});
-  std::remove(path.c_str());
+  ProgramRun run = runProgramOnText(
+      {"/usr/bin/python3", sourcePath("tests/styles/html_outline.py")}, page);
   EXPECT_EQ(run.status, 0) << run.err;
   return run.out;
 }

@@ -1,4 +1,4 @@
-#include "styles/lout_checker.h"
+#include "lout_checker.h"
 
 #include <algorithm>
 #include <set>

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "styles/lout_checker.h"
-#include "styles/style_run.h"
+#include "lout_checker.h"
+#include "style_run.h"
 
 namespace vitae {
 namespace {

@@ -3,13 +3,11 @@
 // (headings, hard line breaks, lists, rules, emphasis from the data).
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "styles/style_run.h"
+#include "style_run.h"
 
 namespace vitae {
 namespace {
@@ -35,11 +33,8 @@ std::string renderText(const std::vector<std::string>& options,
 
 // The tree that cmark reads from `markdown`, one node per line.
 std::string tree(const std::string& markdown) {
-  std::string path = testing::TempDir() + "vitae_markdown_test.md";
-  { std::ofstream(path, std::ios::binary) << markdown; }
-  ProgramRun run = runProgram(
-      {"/usr/bin/python3", sourcePath("tests/styles/md_outline.py"), path});
-  std::remove(path.c_str());
+  ProgramRun run = runProgramOnText(
+      {"/usr/bin/python3", sourcePath("tests/styles/md_outline.py")}, markdown);
   EXPECT_EQ(run.status, 0) << run.err;
   return run.out;
 }

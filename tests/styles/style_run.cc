@@ -1,4 +1,4 @@
-#include "styles/style_run.h"
+#include "style_run.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -82,11 +82,19 @@ ProgramRun runVitae(const std::vector<std::string>& options,
   return runProgram(argv);
 }
 
+ProgramRun runProgramOnText(std::vector<std::string> argv,
+                            const std::string& text) {
+  ScratchFile file;
+  std::ofstream(file.path(), std::ios::binary) << text;
+  argv.push_back(file.path());
+  return runProgram(argv);
+}
+
 ProgramRun runVitaeOnText(const std::vector<std::string>& options,
                           const std::string& json) {
-  ScratchFile input;
-  std::ofstream(input.path(), std::ios::binary) << json;
-  return runVitae(options, input.path());
+  std::vector<std::string> argv = {VITAE_BINARY};
+  argv.insert(argv.end(), options.begin(), options.end());
+  return runProgramOnText(argv, json);
 }
 
 std::string sourcePath(const std::string& relative) {

@@ -19,6 +19,11 @@ struct ProgramRun {
 // output streams whole.
 ProgramRun runProgram(const std::vector<std::string>& argv);
 
+// Writes `text` to a fresh temporary file, runs `argv` with that file's
+// path appended as runProgram does, and removes the file.
+ProgramRun runProgramOnText(std::vector<std::string> argv,
+                            const std::string& text);
+
 // Runs the built vitae with `options` and then the input file `input`.
 ProgramRun runVitae(const std::vector<std::string>& options,
                     const std::string& input);
