@@ -163,13 +163,14 @@ TEST(HtmlStyleTest, SectionsFollowTheirRules) {
     std::string want;  // the tree from the experience heading on
   };
   const Case cases[] = {
-      {"omitted employer and position vanish; positions keep their dates",
+      {"omitted employer and position vanish; positions keep their dates; "
+       "the escape leaves mark-up alone",
        R"({"work": [
             {"company": "Gone", "omit": true, "startDate": "2001-01-01"},
             {"company": "Co", "position": "Lead", "location": "There",
              "startDate": "2019-03-01", "endDate": "current",
-             "summary": "S", "overview": "Never shown.",
-             "highlights": ["x", "y"]},
+             "summary": "S <b>bold</b> & co", "overview": "Never shown.",
+             "highlights": ["x &amp; <i>y</i>", "z"]},
             {"company": "Co", "position": "Old", "omit": true,
              "startDate": "2018-01-01", "endDate": ""},
             {"company": "Solo", "position": "Dev", "startDate": "2010-01-01",
@@ -184,10 +185,12 @@ TEST(HtmlStyleTest, SectionsFollowTheirRules) {
        "        span itemprop=\"location\" \"There\"\n"
        "        span itemprop=\"startdate\" \"2019\"\n"
        "        span itemprop=\"enddate\" \"Current\"\n"
-       "        span itemprop=\"summary\" \"S\"\n"
+       "        span itemprop=\"summary\" \"S & co\"\n"
+       "          b \"bold\"\n"
        "        ul\n"
-       "          li \"x\"\n"
-       "          li \"y\"\n"
+       "          li \"x &\"\n"
+       "            i \"y\"\n"
+       "          li \"z\"\n"
        "      section\n"
        "        span itemprop=\"company\" \"Solo\"\n"
        "        span itemprop=\"startdate\" \"2010\"\n"
