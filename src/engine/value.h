@@ -58,6 +58,20 @@ class Value {
   enum class Kind { Null, Bool, Number, Text, List, Map, Record, Function };
 
   Value() = default;  // null
+  Value(const Value&) = default;
+  Value(Value&&) noexcept = default;
+  // Safe when `other` lives inside this value (v = v.asList()[0]): the copy
+  // is taken before the old contents are released.
+  Value& operator=(const Value& other) {
+    auto copy = other.data_;
+    data_ = std::move(copy);
+    return *this;
+  }
+  Value& operator=(Value&& other) noexcept {
+    auto moved = std::move(other.data_);
+    data_ = std::move(moved);
+    return *this;
+  }
   Value(std::nullptr_t) {}
   Value(bool b) : data_(b) {}
   Value(double d) : data_(d) {}
