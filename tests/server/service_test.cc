@@ -410,5 +410,27 @@ TEST(ServiceTest, RealTypstMakesAPdfInEveryStyle) {
   }
 }
 
+TEST(ServiceTest, TypstSeesOnlyTheRequestsOwnFolder) {
+  std::string typst = realTypst();
+  if (typst.empty()) GTEST_SKIP() << "tools/typst is not installed";
+  // Résumé text reaches Typst markup as it stands, so a résumé can ask
+  // typst to read files below its project root: the request's folder.
+  TestDir bin, tmp;
+  ASSERT_EQ(symlink(typst.c_str(), (bin.path() + "/typst").c_str()), 0);
+  tmp.writeFile("secret.txt", "TOPSECRET");
+  ServiceProcess service(
+      ServiceOptions{bin.path() + ":/usr/bin:/bin", tmp.path(), {}, ""});
+  ASSERT_TRUE(service.ready()) << service.log();
+  HttpReply reply = postForm(
+      service.port(), "/render",
+      formWith(R"json({"basics": {"name": "#read(\"/secret.txt\")"}})json"));
+  EXPECT_EQ(reply.status, 500);
+  EXPECT_EQ(reply.body.find("TOPSECRET"), std::string::npos);
+  EXPECT_EQ(tmp.listing(), "secret.txt");
+  service.stop();
+  EXPECT_NE(service.log().find("error: file not found"), std::string::npos)
+      << service.log();
+}
+
 }  // namespace
 }  // namespace vitae
