@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <microhttpd.h>
-#include <sys/stat.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cassert>
@@ -202,8 +202,8 @@ MHD_Result onPostData(void* cls, MHD_ValueKind, const char* key,
     }
     exchange->in_file = true;
     exchange->in_value = false;
-    Status appended = request.files.back().append(
-        chunk, exchange->memory_left, exchange->temp_dir);
+    Status appended = request.files.back().append(chunk, exchange->memory_left,
+                                                  exchange->temp_dir);
     if (!appended) {
       exchange->fail(appended.error());
       return MHD_NO;
@@ -257,7 +257,8 @@ MHD_Result sendResponse(MHD_Connection* connection, Response& response) {
   for (const auto& [name, value] : response.headers) {
     // The library writes Content-Length itself, from the body.
     if (strcasecmp(name.c_str(), MHD_HTTP_HEADER_CONTENT_LENGTH) == 0) continue;
-    if (strcasecmp(name.c_str(), MHD_HTTP_HEADER_CONTENT_TYPE) == 0) typed = true;
+    if (strcasecmp(name.c_str(), MHD_HTTP_HEADER_CONTENT_TYPE) == 0)
+      typed = true;
     MHD_add_response_header(reply, name.c_str(), value.c_str());
   }
   if (!typed && body && !body->empty()) {
@@ -321,7 +322,8 @@ void logLibraryError(void*, const char* format, va_list args) {
 
 // ---- HttpServer ----
 
-HttpServer::HttpServer(std::vector<Route> routes) : routes_(std::move(routes)) {}
+HttpServer::HttpServer(std::vector<Route> routes)
+    : routes_(std::move(routes)) {}
 
 HttpServer::~HttpServer() { stop(); }
 
@@ -360,14 +362,12 @@ Status HttpServer::start(std::string_view address) {
       MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(*listener),
       // No idle or request time limit: a slow PDF or a slow client only
       // holds its own thread.
-      MHD_OPTION_CONNECTION_TIMEOUT, 0u,
-      MHD_OPTION_CONNECTION_LIMIT, 1024u,
+      MHD_OPTION_CONNECTION_TIMEOUT, 0u, MHD_OPTION_CONNECTION_LIMIT, 1024u,
       MHD_OPTION_PER_IP_CONNECTION_LIMIT, 0u,
       // Bounds the request line and headers of one request.
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<size_t>(64 * 1024),
       MHD_OPTION_THREAD_STACK_SIZE, static_cast<size_t>(8 << 20),
-      MHD_OPTION_NOTIFY_COMPLETED, &onCompleted, nullptr,
-      MHD_OPTION_END);
+      MHD_OPTION_NOTIFY_COMPLETED, &onCompleted, nullptr, MHD_OPTION_END);
   if (daemon_ == nullptr) {
     int error = errno;
     ::close(*listener);

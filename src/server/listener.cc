@@ -38,7 +38,8 @@ Result<HostPort> splitHostPort(std::string_view address) {
   }
   if (port.empty() || port.size() > 5) return fail("invalid port");
   for (char c : port) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) return fail("invalid port");
+    if (!std::isdigit(static_cast<unsigned char>(c)))
+      return fail("invalid port");
   }
   if (std::stoi(std::string(port)) > 65535) return fail("invalid port");
   return HostPort{std::string(host), std::string(port)};
@@ -91,11 +92,12 @@ Result<int> openListener(std::string_view address) {
   std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owner(found,
                                                            &freeaddrinfo);
   const addrinfo* ai = pick(found);
-  std::string where = "listen tcp " + describe(ai->ai_addr, ai->ai_addrlen,
-                                               wildcard, parts->port) + ": ";
+  std::string where =
+      "listen tcp " +
+      describe(ai->ai_addr, ai->ai_addrlen, wildcard, parts->port) + ": ";
 
-  int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC,
-                    ai->ai_protocol);
+  int fd =
+      ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
   if (fd < 0) return Error(where + "socket: " + errnoText(errno));
   int on = 1, off = 0;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -118,7 +120,8 @@ Result<int> openListener(std::string_view address) {
 int boundPort(int socket_fd) {
   sockaddr_storage addr{};
   socklen_t length = sizeof addr;
-  if (getsockname(socket_fd, reinterpret_cast<sockaddr*>(&addr), &length) != 0) {
+  if (getsockname(socket_fd, reinterpret_cast<sockaddr*>(&addr), &length) !=
+      0) {
     return -1;
   }
   if (addr.ss_family == AF_INET) {

@@ -8,8 +8,8 @@ namespace vitae {
 
 std::string formatLogLine(const std::tm& when, std::string_view message) {
   char stamp[32];
-  size_t length = std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S ",
-                                &when);
+  size_t length =
+      std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S ", &when);
   std::string line(stamp, length);
   line.append(message);
   if (line.back() != '\n') line.push_back('\n');

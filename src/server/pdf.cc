@@ -118,12 +118,14 @@ void render(Response& response, const Request& request,
 
   Status rendered = toTypst(file.stream(), false, config, *resume);
   if (!rendered) {
-    return fail(response, 500, "error rendering: " + rendered.error().message());
+    return fail(response, 500,
+                "error rendering: " + rendered.error().message());
   }
   // typst must see the whole text.
   if (Status closed = file.close(); !closed) {
-    return fail(response, 500, "error writing tmpfile: " +
-                                   closed.error().wrap(file.path()).message());
+    return fail(
+        response, 500,
+        "error writing tmpfile: " + closed.error().wrap(file.path()).message());
   }
 
   Result<std::string> pdf_path = makeTypst(file.path());

@@ -73,8 +73,8 @@ std::vector<Route> makeRoutes(std::shared_ptr<const ServiceData> data) {
 Status run(std::string_view address, const Config& config) {
   // A client that goes away must not end the service.
   ::signal(SIGPIPE, SIG_IGN);
-  auto data = std::make_shared<const ServiceData>(
-      prepareService(config.StyleDir));
+  auto data =
+      std::make_shared<const ServiceData>(prepareService(config.StyleDir));
   HttpServer server(makeRoutes(data));
   if (Status started = server.start(address); !started) return started;
   server.wait();

@@ -58,8 +58,9 @@ bool matchesMasked(std::string_view data, std::string_view pattern,
 // ISO base media files whose brand names mp4.
 bool matchesMp4(std::string_view data) {
   if (data.size() < 12) return false;
-  auto byte = [&](size_t i) { return static_cast<uint32_t>(
-                                  static_cast<unsigned char>(data[i])); };
+  auto byte = [&](size_t i) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(data[i]));
+  };
   uint32_t box_size = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
   if (data.size() < box_size || box_size % 4 != 0) return false;
   if (data.substr(4, 4) != "ftyp") return false;
@@ -74,9 +75,23 @@ constexpr std::string_view kHtmlType = "text/html; charset=utf-8";
 constexpr std::string_view kTextType = "text/plain; charset=utf-8";
 
 constexpr std::string_view kHtmlTags[] = {
-    "<!DOCTYPE HTML", "<HTML", "<HEAD", "<SCRIPT", "<IFRAME", "<H1",
-    "<DIV",           "<FONT", "<TABLE", "<A",     "<STYLE",  "<TITLE",
-    "<B",             "<BODY", "<BR",    "<P",     "<!--",
+    "<!DOCTYPE HTML",
+    "<HTML",
+    "<HEAD",
+    "<SCRIPT",
+    "<IFRAME",
+    "<H1",
+    "<DIV",
+    "<FONT",
+    "<TABLE",
+    "<A",
+    "<STYLE",
+    "<TITLE",
+    "<B",
+    "<BODY",
+    "<BR",
+    "<P",
+    "<!--",
 };
 
 struct Signature {
@@ -107,17 +122,17 @@ const Signature kSignatures[] = {
      "image/webp"},
     {"\x89PNG\x0D\x0A\x1A\x0A", "", false, "image/png"},
     {"\xFF\xD8\xFF", "", false, "image/jpeg"},
-    {"FORM\x00\x00\x00\x00" "AIFF"sv,
-     "\xFF\xFF\xFF\xFF\x00\x00\x00\x00\xFF\xFF\xFF\xFF"sv, false,
-     "audio/aiff"},
+    {"FORM\x00\x00\x00\x00"
+     "AIFF"sv,
+     "\xFF\xFF\xFF\xFF\x00\x00\x00\x00\xFF\xFF\xFF\xFF"sv, false, "audio/aiff"},
     {"ID3", "", false, "audio/mpeg"},
     {"OggS\x00"sv, "", false, "application/ogg"},
     {"MThd\x00\x00\x00\x06"sv, "", false, "audio/midi"},
-    {"RIFF\x00\x00\x00\x00" "AVI "sv,
+    {"RIFF\x00\x00\x00\x00"
+     "AVI "sv,
      "\xFF\xFF\xFF\xFF\x00\x00\x00\x00\xFF\xFF\xFF\xFF"sv, false, "video/avi"},
     {"RIFF\x00\x00\x00\x00WAVE"sv,
-     "\xFF\xFF\xFF\xFF\x00\x00\x00\x00\xFF\xFF\xFF\xFF"sv, false,
-     "audio/wave"},
+     "\xFF\xFF\xFF\xFF\x00\x00\x00\x00\xFF\xFF\xFF\xFF"sv, false, "audio/wave"},
     {"\x1A\x45\xDF\xA3", "", false, "video/webm"},
     {"\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
      "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"

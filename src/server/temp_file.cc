@@ -22,7 +22,8 @@ std::string randomDigits() {
 
 }  // namespace
 
-Result<std::unique_ptr<TempFile>> TempFile::create(const std::string& temp_dir) {
+Result<std::unique_ptr<TempFile>> TempFile::create(
+    const std::string& temp_dir) {
   std::string pattern = temp_dir + "/vitae-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) {
     return Error("mkdtemp " + temp_dir + "/vitae-XXXXXX: " + errnoText(errno));
@@ -30,8 +31,8 @@ Result<std::unique_ptr<TempFile>> TempFile::create(const std::string& temp_dir) 
   const std::string& folder = pattern;  // mkdtemp made it 0700
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::string path = folder + "/res_" + randomDigits() + ".typ";
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                    0600);
+    int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
       return std::unique_ptr<TempFile>(new TempFile(folder, path, fd));
     }

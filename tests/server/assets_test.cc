@@ -11,7 +11,8 @@ namespace vitae {
 namespace {
 
 std::string sourceFile(const std::string& path) {
-  std::ifstream in(std::string(VITAE_SOURCE_DIR) + "/" + path, std::ios::binary);
+  std::ifstream in(std::string(VITAE_SOURCE_DIR) + "/" + path,
+                   std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();

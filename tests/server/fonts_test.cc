@@ -16,7 +16,9 @@ TEST(FontsTest, ReadLinesSplitsLikeTheFontProbeNeeds) {
     std::vector<std::string> want;
   };
   const Case cases[] = {
-      {"mixed endings", "Alpha\r\nBeta\n\nGamma", {"Alpha", "Beta", "", "Gamma"}},
+      {"mixed endings",
+       "Alpha\r\nBeta\n\nGamma",
+       {"Alpha", "Beta", "", "Gamma"}},
       {"final line feed opens no line", "A\nB\n", {"A", "B"}},
       {"empty input", "", {}},
       {"lone line feed", "\n", {""}},
@@ -45,7 +47,8 @@ TEST(FontsTest, ReadLinesStopsAtALineOver65535Bytes) {
       {"65,535 bytes fit at the end", longest, {longest}},
       {"65,536 bytes at the end", "A\n" + longest + "z", {"A"}},
       // The carriage return is part of the line until the line feed.
-      {"65,535 bytes and a carriage return", "A\n" + longest + "\r\nB\n",
+      {"65,535 bytes and a carriage return",
+       "A\n" + longest + "\r\nB\n",
        {"A"}},
   };
   for (const Case& c : cases) {

@@ -114,13 +114,15 @@ HttpReply sendRaw(int port, std::string_view raw, bool head) {
   return reply;
 }
 
-HttpReply sendRequest(int port, std::string_view method, std::string_view target,
+HttpReply sendRequest(int port, std::string_view method,
+                      std::string_view target,
                       std::vector<std::pair<std::string, std::string>> headers,
                       std::string_view body) {
   std::string raw = std::string(method) + " " + std::string(target) +
                     " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
   for (const auto& [name, value] : headers) raw += name + ": " + value + "\r\n";
-  if (!body.empty()) raw += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  if (!body.empty())
+    raw += "Content-Length: " + std::to_string(body.size()) + "\r\n";
   raw += "\r\n";
   raw += body;
   return sendRaw(port, raw, method == "HEAD");
@@ -143,11 +145,10 @@ std::string multipartBody(const std::vector<FormPart>& parts) {
 
 HttpReply postForm(int port, std::string_view target,
                    const std::vector<FormPart>& parts) {
-  return sendRequest(
-      port, "POST", target,
-      {{"Content-Type",
-        "multipart/form-data; boundary=" + std::string(kBoundary)}},
-      multipartBody(parts));
+  return sendRequest(port, "POST", target,
+                     {{"Content-Type", "multipart/form-data; boundary=" +
+                                           std::string(kBoundary)}},
+                     multipartBody(parts));
 }
 
 void sendAndLeave(int port, std::string_view raw) {

@@ -10,8 +10,8 @@
 namespace vitae {
 
 struct HttpReply {
-  bool ok = false;      // a whole answer arrived
-  std::string error;    // why not
+  bool ok = false;    // a whole answer arrived
+  std::string error;  // why not
   int status = 0;
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
@@ -27,9 +27,10 @@ HttpReply sendRaw(int port, std::string_view raw, bool head = false);
 
 // A request with "Connection: close" and, when `body` is not empty, its
 // Content-Length.
-HttpReply sendRequest(int port, std::string_view method, std::string_view target,
-                      std::vector<std::pair<std::string, std::string>> headers = {},
-                      std::string_view body = "");
+HttpReply sendRequest(
+    int port, std::string_view method, std::string_view target,
+    std::vector<std::pair<std::string, std::string>> headers = {},
+    std::string_view body = "");
 
 // One part of a multipart form.
 struct FormPart {

@@ -50,9 +50,8 @@ class HttpTest : public ::testing::Test {
     routes.push_back({"/html", [](const Request&, Response& w) {
                         w.write("<html><body>hi</body></html>");
                       }});
-    routes.push_back({"/empty", [](const Request&, Response& w) {
-                        w.status = 400;
-                      }});
+    routes.push_back(
+        {"/empty", [](const Request&, Response& w) { w.status = 400; }});
     routes.push_back({"/slow", [this](const Request&, Response& w) {
                         std::unique_lock<std::mutex> lock(mutex_);
                         slow_started_ = true;
@@ -60,9 +59,8 @@ class HttpTest : public ::testing::Test {
                         cv_.wait(lock, [this] { return release_; });
                         w.write("slow done");
                       }});
-    routes.push_back({"/count", [this](const Request&, Response&) {
-                        ++handled_;
-                      }, true});
+    routes.push_back(
+        {"/count", [this](const Request&, Response&) { ++handled_; }, true});
     server_ = std::make_unique<HttpServer>(std::move(routes));
     Status started = server_->start("127.0.0.1:0");
     ASSERT_TRUE(started) << started.error().message();
@@ -118,9 +116,9 @@ TEST_F(HttpTest, SniffsTheTypeOnlyWhenTheHandlerSetNone) {
     HttpReply reply = sendRequest(port_, c.method, c.target);
     ASSERT_TRUE(reply.ok) << reply.error;
     EXPECT_EQ(reply.status, c.status);
-    EXPECT_EQ(reply.hasHeader("Content-Type") ? reply.header("Content-Type")
-                                              : "-",
-              c.type);
+    EXPECT_EQ(
+        reply.hasHeader("Content-Type") ? reply.header("Content-Type") : "-",
+        c.type);
     if (!c.length.empty()) {
       EXPECT_EQ(reply.header("Content-Length"), c.length);
     }
@@ -182,8 +180,8 @@ TEST_F(HttpTest, FirstValuesComeFromTheQueryThenTheBody) {
 }
 
 TEST_F(HttpTest, ReportsBodiesThatAreNoMultipartForm) {
-  const std::string type = "multipart/form-data; boundary=" +
-                           std::string(kBoundary);
+  const std::string type =
+      "multipart/form-data; boundary=" + std::string(kBoundary);
   struct Case {
     std::string name;
     std::string method;
@@ -192,14 +190,24 @@ TEST_F(HttpTest, ReportsBodiesThatAreNoMultipartForm) {
     std::string want_status;
   };
   const Case cases[] = {
-      {"no body", "GET", {}, "",
+      {"no body",
+       "GET",
+       {},
+       "",
        "request Content-Type isn't multipart/form-data"},
-      {"url-encoded", "POST",
-       {{"Content-Type", "application/x-www-form-urlencoded"}}, "a=1",
+      {"url-encoded",
+       "POST",
+       {{"Content-Type", "application/x-www-form-urlencoded"}},
+       "a=1",
        "request Content-Type isn't multipart/form-data"},
-      {"no boundary", "POST", {{"Content-Type", "multipart/form-data"}},
-       "x", "no multipart boundary param in Content-Type"},
-      {"cut short", "POST", {{"Content-Type", type}},
+      {"no boundary",
+       "POST",
+       {{"Content-Type", "multipart/form-data"}},
+       "x",
+       "no multipart boundary param in Content-Type"},
+      {"cut short",
+       "POST",
+       {{"Content-Type", type}},
        multipartBody({{"file", std::string(1000, 'x'), true}}).substr(0, 300),
        "multipart: malformed body"},
   };
@@ -219,7 +227,8 @@ TEST_F(HttpTest, LargeUploadsSpillIntoAFileThatDisappears) {
   std::vector<Route> routes;
   std::string seen;
   bool content_matches = false;
-  routes.push_back({"/", [&](const Request& r, Response& w) {
+  routes.push_back({"/",
+                    [&](const Request& r, Response& w) {
                       seen = describeForm(r);
                       content_matches = r.files.size() == 2 &&
                                         r.files[0].read() == "small" &&
@@ -243,8 +252,8 @@ TEST_F(HttpTest, AClientThatLeavesMidUploadReachesNoHandler) {
   int before = handled_;
   std::string raw =
       "POST /count HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; "
-      "boundary=" + std::string(kBoundary) +
-      "\r\nContent-Length: 1000000\r\n\r\n" +
+      "boundary=" +
+      std::string(kBoundary) + "\r\nContent-Length: 1000000\r\n\r\n" +
       multipartBody({{"file", std::string(5000, 'x'), true}}).substr(0, 2000);
   sendAndLeave(port_, raw);
   HttpReply next = sendRequest(port_, "GET", "/");

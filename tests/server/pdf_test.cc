@@ -52,22 +52,46 @@ TEST(PdfTest, FormConfigTakesTheFormFields) {
                          {"summarize", "on"}, {"limitdate", "2015-06-30"},
                          {"headerfont", "A"}, {"bodyfont", "B \"x\""}};
   const Case cases[] = {
-      {"all checked", {}, all_on, {true, true, true, true, true},
-       "2015-06-30", "A", "B \\\"x\\\""},
-      {"none checked", {}, {}, {false, false, false, false, false}, "", "",
+      {"all checked",
+       {},
+       all_on,
+       {true, true, true, true, true},
+       "2015-06-30",
+       "A",
+       "B \\\"x\\\""},
+      {"none checked", {}, {}, {false, false, false, false, false}, "", "", ""},
+      {"only exactly on counts",
+       {},
+       {{"limit", "yes"},
+        {"pagenumber", "ON"},
+        {"omitomits", "on "},
+        {"showmilitary", ""},
+        {"summarize", "on"}},
+       {false, false, false, false, true},
+       "",
+       "",
        ""},
-      {"only exactly on counts", {},
-       {{"limit", "yes"}, {"pagenumber", "ON"}, {"omitomits", "on "},
-        {"showmilitary", ""}, {"summarize", "on"}},
-       {false, false, false, false, true}, "", "", ""},
-      {"limit on with an empty date", {}, {{"limit", "on"}},
-       {true, false, false, false, false}, "", "", ""},
-      {"the query comes first", {{"limit", "off"}, {"limitdate", "q"}},
+      {"limit on with an empty date",
+       {},
+       {{"limit", "on"}},
+       {true, false, false, false, false},
+       "",
+       "",
+       ""},
+      {"the query comes first",
+       {{"limit", "off"}, {"limitdate", "q"}},
        {{"limit", "on"}, {"limitdate", "f"}},
-       {false, false, false, false, false}, "q", "", ""},
-      {"first value wins", {},
+       {false, false, false, false, false},
+       "q",
+       "",
+       ""},
+      {"first value wins",
+       {},
        {{"headerfont", "one"}, {"headerfont", "two"}},
-       {false, false, false, false, false}, "", "one", ""},
+       {false, false, false, false, false},
+       "",
+       "one",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -89,10 +113,11 @@ TEST(PdfTest, FormConfigTakesTheFormFields) {
 
 TEST(PdfTest, MakeTypstRunsCompileAndLogsItsComplaint) {
   TestDir dir;
-  dir.writeScript("typst",
-                  "[ \"$1\" = compile ] || exit 9\n"
-                  "case \"$2\" in *bad*) echo \"error: $2\" >&2; exit 1;; esac\n"
-                  "printf '%%PDF-1.7' > \"$3\"\n");
+  dir.writeScript(
+      "typst",
+      "[ \"$1\" = compile ] || exit 9\n"
+      "case \"$2\" in *bad*) echo \"error: $2\" >&2; exit 1;; esac\n"
+      "printf '%%PDF-1.7' > \"$3\"\n");
   ScopedPath path(dir.path());
   Result<std::string> good = makeTypst(dir.path() + "/good.typ");
   ASSERT_TRUE(good) << good.error().message();

@@ -31,25 +31,54 @@ TEST(ProcessTest, ReportsHowAChildEnded) {
     std::string want_err;
   };
   const Case cases[] = {
-      {"success", "/bin/sh", {"-c", "printf out; printf err >&2"}, "ok",
-       "out", "err"},
-      {"exit status", "/bin/sh", {"-c", "echo partial; exit 3"},
-       "exit status 3", "partial\n", ""},
-      {"signal", "/bin/sh", {"-c", "kill -TERM $$"}, "signal: terminated",
-       "", ""},
-      {"missing on PATH", "vitae-no-such-command", {},
-       "exec: \"vitae-no-such-command\": executable file not found in $PATH",
-       "", ""},
-      {"missing path", dir.path() + "/none", {},
-       "fork/exec " + dir.path() + "/none: no such file or directory", "", ""},
-      {"not executable", dir.path() + "/not-executable", {},
-       "fork/exec " + dir.path() + "/not-executable: permission denied", "",
+      {"success",
+       "/bin/sh",
+       {"-c", "printf out; printf err >&2"},
+       "ok",
+       "out",
+       "err"},
+      {"exit status",
+       "/bin/sh",
+       {"-c", "echo partial; exit 3"},
+       "exit status 3",
+       "partial\n",
        ""},
-      {"empty standard input", "/bin/sh", {"-c", "cat; echo done"}, "ok",
-       "done\n", ""},
-      {"arguments stay whole", "/bin/sh",
-       {"-c", "printf '[%s]' \"$@\"", "sh", "a b", "", "$HOME;"}, "ok",
-       "[a b][][$HOME;]", ""},
+      {"signal",
+       "/bin/sh",
+       {"-c", "kill -TERM $$"},
+       "signal: terminated",
+       "",
+       ""},
+      {"missing on PATH",
+       "vitae-no-such-command",
+       {},
+       "exec: \"vitae-no-such-command\": executable file not found in $PATH",
+       "",
+       ""},
+      {"missing path",
+       dir.path() + "/none",
+       {},
+       "fork/exec " + dir.path() + "/none: no such file or directory",
+       "",
+       ""},
+      {"not executable",
+       dir.path() + "/not-executable",
+       {},
+       "fork/exec " + dir.path() + "/not-executable: permission denied",
+       "",
+       ""},
+      {"empty standard input",
+       "/bin/sh",
+       {"-c", "cat; echo done"},
+       "ok",
+       "done\n",
+       ""},
+      {"arguments stay whole",
+       "/bin/sh",
+       {"-c", "printf '[%s]' \"$@\"", "sh", "a b", "", "$HOME;"},
+       "ok",
+       "[a b][][$HOME;]",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -61,8 +90,8 @@ TEST(ProcessTest, ReportsHowAChildEnded) {
 }
 
 TEST(ProcessTest, DiscardsStandardErrorWhenAsked) {
-  ProcessOutput run = runProcess(
-      "/bin/sh", {"-c", "echo out; echo err >&2"}, StderrMode::Discard);
+  ProcessOutput run = runProcess("/bin/sh", {"-c", "echo out; echo err >&2"},
+                                 StderrMode::Discard);
   EXPECT_EQ(statusText(run.status), "ok");
   EXPECT_EQ(run.out, "out\n");
   EXPECT_EQ(run.err, "");
@@ -70,13 +99,14 @@ TEST(ProcessTest, DiscardsStandardErrorWhenAsked) {
 
 TEST(ProcessTest, CollectsLargeOutputOnBothStreams) {
   // More than a pipe holds on each stream at once: both must be drained.
-  ProcessOutput run = runProcess(
-      "/bin/sh",
-      {"-c", "i=0; while [ $i -lt 2000 ]; do "
-             "echo 0123456789012345678901234567890123456789012345678; "
-             "echo abcdefghijabcdefghijabcdefghijabcdefghijabcdefghi >&2; "
-             "i=$((i+1)); done"},
-      StderrMode::Capture);
+  ProcessOutput run =
+      runProcess("/bin/sh",
+                 {"-c",
+                  "i=0; while [ $i -lt 2000 ]; do "
+                  "echo 0123456789012345678901234567890123456789012345678; "
+                  "echo abcdefghijabcdefghijabcdefghijabcdefghijabcdefghi >&2; "
+                  "i=$((i+1)); done"},
+                 StderrMode::Capture);
   EXPECT_EQ(statusText(run.status), "ok");
   EXPECT_EQ(run.out.size(), 2000u * 50);
   EXPECT_EQ(run.err.size(), 2000u * 50);
@@ -129,8 +159,8 @@ TEST(ProcessTest, ChildKeepsOnlyItsThreeDescriptors) {
   int null_fd = open("/dev/null", O_RDONLY);
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
-  ProcessOutput run = runProcess("/bin/sh", {"-c", "ls /proc/$$/fd"},
-                                 StderrMode::Capture);
+  ProcessOutput run =
+      runProcess("/bin/sh", {"-c", "ls /proc/$$/fd"}, StderrMode::Capture);
   close(null_fd);
   close(fds[0]);
   close(fds[1]);

@@ -19,7 +19,8 @@ namespace vitae {
 namespace {
 
 std::string sourceFile(const std::string& path) {
-  std::ifstream in(std::string(VITAE_SOURCE_DIR) + "/" + path, std::ios::binary);
+  std::ifstream in(std::string(VITAE_SOURCE_DIR) + "/" + path,
+                   std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
@@ -49,9 +50,9 @@ void provideTypst(const TestDir& bin) {
 }
 
 std::vector<FormPart> resumeForm(const std::string& resume) {
-  return {{"output", "Typst"},      {"headerfont", "Noto Sans"},
-          {"bodyfont", "Noto Sans"}, {"limit", "on"},
-          {"pagenumber", "on"},      {"summarize", "on"},
+  return {{"output", "Typst"},         {"headerfont", "Noto Sans"},
+          {"bodyfont", "Noto Sans"},   {"limit", "on"},
+          {"pagenumber", "on"},        {"summarize", "on"},
           {"limitdate", "2011-12-01"}, {"file", resume, true}};
 }
 
@@ -105,8 +106,8 @@ TEST(ServiceLoadTest, OutputsUnderWrk) {
       StderrMode::Capture);
   ASSERT_TRUE(wrk.status) << wrk.status.error().message() << wrk.err;
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(wrk.out, m,
-                                std::regex(R"(Requests/sec:\s+([0-9.]+))")))
+  ASSERT_TRUE(
+      std::regex_search(wrk.out, m, std::regex(R"(Requests/sec:\s+([0-9.]+))")))
       << wrk.out;
   double rate = std::stod(m[1].str());
   RecordProperty("outputs_requests_per_second", m[1].str());
@@ -124,10 +125,11 @@ TEST(ServiceLoadTest, OutputsUnderWrk) {
 
 TEST(ServiceLoadTest, KeepsServingThroughFaultyClients) {
   TestDir bin, tmp;
-  bin.writeScript("typst",
-                  "[ \"$1\" = fonts ] && { echo 'Noto Sans'; exit 0; }\n"
-                  "case \"$(cat \"$2\")\" in *Fail*) echo boom >&2; exit 1;; esac\n"
-                  "{ printf '%%PDF-1.7 fake\\n'; cat \"$2\"; } > \"$3\"\n");
+  bin.writeScript(
+      "typst",
+      "[ \"$1\" = fonts ] && { echo 'Noto Sans'; exit 0; }\n"
+      "case \"$(cat \"$2\")\" in *Fail*) echo boom >&2; exit 1;; esac\n"
+      "{ printf '%%PDF-1.7 fake\\n'; cat \"$2\"; } > \"$3\"\n");
   ServiceProcess service(
       ServiceOptions{bin.path() + ":/usr/bin:/bin", tmp.path(), {}, ""});
   ASSERT_TRUE(service.ready()) << service.log();
@@ -140,10 +142,11 @@ TEST(ServiceLoadTest, KeepsServingThroughFaultyClients) {
   // Clients that leave mid-upload, a half-sent upload that stays open, and
   // idle connections, all while the ordinary requests below run.
   std::vector<int> held;
-  std::string head = "POST /render HTTP/1.1\r\nHost: x\r\nContent-Type: " +
-                     type + "\r\nContent-Length: 5000000\r\n\r\n" +
-                     multipartBody({{"file", std::string(100000, 'x'), true}})
-                         .substr(0, 50000);
+  std::string head =
+      "POST /render HTTP/1.1\r\nHost: x\r\nContent-Type: " + type +
+      "\r\nContent-Length: 5000000\r\n\r\n" +
+      multipartBody({{"file", std::string(100000, 'x'), true}})
+          .substr(0, 50000);
   for (int i = 0; i < 8; ++i) sendAndLeave(port, head);
   int half_open = openIdleConnection(port);
   ASSERT_GE(half_open, 0);

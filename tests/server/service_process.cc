@@ -145,9 +145,8 @@ std::string ServiceProcess::log() {
 std::string ServiceProcess::waitForLog(size_t lines) {
   std::unique_lock<std::mutex> lock(mutex_);
   cv_.wait_for(lock, kSafetyBound, [&] {
-    return log_closed_ ||
-           static_cast<size_t>(std::count(log_.begin(), log_.end(), '\n')) >=
-               lines;
+    return log_closed_ || static_cast<size_t>(std::count(
+                              log_.begin(), log_.end(), '\n')) >= lines;
   });
   return log_;
 }
@@ -174,7 +173,8 @@ std::vector<std::string> messagesOf(const std::string& log) {
 std::string realTypst() {
   std::string path = std::string(VITAE_SOURCE_DIR) + "/tools/typst/bin/typst";
   if (access(path.c_str(), X_OK) != 0) return "";
-  std::string modules = std::string(VITAE_SOURCE_DIR) + "/tools/typst/node_modules";
+  std::string modules =
+      std::string(VITAE_SOURCE_DIR) + "/tools/typst/node_modules";
   if (access(modules.c_str(), F_OK) != 0) return "";
   return path;
 }

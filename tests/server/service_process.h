@@ -14,10 +14,10 @@
 namespace vitae {
 
 struct ServiceOptions {
-  std::string path_env;   // PATH of the service
-  std::string tmpdir;     // TMPDIR of the service ("" leaves it unset)
+  std::string path_env;  // PATH of the service
+  std::string tmpdir;    // TMPDIR of the service ("" leaves it unset)
   std::vector<std::string> extra_args;  // before -b
-  std::string address;    // "" picks 127.0.0.1 and a free port
+  std::string address;                  // "" picks 127.0.0.1 and a free port
 };
 
 class ServiceProcess {

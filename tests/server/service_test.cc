@@ -24,7 +24,8 @@ const char kResume[] =
                   "startDate": "2015-01-01", "endDate": "current"}]})";
 
 std::string sourceFile(const std::string& path) {
-  std::ifstream in(std::string(VITAE_SOURCE_DIR) + "/" + path, std::ios::binary);
+  std::ifstream in(std::string(VITAE_SOURCE_DIR) + "/" + path,
+                   std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
@@ -47,7 +48,8 @@ struct RunningService {
   TestDir tmp;
   std::unique_ptr<ServiceProcess> service;
 
-  explicit RunningService(std::string_view script, std::vector<std::string> args = {}) {
+  explicit RunningService(std::string_view script,
+                          std::vector<std::string> args = {}) {
     if (!script.empty()) bin.writeScript("typst", script);
     service = std::make_unique<ServiceProcess>(ServiceOptions{
         bin.path() + ":/usr/bin:/bin", tmp.path(), std::move(args), ""});
@@ -62,10 +64,10 @@ std::string typeOf(const HttpReply& reply) {
 std::vector<FormPart> formWith(std::string file,
                                std::vector<FormPart> fields = {}) {
   std::vector<FormPart> parts = {
-      {"output", "Typst"},        {"headerfont", "Noto Sans"},
-      {"bodyfont", "Noto Sans"},  {"limit", "on"},
-      {"pagenumber", "on"},       {"omitomits", "on"},
-      {"showmilitary", "on"},     {"summarize", "on"},
+      {"output", "Typst"},         {"headerfont", "Noto Sans"},
+      {"bodyfont", "Noto Sans"},   {"limit", "on"},
+      {"pagenumber", "on"},        {"omitomits", "on"},
+      {"showmilitary", "on"},      {"summarize", "on"},
       {"limitdate", "2011-12-01"},
   };
   parts.insert(parts.begin(), fields.begin(), fields.end());
@@ -160,8 +162,9 @@ TEST(ServiceTest, FontListsTakeLinesVerbatimAndStopAtAnOverlongLine) {
       {"verbatim", "printf 'A \"q\"\\n<b>&\\n'",
        "<option value=\"A \"q\"\">A \"q\"</option>"
        "<option value=\"<b>&\"><b>&</option>"},
-      {"overlong line", "echo One; head -c 70000 /dev/zero | tr '\\0' x; "
-                        "echo; echo Two",
+      {"overlong line",
+       "echo One; head -c 70000 /dev/zero | tr '\\0' x; "
+       "echo; echo Two",
        "<option value=\"One\">One</option>"},
       {"failing probe", "echo Alpha; exit 3", ""},
   };
@@ -188,9 +191,9 @@ TEST(ServiceTest, ABusyAddressEndsTheProgram) {
   ServiceProcess second(ServiceOptions{bin.path(), "", {}, address});
   EXPECT_EQ(second.waitForExit(), 2);
   std::string log = second.log();
-  EXPECT_EQ(log.substr(0, log.find('\n') + 1),
-            "panic: listen tcp " + address +
-                ": bind: address already in use\n");
+  EXPECT_EQ(
+      log.substr(0, log.find('\n') + 1),
+      "panic: listen tcp " + address + ": bind: address already in use\n");
   // The first service is still there.
   EXPECT_EQ(sendRequest(first.port(), "GET", "/outputs").status, 200);
 }
@@ -229,9 +232,9 @@ TEST(ServiceTest, FontFieldsCannotLeaveTheirTypstString) {
   RunningService setup(fakeTypst(kFonts, kCompile));
   ASSERT_TRUE(setup.service->ready());
   const std::string evil = "X\"); #panic(\"owned\") //\\";
-  HttpReply reply = postForm(
-      setup.port(), "/render",
-      formWith(kResume, {{"headerfont", evil}, {"bodyfont", evil}}));
+  HttpReply reply =
+      postForm(setup.port(), "/render",
+               formWith(kResume, {{"headerfont", evil}, {"bodyfont", evil}}));
   ASSERT_EQ(reply.status, 200) << setup.service->log();
   EXPECT_EQ(reply.body.find(evil), std::string::npos);
   EXPECT_NE(reply.body.find("X\\\"); #panic(\\\"owned\\\") //\\\\"),
@@ -239,8 +242,8 @@ TEST(ServiceTest, FontFieldsCannotLeaveTheirTypstString) {
 }
 
 TEST(ServiceTest, AnswersAndLogsEveryFailure) {
-  const std::string type = "multipart/form-data; boundary=" +
-                           std::string(kBoundary);
+  const std::string type =
+      "multipart/form-data; boundary=" + std::string(kBoundary);
   std::string not_json_error = decodeResume("not json").error().message();
   struct Case {
     std::string name;
@@ -251,26 +254,49 @@ TEST(ServiceTest, AnswersAndLogsEveryFailure) {
     std::vector<std::string> log;
   };
   const Case cases[] = {
-      {"get", "GET", {}, "", 500,
+      {"get",
+       "GET",
+       {},
+       "",
+       500,
        {"error getting form file: request Content-Type isn't "
         "multipart/form-data"}},
-      {"url-encoded post", "POST",
-       {{"Content-Type", "application/x-www-form-urlencoded"}}, "file=x", 500,
+      {"url-encoded post",
+       "POST",
+       {{"Content-Type", "application/x-www-form-urlencoded"}},
+       "file=x",
+       500,
        {"error getting form file: request Content-Type isn't "
         "multipart/form-data"}},
-      {"no file part", "POST", {{"Content-Type", type}},
-       multipartBody({{"limit", "on"}}), 500,
+      {"no file part",
+       "POST",
+       {{"Content-Type", type}},
+       multipartBody({{"limit", "on"}}),
+       500,
        {"error getting form file: http: no such file"}},
-      {"file sent as a plain field", "POST", {{"Content-Type", type}},
-       multipartBody({{"file", kResume}}), 500,
+      {"file sent as a plain field",
+       "POST",
+       {{"Content-Type", type}},
+       multipartBody({{"file", kResume}}),
+       500,
        {"error getting form file: http: no such file"}},
-      {"malformed body", "POST", {{"Content-Type", type}},
-       "--" + std::string(kBoundary) + "\r\ngarbage without an end", 500,
+      {"malformed body",
+       "POST",
+       {{"Content-Type", type}},
+       "--" + std::string(kBoundary) + "\r\ngarbage without an end",
+       500,
        {"error getting form file: multipart: malformed body"}},
-      {"empty upload", "POST", {{"Content-Type", type}},
-       multipartBody(formWith("")), 400, {}},
-      {"not json", "POST", {{"Content-Type", type}},
-       multipartBody(formWith("not json")), 500,
+      {"empty upload",
+       "POST",
+       {{"Content-Type", type}},
+       multipartBody(formWith("")),
+       400,
+       {}},
+      {"not json",
+       "POST",
+       {{"Content-Type", type}},
+       multipartBody(formWith("not json")),
+       500,
        {"error unmarshalling: " + not_json_error}},
   };
   RunningService setup(fakeTypst(kFonts, kCompile));
@@ -286,8 +312,8 @@ TEST(ServiceTest, AnswersAndLogsEveryFailure) {
     EXPECT_EQ(typeOf(reply), "-");
     lines += c.log.size();
     std::vector<std::string> all = messagesOf(setup.service->waitForLog(lines));
-    std::vector<std::string> last(all.end() - std::min(all.size(), c.log.size()),
-                                  all.end());
+    std::vector<std::string> last(
+        all.end() - std::min(all.size(), c.log.size()), all.end());
     EXPECT_EQ(last, c.log);
     EXPECT_EQ(all.size(), lines);
     EXPECT_EQ(setup.tmp.listing(), "");
@@ -304,13 +330,16 @@ TEST(ServiceTest, TypstFailuresAreLoggedAndAnswered500) {
     std::vector<std::string> log;  // regular expressions
   };
   const Case cases[] = {
-      {"typst fails", "echo 'error: unclosed delimiter' >&2; exit 1",
+      {"typst fails",
+       "echo 'error: unclosed delimiter' >&2; exit 1",
        {"typst command responded: error: unclosed delimiter",
         "error running typst: exit status 1"}},
-      {"typst writes no pdf", "exit 0",
+      {"typst writes no pdf",
+       "exit 0",
        {"error reading pdf: open .*/res_[0-9]+\\.typ\\.pdf: no such file or "
         "directory"}},
-      {"typst is killed", "kill -KILL $$",
+      {"typst is killed",
+       "kill -KILL $$",
        {"typst command responded: ", "error running typst: signal: killed"}},
   };
   for (const Case& c : cases) {
@@ -335,18 +364,18 @@ TEST(ServiceTest, AnUnusableTemporaryDirectoryIsReported) {
   bin.writeScript("typst", fakeTypst(kFonts, kCompile));
   TestDir tmp;
   const std::string missing = tmp.path() + "/gone";
-  ServiceProcess service(ServiceOptions{bin.path() + ":/usr/bin:/bin", missing,
-                                        {}, ""});
+  ServiceProcess service(
+      ServiceOptions{bin.path() + ":/usr/bin:/bin", missing, {}, ""});
   ASSERT_TRUE(service.ready());
   HttpReply reply = postForm(service.port(), "/render", formWith(kResume));
   EXPECT_EQ(reply.status, 500);
   EXPECT_EQ(sendRequest(service.port(), "GET", "/outputs").status, 200);
   service.stop();
-  EXPECT_EQ(service.logMessages(),
-            std::vector<std::string>{"error creating tmpfile: mkdtemp " +
-                                     missing +
-                                     "/vitae-XXXXXX: no such file or "
-                                     "directory"});
+  EXPECT_EQ(
+      service.logMessages(),
+      std::vector<std::string>{"error creating tmpfile: mkdtemp " + missing +
+                               "/vitae-XXXXXX: no such file or "
+                               "directory"});
 }
 
 TEST(ServiceTest, AFailedRenderingRunsNoTypst) {
@@ -372,7 +401,9 @@ TEST(ServiceTest, ConcurrentPostsGetTheirOwnFiles) {
       "{ printf '%%PDF-1.7 fake\\n'; echo \"$2\"; } > \"$3\"";
   RunningService setup(fakeTypst(kFonts, compile));
   ASSERT_TRUE(setup.service->ready());
-  auto post = [&] { return postForm(setup.port(), "/render", formWith(kResume)); };
+  auto post = [&] {
+    return postForm(setup.port(), "/render", formWith(kResume));
+  };
   auto a = std::async(std::launch::async, post);
   auto b = std::async(std::launch::async, post);
   HttpReply ra = a.get(), rb = b.get();
@@ -392,8 +423,8 @@ TEST(ServiceTest, RealTypstMakesAPdfInEveryStyle) {
     SCOPED_TRACE(style);
     TestDir bin, tmp;
     ASSERT_EQ(symlink(typst.c_str(), (bin.path() + "/typst").c_str()), 0);
-    ServiceProcess service(ServiceOptions{bin.path() + ":/usr/bin:/bin",
-                                          tmp.path(), {"-style", style}, ""});
+    ServiceProcess service(ServiceOptions{
+        bin.path() + ":/usr/bin:/bin", tmp.path(), {"-style", style}, ""});
     ASSERT_TRUE(service.ready()) << service.log();
     HttpReply fonts = sendRequest(service.port(), "GET", "/fonts");
     EXPECT_NE(fonts.body.find("<option value=\"Noto Sans\">Noto Sans</option>"),
@@ -403,7 +434,8 @@ TEST(ServiceTest, RealTypstMakesAPdfInEveryStyle) {
     EXPECT_EQ(reply.status, 200) << service.log();
     EXPECT_EQ(reply.body.substr(0, 5), "%PDF-");
     EXPECT_EQ(reply.header("Content-Type"), "application/pdf");
-    EXPECT_EQ(reply.header("Content-Length"), std::to_string(reply.body.size()));
+    EXPECT_EQ(reply.header("Content-Length"),
+              std::to_string(reply.body.size()));
     EXPECT_EQ(tmp.listing(), "");
     service.stop();
     EXPECT_EQ(service.log(), "");

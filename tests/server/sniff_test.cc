@@ -21,7 +21,7 @@ TEST(SniffTest, DetectsTypesFromTheFirstBytes) {
       {"<!-- c -->", "text/html; charset=utf-8"},
       {"<p>x", "text/html; charset=utf-8"},
       {"<br>", "text/html; charset=utf-8"},
-      {"<bx>", "text/plain; charset=utf-8"},  // not a tag of the table
+      {"<bx>", "text/plain; charset=utf-8"},   // not a tag of the table
       {"<html", "text/plain; charset=utf-8"},  // no tag end
       {"<option value=\"Typst\">Typst</option>", "text/plain; charset=utf-8"},
       {"exec: \"typst\": executable file not found in $PATH<html>",
@@ -41,7 +41,9 @@ TEST(SniffTest, DetectsTypesFromTheFirstBytes) {
       {"\x1F\x8B\x08\x00"s, "application/x-gzip"},
       {"PK\x03\x04....", "application/zip"},
       {"wOFF....", "font/woff"},
-      {"\x00\x00\x00\x18" "ftypmp42\x00\x00\x00\x00mp41isom"s, "video/mp4"},
+      {"\x00\x00\x00\x18"
+       "ftypmp42\x00\x00\x00\x00mp41isom"s,
+       "video/mp4"},
       {"text with a \x01 control byte", "application/octet-stream"},
       {"\x00\x01\x02"s, "application/octet-stream"},
       {"", "text/plain; charset=utf-8"},

@@ -34,9 +34,9 @@ TEST(TempFileTest, MakesAPrivateFolderWithOneNewSourceFile) {
     folder = (*file)->folder();
     path = (*file)->path();
     EXPECT_TRUE(std::regex_match(
-        folder, std::regex(std::regex_replace(temp.path(), std::regex("[.]"),
-                                              "\\.") +
-                           "/vitae-[A-Za-z0-9]{6}")))
+        folder,
+        std::regex(std::regex_replace(temp.path(), std::regex("[.]"), "\\.") +
+                   "/vitae-[A-Za-z0-9]{6}")))
         << folder;
     EXPECT_TRUE(std::regex_match(path, std::regex(".*/res_[0-9]+\\.typ")))
         << path;

@@ -12,8 +12,8 @@ namespace vitae {
 
 TestDir::TestDir() {
   const char* base = getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") +
-                        "/vitae-test-XXXXXX";
+  std::string pattern =
+      std::string(base && *base ? base : "/tmp") + "/vitae-test-XXXXXX";
   if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
 }
 
