@@ -138,11 +138,12 @@ Execution::Flow Execution::walkRange(const Value& dot, const BranchNode& node) {
   } else if (!value.isNull()) {
     fail("range can't iterate over " + toText(value));
   }
-  // A break or continue in the else list belongs to an enclosing range.
+  // A continue in the else list goes on with an enclosing range; a break
+  // there ends only this range's else list (as in Go).
   Flow flow = Flow::Normal;
   if (empty && node.else_list) flow = walkList(dot, *node.else_list);
   vars_.resize(mark);
-  return flow;
+  return flow == Flow::Continue ? flow : Flow::Normal;
 }
 
 Execution::Flow Execution::rangeBody(const Value& elem, const Value& index,

@@ -62,9 +62,29 @@ std::string withSign(std::string s, const Spec& spec) {
   return s;
 }
 
+// The Go type that Go's fmt would name for the value, and the value, as
+// printf shows a mismatched operand: "string=x", or "<nil>".
+std::string typedValue(const Value& v) {
+  switch (v.kind()) {
+    case Value::Kind::Null:
+      return "<nil>";
+    case Value::Kind::Bool:
+      return "bool=" + toText(v);
+    case Value::Kind::Number:
+      return "float64=" + toText(v);
+    case Value::Kind::Text:
+      return "string=" + toText(v);
+    case Value::Kind::List:
+      return "[]interface {}=" + toText(v);
+    case Value::Kind::Map:
+      return "map[string]interface {}=" + toText(v);
+    default:
+      return typeName(v) + "=" + toText(v);
+  }
+}
+
 std::string badVerb(char verb, const Value& v) {
-  return std::string("%!") + verb + "(" + typeName(v) + "=" +
-         (v.isNull() ? "<nil>" : toText(v)) + ")";
+  return std::string("%!") + verb + "(" + typedValue(v) + ")";
 }
 
 std::string formatFloat(double d, const Spec& spec) {
@@ -75,9 +95,10 @@ std::string formatFloat(double d, const Spec& spec) {
   char conv[8];
   std::snprintf(conv, sizeof conv, "%%.*%c", spec.verb);
   int precision = spec.precision < 0 ? 6 : spec.precision;
-  char buf[512];
-  std::snprintf(buf, sizeof buf, conv, precision, d);
-  return buf;
+  int size = std::snprintf(nullptr, 0, conv, precision, d);
+  std::string out(static_cast<std::size_t>(size), '\0');
+  std::snprintf(out.data(), out.size() + 1, conv, precision, d);
+  return out;
 }
 
 std::string formatInteger(double d, char verb) {
@@ -173,9 +194,12 @@ std::string formatOne(const Value& v, const Spec& spec) {
     case Value::Kind::Bool:
       if (spec.verb != 'v' && spec.verb != 't') return badVerb(spec.verb, v);
       return pad(v.asBool() ? "true" : "false", spec, false);
+    case Value::Kind::Null:
+      if (spec.verb != 'v') return badVerb(spec.verb, v);
+      return pad("<nil>", spec, false);
     default:
       if (spec.verb != 'v' && spec.verb != 's') return badVerb(spec.verb, v);
-      return pad(v.isNull() ? "<nil>" : toText(v), spec, false);
+      return pad(toText(v), spec, false);
   }
 }
 
@@ -243,8 +267,7 @@ std::string formatPrintf(std::string_view format, std::span<const Value> args) {
     out += "%!(EXTRA ";
     for (std::size_t i = next_arg; i < args.size(); ++i) {
       if (i > next_arg) out += ", ";
-      out += typeName(args[i]) + "=" +
-             (args[i].isNull() ? "<nil>" : toText(args[i]));
+      out += typedValue(args[i]);
     }
     out += ")";
   }

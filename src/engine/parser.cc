@@ -255,8 +255,10 @@ std::optional<double> parseFloat(std::string_view s, std::chars_format fmt) {
 }
 
 // The value of a number literal: decimal, 0x, 0o, 0b or leading-0 octal
-// integers, decimal or hexadecimal floating point.
-std::optional<double> numberValue(std::string_view text) {
+// integers, decimal or hexadecimal floating point. An integer too large for
+// 64 bits, or a leading-0 integer with the digit 8 or 9, sets `overflow`.
+std::optional<double> numberValue(std::string_view text, bool& overflow) {
+  overflow = false;
   std::string s;
   if (!stripUnderscores(text, s)) return std::nullopt;
   bool negative = false;
@@ -267,6 +269,8 @@ std::optional<double> numberValue(std::string_view text) {
   }
   std::optional<double> result;
   std::string_view prefix = v.substr(0, 2);
+  bool integral = !v.empty() &&
+                  v.find_first_not_of("0123456789") == std::string_view::npos;
   if (prefix == "0x" || prefix == "0X") {
     std::string_view rest = v.substr(2);
     if (rest.find_first_of(".pP") != std::string_view::npos) {
@@ -278,14 +282,16 @@ std::optional<double> numberValue(std::string_view text) {
     result = parseInteger(v.substr(2), 8);
   } else if (prefix == "0b" || prefix == "0B") {
     result = parseInteger(v.substr(2), 2);
-  } else if (v.size() > 1 && v[0] == '0' &&
-             v.find_first_not_of("01234567") == std::string_view::npos) {
-    result = parseInteger(v, 8);
+  } else if (integral) {
+    result = v.size() > 1 && v[0] == '0' ? parseInteger(v, 8)
+                                         : parseInteger(v, 10);
+    overflow = !result;
   } else if (v.find_first_of("0123456789") == 0 ||
              (v.size() > 1 && v[0] == '.')) {
     result = parseFloat(v, std::chars_format::general);
   }
-  if (result && negative) *result = -*result;
+  // An integer literal is never negative zero: -0 is 0.
+  if (result && negative && !(integral && *result == 0)) *result = -*result;
   return result;
 }
 
@@ -388,10 +394,9 @@ void Parser::unexpected(const Token& t, std::string_view context) {
   if (t.kind == TokenKind::Error) {
     std::string extra;
     if (action_line_ != 0 && action_line_ != t.line) {
-      std::string_view where = context;
-      if (where.ends_with(" clause")) where.remove_suffix(7);
-      extra = " in " + std::string(where) + " starting at " + tree_.name + ":" +
-              std::to_string(action_line_);
+      // "unclosed action started at ...", not "... action in action".
+      extra = t.text.ends_with(" action") ? " started at " : " in action started at ";
+      extra += tree_.name + ":" + std::to_string(action_line_);
     }
     fail(std::string(t.text) + extra);
   }
@@ -747,7 +752,9 @@ NodePtr Parser::number(const Token& t) {
   if (t.text.ends_with("i")) {
     fail("complex number " + std::string(t.text) + " is not supported");
   }
-  std::optional<double> value = numberValue(t.text);
+  bool overflow = false;
+  std::optional<double> value = numberValue(t.text, overflow);
+  if (overflow) fail("integer overflow: " + quote(t.text));
   if (!value) fail("illegal number syntax: " + quote(t.text));
   return std::make_unique<NumberNode>(t.pos, *value, std::string(t.text));
 }

@@ -211,7 +211,7 @@ TEST(TemplateTest, ParseErrorsNameTemplateAndLine) {
       {"{{if .A}}\n{{.B @}}{{end}}",
        "template: t.tmpl:2: unexpected \"@\" in operand"},
       {"{{if .A\n\"x}}{{end}}",
-       "template: t.tmpl:2: unterminated quoted string in operand starting at "
+       "template: t.tmpl:2: unterminated quoted string in action started at "
        "t.tmpl:1"},
       {"{{define \"x\"}}{{end}}",
        "template: t.tmpl:1: {{define}} is not supported"},
