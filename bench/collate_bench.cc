@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,15 +28,18 @@ std::string dateText(std::chrono::sys_days day) {
   return buffer;
 }
 
-std::vector<Work> history(int positions, bool full) {
+// `positions` positions at positions / 5 employers. With `full`, each has
+// texts that need allocating; with `adjacent`, the positions of one employer
+// follow each other, as in a résumé, else employers are mixed at random.
+std::vector<Work> history(int positions, bool full, bool adjacent = false) {
   const int employers = positions / 5;
   std::mt19937 random(42);
   std::vector<Work> work;
   work.reserve(positions);
   for (int i = 0; i < positions; ++i) {
     Work w;
-    w.Company = (full ? "Employer number " : "E") +
-                std::to_string(random() % employers);
+    int employer = adjacent ? i / 5 : static_cast<int>(random() % employers);
+    w.Company = (full ? "Employer number " : "E") + std::to_string(employer);
     auto start = std::chrono::sys_days(std::chrono::days(random() % 18000));
     w.Start = dateText(start);
     w.End = random() % 50 == 0
@@ -52,9 +56,9 @@ std::vector<Work> history(int positions, bool full) {
   return work;
 }
 
-void runCollate(benchmark::State& state, bool full) {
+void runCollate(benchmark::State& state, bool full, bool adjacent = false) {
   const int positions = static_cast<int>(state.range(0));
-  const std::vector<Work> work = history(positions, full);
+  const std::vector<Work> work = history(positions, full, adjacent);
   for (auto _ : state) {
     std::vector<CollatedWork> records = collate(work);
     benchmark::DoNotOptimize(records.data());
@@ -64,7 +68,27 @@ void runCollate(benchmark::State& state, bool full) {
 }
 
 void BM_Collate(benchmark::State& state) { runCollate(state, true); }
+
+// The same as BM_Collate with the freeing of the result left out of the
+// time: with glibc's allocator, freeing the copied positions employer by
+// employer costs about as much as collating.
+void BM_CollateWithoutFree(benchmark::State& state) {
+  const int positions = static_cast<int>(state.range(0));
+  const std::vector<Work> work = history(positions, true);
+  for (auto _ : state) {
+    auto records = std::make_unique<std::vector<CollatedWork>>(collate(work));
+    benchmark::DoNotOptimize(records->data());
+    state.PauseTiming();
+    records.reset();
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(positions);
+  state.SetItemsProcessed(state.iterations() * positions);
+}
 void BM_CollateDatesOnly(benchmark::State& state) { runCollate(state, false); }
+void BM_CollateAdjacent(benchmark::State& state) {
+  runCollate(state, true, true);
+}
 
 void BM_CopyHistory(benchmark::State& state) {
   const std::vector<Work> work =
@@ -76,6 +100,18 @@ void BM_CopyHistory(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Collate)
+    ->RangeMultiplier(4)
+    ->Range(640, 163840)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
+BENCHMARK(BM_CollateWithoutFree)
+    ->RangeMultiplier(4)
+    ->Range(640, 163840)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
+BENCHMARK(BM_CollateAdjacent)
     ->RangeMultiplier(4)
     ->Range(640, 163840)
     ->Arg(10000)
