@@ -33,7 +33,7 @@ void mergePosition(CollatedWork& record, const Work& position) {
                                      position.Highlights.begin(),
                                      position.Highlights.end());
   }
-  record.Position.push_back(position);
+  record.Position.push_back(&position);
   // earlier() and later() return one of their arguments; assigning a
   // string to itself is harmless.
   record.Start = earlier(record.Start, position.Start);

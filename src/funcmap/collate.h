@@ -18,7 +18,9 @@ struct CollatedWork {
   std::string Company;  // the grouping key, exactly as the positions spell it
   std::string Start;    // date text: the merged start of the positions
   std::string End;      // date text: the merged end of the positions
-  std::vector<Work> Position;  // copies of the positions, in input order
+  // The employer's positions, in input order. They point into the input of
+  // collate(), which must outlive the record.
+  std::vector<const Work*> Position;
   bool Omit = true;            // whether every position is marked Omit
   std::string Overview;
   std::vector<std::string> OverviewHighlights;
@@ -44,8 +46,10 @@ struct CollatedWork {
 // the first malformed one (by first appearance of its employer) throws
 // "1. parsing <start>: <fault>", the number the ordering gives a malformed
 // left-hand start; a single employer is not ordered and its Start is not
-// read again. `work` is not changed.
+// read again. `work` is not changed, and the records point into it.
 std::vector<CollatedWork> collate(const std::vector<Work>& work);
+// The records would point into a temporary.
+std::vector<CollatedWork> collate(std::vector<Work>&& work) = delete;
 
 // The same over positions held elsewhere; no pointer may be null.
 std::vector<CollatedWork> collate(std::span<const Work* const> work);

@@ -18,12 +18,13 @@ Value textList(const std::vector<std::string>& texts) {
   return Value(std::move(list));
 }
 
-// Each Work of Position as a record that keeps the employer's owner alive.
+// Each Work of Position as a record that keeps the employer's owner alive;
+// the owner keeps the collated input alive too.
 Value positionList(const Self& self, const CollatedWork& record) {
   List list;
   list.reserve(record.Position.size());
-  for (const Work& position : record.Position) {
-    list.push_back(Value::recordIn(self, position));
+  for (const Work* position : record.Position) {
+    list.push_back(Value::recordIn(self, *position));
   }
   return Value(std::move(list));
 }

@@ -127,12 +127,18 @@ Value collateWork(Args args) {
       positions.push_back(position);
     }
   }
-  auto records = std::make_shared<const std::vector<CollatedWork>>(
-      collate(std::span<const Work* const>(positions)));
+  // The records point into the positions of the input list, so the result
+  // keeps that list (and through it the positions' owners) alive.
+  struct Collated {
+    Value input;
+    std::vector<CollatedWork> records;
+  };
+  auto collated = std::make_shared<const Collated>(
+      Collated{args[0], collate(std::span<const Work* const>(positions))});
   List result;
-  result.reserve(records->size());
-  for (const CollatedWork& record : *records) {
-    result.push_back(Value::recordIn(records, record));
+  result.reserve(collated->records.size());
+  for (const CollatedWork& record : collated->records) {
+    result.push_back(Value::recordIn(collated, record));
   }
   return Value(std::move(result));
 }

@@ -29,8 +29,8 @@ std::string joined(const std::vector<std::string>& texts) {
 // The whole of one employer record as one line, positions by title.
 std::string describe(const CollatedWork& record) {
   std::vector<std::string> titles;
-  for (const Work& position : record.Position)
-    titles.push_back(position.Position);
+  for (const Work* position : record.Position)
+    titles.push_back(position->Position);
   return record.Company + " | " + record.Start + " | " + record.End + " | " +
          (record.Omit ? "omit" : "show") + " | " + record.Overview + " | " +
          joined(record.OverviewHighlights) + " | " + joined(titles);
@@ -43,7 +43,8 @@ std::vector<std::string> describeAll(const std::vector<CollatedWork>& records) {
 }
 
 TEST(CollateTest, EmptyHistoryGivesNoEmployers) {
-  EXPECT_TRUE(collate(std::vector<Work>{}).empty());
+  const std::vector<Work> none;
+  EXPECT_TRUE(collate(none).empty());
 }
 
 // Each case is the positions of one employer, merged into one record.
@@ -160,7 +161,7 @@ TEST(CollateTest, MergesThePositionsOfOneEmployer) {
   }
 }
 
-TEST(CollateTest, PositionsAreCompleteCopies) {
+TEST(CollateTest, PositionsAreTheInputPositionsInOrder) {
   Work first = at("Acme", "2010-01-01", "2012-01-01");
   first.Omit = true;
   first.Location = "Oslo";
@@ -177,8 +178,9 @@ TEST(CollateTest, PositionsAreCompleteCopies) {
   ASSERT_EQ(records[0].Position.size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
-    const Work& got = records[0].Position[i];
+    const Work& got = *records[0].Position[i];
     const Work& want = input[i];
+    EXPECT_EQ(&got, &want);
     EXPECT_EQ(got.Company, want.Company);
     EXPECT_EQ(got.Omit, want.Omit);
     EXPECT_EQ(got.Location, want.Location);

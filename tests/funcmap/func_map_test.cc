@@ -328,17 +328,11 @@ TEST(FuncMapTest, CollateGivesEmployerRecords) {
 }
 
 TEST(FuncMapTest, CollatedWorkFieldsAsTemplatesSeeThem) {
-  auto records = std::make_shared<const std::vector<CollatedWork>>(
-      collate(std::vector<Work>{{"Acme",
-                                 true,
-                                 "Oslo",
-                                 "Dev",
-                                 "2010-01-01",
-                                 "current",
-                                 "Sum",
-                                 {"h"},
-                                 "",
-                                 {}}}));
+  const std::vector<Work> input{
+      {"Acme", true, "Oslo", "Dev", "2010-01-01", "current", "Sum", {"h"}, "",
+       {}}};
+  auto records =
+      std::make_shared<const std::vector<CollatedWork>>(collate(input));
   Value record = Value::recordIn(records, records->front());
   EXPECT_EQ(record.recordType()->name, "CollatedWork");
   EXPECT_EQ(record.field("Company")->asText(), "Acme");
@@ -352,7 +346,8 @@ TEST(FuncMapTest, CollatedWorkFieldsAsTemplatesSeeThem) {
   EXPECT_EQ(record.field("OverviewHighlights")->asList()[0].asText(), "h");
   List positions = record.field("Position")->asList();
   ASSERT_EQ(positions.size(), 1u);
-  EXPECT_EQ(positions[0].as<Work>().get(), &records->front().Position[0]);
+  EXPECT_EQ(positions[0].as<Work>().get(), records->front().Position[0]);
+  EXPECT_EQ(records->front().Position[0], &input[0]);
   EXPECT_FALSE(record.field("Location").has_value());
   EXPECT_FALSE(record.field("startDate").has_value());
 }
@@ -487,9 +482,10 @@ TEST(FuncMapTest, WorksThroughATemplate) {
   auto resume = std::make_shared<Resume>();
   resume->Basics.Phone = "+1 (555) 010-99";
   resume->Work = {
-      {"Acme", false, "", "Lead", "2019-01-01", "current", "", {"a", "b"}},
-      {"Initech", false, "", "Dev", "2015-03-01", "2017-04-01", "", {}},
-      {"Acme", false, "", "Dev", "2018-01-01", "2019-01-01", "", {}},
+      {"Acme", false, "", "Lead", "2019-01-01", "current", "", {"a", "b"}, "",
+       {}},
+      {"Initech", false, "", "Dev", "2015-03-01", "2017-04-01", "", {}, "", {}},
+      {"Acme", false, "", "Dev", "2018-01-01", "2019-01-01", "", {}, "", {}},
   };
   std::shared_ptr<FuncMap> funcs = funcMap(DateLayout::MonthYear);
   (*funcs)["escape"] = loutEscape().asFunction();
