@@ -1,6 +1,7 @@
 #include "engine/exec.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 
 #include "engine/builtins.h"
@@ -279,44 +280,55 @@ Value Execution::evalArg(const Value& dot, const Node& node) {
   }
 }
 
-Value Execution::evalFieldChain(const Value& dot, Value receiver,
+// Steps along the path without copying what lives inside the receiver:
+// only the final value is copied out.
+Value Execution::evalFieldChain(const Value& dot, const Value& receiver,
                                 const Node& node,
                                 std::span<const std::string> ident, Args args,
                                 const Value* final) {
   (void)dot;
   at(node);
-  for (std::size_t i = 0; i + 1 < ident.size(); ++i) {
-    receiver = evalField(ident[i], false, receiver);
+  Value owned[2];
+  const Value* current = &receiver;
+  for (std::size_t i = 0; i < ident.size(); ++i) {
+    bool last = i + 1 == ident.size();
+    bool has_args = last && (!args.empty() || final != nullptr);
+    current = field(ident[i], has_args, *current, owned[i % 2]);
   }
-  bool has_args = !args.empty() || final != nullptr;
-  return evalField(ident.back(), has_args, receiver);
+  return *current;
 }
 
 // One step of a field path: a map entry (null when absent), a record's
-// field or accessor, or null again when the receiver is null.
-Value Execution::evalField(const std::string& name, bool has_args,
-                           const Value& receiver) {
+// field or accessor, or null again when the receiver is null. Returns the
+// entry inside `receiver`, or else `owned` holding the result.
+const Value* Execution::field(const std::string& name, bool has_args,
+                              const Value& receiver, Value& owned) {
   switch (receiver.kind()) {
     case Value::Kind::Null:
-      return Value();
+      owned = Value();
+      return &owned;
     case Value::Kind::Map: {
       if (has_args) fail(name + " is not a method but has arguments");
       const Map& map = receiver.asMap();
       auto found = map.find(name);
-      return found == map.end() ? Value() : found->second;
+      if (found != map.end()) return &found->second;
+      owned = Value();
+      return &owned;
     }
     case Value::Kind::Record: {
       if (has_args) {
         fail(name + " has arguments but cannot be invoked as function");
       }
-      std::optional<Value> field;
+      std::optional<Value> result;
       try {
-        field = receiver.field(name);
+        result = receiver.field(name);
       } catch (const std::exception& e) {
         fail("error calling " + name + ": " + e.what());
       }
-      if (field) return std::move(*field);
-      break;
+      if (!result) break;
+      // `receiver` may live inside `owned`: assign only after reading.
+      owned = std::move(*result);
+      return &owned;
     }
     default:
       break;
@@ -331,8 +343,7 @@ Value Execution::evalChain(const Value& dot, const ChainNode& chain, Args args,
     fail("indirection through explicit nil in " + nodeText(chain));
   }
   Value receiver = evalArg(dot, *chain.node);
-  return evalFieldChain(dot, std::move(receiver), chain, chain.field, args,
-                        final);
+  return evalFieldChain(dot, receiver, chain, chain.field, args, final);
 }
 
 Value Execution::evalVariable(const Value& dot, const VariableNode& var,
@@ -378,10 +389,18 @@ Value Execution::evalFunction(const Value& dot, const IdentifierNode& id,
   } else if (id.function->arity >= 0) {
     checkArity(id.name, id.function->arity, id.function->arity, count);
   }
-  std::vector<Value> argv;
-  argv.reserve(count);
-  for (const NodePtr& arg : args) argv.push_back(evalArg(dot, *arg));
-  if (final != nullptr) argv.push_back(*final);
+  // Most calls have few arguments: those stay off the heap.
+  std::array<Value, 4> small;
+  std::vector<Value> large;
+  std::span<Value> argv(small.data(), count);
+  if (count > small.size()) {
+    large.resize(count);
+    argv = std::span<Value>(large);
+  }
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    argv[i] = evalArg(dot, *args[i]);
+  }
+  if (final != nullptr) argv[count - 1] = *final;
   try {
     if (builtin != nullptr) return builtin->call(argv);
     return id.function->call(argv);

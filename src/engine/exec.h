@@ -49,11 +49,11 @@ class Execution {
                     const Value* final);
   Value evalArg(const Value& dot, const Node& node);
   Value evalLiteral(const Value& dot, const Node& node);
-  Value evalFieldChain(const Value& dot, Value receiver, const Node& node,
-                       std::span<const std::string> ident, Args args,
-                       const Value* final);
-  Value evalField(const std::string& name, bool has_args,
-                  const Value& receiver);
+  Value evalFieldChain(const Value& dot, const Value& receiver,
+                       const Node& node, std::span<const std::string> ident,
+                       Args args, const Value* final);
+  const Value* field(const std::string& name, bool has_args,
+                     const Value& receiver, Value& owned);
   Value evalChain(const Value& dot, const ChainNode& chain, Args args,
                   const Value* final);
   Value evalVariable(const Value& dot, const VariableNode& var, Args args,

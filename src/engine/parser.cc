@@ -269,8 +269,8 @@ std::optional<double> numberValue(std::string_view text, bool& overflow) {
   }
   std::optional<double> result;
   std::string_view prefix = v.substr(0, 2);
-  bool integral = !v.empty() &&
-                  v.find_first_not_of("0123456789") == std::string_view::npos;
+  bool integral =
+      !v.empty() && v.find_first_not_of("0123456789") == std::string_view::npos;
   if (prefix == "0x" || prefix == "0X") {
     std::string_view rest = v.substr(2);
     if (rest.find_first_of(".pP") != std::string_view::npos) {
@@ -283,8 +283,8 @@ std::optional<double> numberValue(std::string_view text, bool& overflow) {
   } else if (prefix == "0b" || prefix == "0B") {
     result = parseInteger(v.substr(2), 2);
   } else if (integral) {
-    result = v.size() > 1 && v[0] == '0' ? parseInteger(v, 8)
-                                         : parseInteger(v, 10);
+    result =
+        v.size() > 1 && v[0] == '0' ? parseInteger(v, 8) : parseInteger(v, 10);
     overflow = !result;
   } else if (v.find_first_of("0123456789") == 0 ||
              (v.size() > 1 && v[0] == '.')) {
@@ -297,8 +297,9 @@ std::optional<double> numberValue(std::string_view text, bool& overflow) {
 
 class Parser {
  public:
-  Parser(const Tree& tree) : tree_(tree), lexer_(tree.text) {
+  explicit Parser(const Tree& tree) : tree_(tree), lexer_(tree.text) {
     vars_.push_back("$");
+    tokens_.reserve(tree.text.size() / 8 + 16);
   }
 
   std::unique_ptr<ListNode> parse();
@@ -395,7 +396,8 @@ void Parser::unexpected(const Token& t, std::string_view context) {
     std::string extra;
     if (action_line_ != 0 && action_line_ != t.line) {
       // "unclosed action started at ...", not "... action in action".
-      extra = t.text.ends_with(" action") ? " started at " : " in action started at ";
+      extra = t.text.ends_with(" action") ? " started at "
+                                          : " in action started at ";
       extra += tree_.name + ":" + std::to_string(action_line_);
     }
     fail(std::string(t.text) + extra);

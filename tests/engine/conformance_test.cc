@@ -3,6 +3,7 @@
 // installed, every case through Go's text/template (oracle/
 // template_oracle.go), which must write the same output and fail on the
 // same cases, except where a case records a deliberate deviation.
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,11 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "corpus.h"
 
@@ -113,12 +112,12 @@ TEST_F(GoOracle, GoAgreesWithCorpus) {
     auto found = go.find(c.name);
     ASSERT_NE(found, go.end());
     const nlohmann::json& r = found->second;
-    bool go_failed = r["parse_failed"].get<bool>() || r["exec_failed"].get<bool>();
+    bool go_failed =
+        r["parse_failed"].get<bool>() || r["exec_failed"].get<bool>();
     std::string go_output = r["output"].get<std::string>();
     if (c.deviation) {
       EXPECT_TRUE(go_output != c.output || go_failed != c.error.has_value())
-          << "recorded as a deviation (" << *c.deviation
-          << ") but Go agrees";
+          << "recorded as a deviation (" << *c.deviation << ") but Go agrees";
       continue;
     }
     EXPECT_EQ(go_output, c.output);

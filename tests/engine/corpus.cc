@@ -42,7 +42,8 @@ void readCorpusFile(const std::filesystem::path& path,
       std::string rest = line.substr(4);
       section = rest.substr(0, rest.find(' '));
       if (section == "deviation" && !cases.empty()) {
-        cases.back().deviation = rest.substr(std::min(rest.size(), section.size() + 1));
+        cases.back().deviation =
+            rest.substr(std::min(rest.size(), section.size() + 1));
       }
     } else if (!cases.empty()) {
       lines.push_back(line);
@@ -107,14 +108,14 @@ std::shared_ptr<const FuncMap> corpusFuncs() {
                                  }
                                  return Value(s);
                                }};
-  (*funcs)["fail"] = Function{1, [](std::span<const Value> args) -> Value {
-                                if (args[0].kind() != Value::Kind::Text) {
-                                  wrongType(args[0]);
-                                }
-                                throw std::runtime_error("9. parsing " +
-                                                         args[0].asText() +
-                                                         ": day out of range");
-                              }};
+  (*funcs)["fail"] =
+      Function{1, [](std::span<const Value> args) -> Value {
+                 if (args[0].kind() != Value::Kind::Text) {
+                   wrongType(args[0]);
+                 }
+                 throw std::runtime_error("9. parsing " + args[0].asText() +
+                                          ": day out of range");
+               }};
   (*funcs)["join"] = Function{-1, [](std::span<const Value> args) {
                                 std::string s;
                                 for (const Value& v : args) {
@@ -123,14 +124,14 @@ std::shared_ptr<const FuncMap> corpusFuncs() {
                                 }
                                 return Value(s);
                               }};
-  (*funcs)["config"] = Function{0, [](std::span<const Value>) {
-                                  return Value(Map{
-                                      {"HistoryLimit", Value("2011-12-01")},
-                                      {"PageNumber", Value(true)},
-                                      {"Fonts", Value(List{Value("Noto Sans"),
-                                                           Value("Atkinson")})},
-                                  });
-                                }};
+  (*funcs)["config"] = Function{
+      0, [](std::span<const Value>) {
+        return Value(Map{
+            {"HistoryLimit", Value("2011-12-01")},
+            {"PageNumber", Value(true)},
+            {"Fonts", Value(List{Value("Noto Sans"), Value("Atkinson")})},
+        });
+      }};
   (*funcs)["pair"] = Function{2, [](std::span<const Value> args) {
                                 return Value(List{args[0], args[1]});
                               }};
