@@ -221,18 +221,39 @@ TEST_F(MainTest, AnOptionAfterTheFileIsNoOption) {
 }
 
 TEST_F(MainTest, AFailingTemplateFunctionEndsTheRunAfterItsOutput) {
-  std::string resume = file("bad.json", R"({
-    "basics": {"name": "Ann"},
-    "military": [{"company": "Navy", "startDate": "2021-02-30"}]
-  })");
-  Outcome r = run({resume});
-  EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.out.find("Ann"), std::string::npos) << "output before the failure";
-  EXPECT_EQ(r.err.rfind("panic: rendering: template: resume.lout.tmpl:", 0), 0u)
-      << r.err;
-  EXPECT_NE(r.err.find("error calling date: 9. parsing 2021-02-30: "),
-            std::string::npos)
-      << r.err;
+  struct Case {
+    std::vector<std::string> args;
+    std::string resume;
+    std::string template_name;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {{},
+       R"({"basics": {"name": "Ann"},
+           "military": [{"company": "Navy", "startDate": "2021-02-30"}]})",
+       "resume.lout.tmpl", "error calling date: 9. parsing 2021-02-30: "},
+      {{"-t"},
+       R"({"basics": {"name": "Ann"},
+           "work": [{"company": "Acme", "startDate": "2021-13-01"}]})",
+       "resume.typ.tmpl", "error calling collate: 3. parsing 2021-13-01: "},
+      {{"-m"},
+       R"({"basics": {"name": "Ann"},
+           "awards": [{"title": "Prize", "date": "2021"}]})",
+       "resume.md.tmpl", "error calling year: a. parsing 2021: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.template_name);
+    std::vector<std::string> args = c.args;
+    args.push_back(file("bad.json", c.resume));
+    Outcome r = run(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("Ann"), std::string::npos) << "output before failure";
+    EXPECT_EQ(r.err.rfind("panic: rendering: template: " + c.template_name + ":",
+                          0),
+              0u)
+        << r.err;
+    EXPECT_NE(r.err.find(c.failure), std::string::npos) << r.err;
+  }
 }
 
 TEST_F(MainTest, ServerModeIgnoresTheFileArgument) {
