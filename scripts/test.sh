@@ -9,5 +9,5 @@ cmake --build build
 export PATH="$PWD/tools/typst/bin:$PATH"
 (cd build && ctest --output-on-failure -j "$(nproc)")
 if [ -x scripts/fuzz.sh ]; then
-  scripts/fuzz.sh
+  scripts/fuzz.sh template_fuzz decode_fuzz
 fi
