@@ -10,9 +10,9 @@ namespace vitae::engine {
 namespace {
 
 // Raised inside the executor to abandon the run; Execution::run turns it
-// into the Error it returns. It never leaves this file, and it does not
-// derive from std::exception, so the catch at the function-call boundary
-// lets it through.
+// into the Error it returns. It never leaves this file, and it is never
+// thrown from inside a call of a template function, so the catch at the
+// function-call boundary does not meet it.
 struct ExecFailure {
   std::string message;
 };
@@ -38,6 +38,9 @@ Status Execution::run(const Value& data) {
     walk(data, *tree_.root);
   } catch (const ExecFailure& failure) {
     return Error(failure.message);
+  } catch (const std::exception& e) {
+    // Out of memory or a failing stream that throws: still an error value.
+    return Error("template: " + tree_.name + ": " + e.what());
   }
   return {};
 }
@@ -324,6 +327,8 @@ const Value* Execution::field(const std::string& name, bool has_args,
         result = receiver.field(name);
       } catch (const std::exception& e) {
         fail("error calling " + name + ": " + e.what());
+      } catch (...) {
+        fail("error calling " + name + ": unknown failure");
       }
       if (!result) break;
       // `receiver` may live inside `owned`: assign only after reading.
@@ -407,6 +412,11 @@ Value Execution::evalFunction(const Value& dot, const IdentifierNode& id,
   } catch (const std::exception& e) {
     at(call_node);
     fail("error calling " + id.name + ": " + e.what());
+  } catch (...) {
+    // A function must throw only std::exception; still, nothing else
+    // may escape the engine.
+    at(call_node);
+    fail("error calling " + id.name + ": unknown failure");
   }
 }
 

@@ -782,6 +782,8 @@ Result<std::shared_ptr<const Tree>> parseTree(
     tree->root = parser.parse();
   } catch (const ParseFailure& failure) {
     return Error(failure.message);
+  } catch (const std::exception& e) {
+    return Error("template: " + tree->name + ": " + e.what());
   }
   return std::shared_ptr<const Tree>(std::move(tree));
 }

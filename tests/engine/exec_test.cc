@@ -1,0 +1,219 @@
+#include "engine/exec.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/parser.h"
+#include "engine/template.h"
+
+namespace vitae::engine {
+namespace {
+
+struct Job {
+  std::string Title;
+  std::string Start;
+};
+
+struct Person {
+  std::string Name;
+  std::vector<Job> Jobs;
+};
+
+}  // namespace
+
+template <>
+const RecordType& recordTypeOf<Job>() {
+  static const RecordType type{
+      "Job",
+      [](const std::shared_ptr<const void>& self,
+         std::string_view field) -> std::optional<Value> {
+        const auto* job = static_cast<const Job*>(self.get());
+        if (field == "Title") return job->Title;
+        if (field == "StartDate") return job->Start;  // an accessor
+        if (field == "Broken") throw std::runtime_error("accessor broke");
+        return std::nullopt;
+      }};
+  return type;
+}
+
+template <>
+const RecordType& recordTypeOf<Person>() {
+  static const RecordType type{
+      "Person",
+      [](const std::shared_ptr<const void>& self,
+         std::string_view field) -> std::optional<Value> {
+        auto person = std::static_pointer_cast<const Person>(self);
+        if (field == "Name") return person->Name;
+        if (field == "Jobs") {
+          List jobs;
+          for (const Job& job : person->Jobs) {
+            jobs.push_back(Value::recordIn(person, job));
+          }
+          return jobs;
+        }
+        if (field == "Tags") return Value(Map{{"k", Value("v")}});
+        return std::nullopt;
+      }};
+  return type;
+}
+
+namespace {
+
+Value person() {
+  auto p = std::make_shared<const Person>(
+      Person{"Ann", {{"Cook", "2020-01-01"}, {"Chef", "2021-02-30"}}});
+  return Value::record(p);
+}
+
+std::shared_ptr<const FuncMap> funcs() {
+  auto f = std::make_shared<FuncMap>();
+  (*f)["title"] = Function{1, [](std::span<const Value> args) {
+                             auto job = args[0].as<Job>();
+                             if (!job) throw std::runtime_error("not a job");
+                             return Value(job->Title);
+                           }};
+  (*f)["boss"] = Function{0, [](std::span<const Value>) { return person(); }};
+  (*f)["odd"] = Function{0, [](std::span<const Value>) -> Value { throw 42; }};
+  (*f)["empty"] = Function{};
+  return f;
+}
+
+struct Outcome {
+  std::string output;
+  std::string error;
+};
+
+Outcome run(std::string_view text, const Value& data) {
+  Result<Template> t = Template::parse("x.tmpl", text, funcs());
+  if (!t) return {"", "parse: " + t.error().message()};
+  std::ostringstream out;
+  Status status = t->execute(out, data);
+  return {out.str(), status ? "" : status.error().message()};
+}
+
+TEST(ExecTest, ReadsRecords) {
+  struct Case {
+    std::string_view text;
+    std::string_view output;
+    std::string_view error;
+  };
+  const Case cases[] = {
+      {"{{.Name}}: {{range .Jobs}}{{.Title}} from {{.StartDate}}; {{end}}",
+       "Ann: Cook from 2020-01-01; Chef from 2021-02-30; ", ""},
+      {"{{range .Jobs}}{{title .}} {{end}}", "Cook Chef ", ""},
+      {"{{.Tags.k}} {{boss.Name}} {{(index .Jobs 1).Title}}", "v Ann Chef", ""},
+      {"{{with .}}{{.Name}}{{end}} {{if .}}record is true{{end}}",
+       "Ann record is true", ""},
+      {"{{$p := .}}{{range $p.Jobs}}{{$p.Name}}{{end}}", "AnnAnn", ""},
+      {"{{.}} {{index .Jobs 0}}", "{Person} {Job}", ""},
+      {"[{{.Age}}]", "[",
+       "template: x.tmpl:1:3: executing \"x.tmpl\" at <.Age>: can't evaluate "
+       "field Age in type Person"},
+      {"{{range .Jobs}}{{.Title}}{{.Salary}}{{end}}", "Cook",
+       "template: x.tmpl:1:27: executing \"x.tmpl\" at <.Salary>: can't "
+       "evaluate field Salary in type Job"},
+      {"{{range .Jobs}}{{.Broken}}{{end}}", "",
+       "template: x.tmpl:1:17: executing \"x.tmpl\" at <.Broken>: error "
+       "calling Broken: accessor broke"},
+      {"{{.Name 1}}", "",
+       "template: x.tmpl:1:2: executing \"x.tmpl\" at <.Name>: Name has "
+       "arguments but cannot be invoked as function"},
+      {"{{title .}}", "",
+       "template: x.tmpl:1:2: executing \"x.tmpl\" at <title .>: error "
+       "calling title: not a job"},
+      {"{{odd}}", "",
+       "template: x.tmpl:1:2: executing \"x.tmpl\" at <odd>: error calling "
+       "odd: unknown failure"},
+      {"{{len .}}", "",
+       "template: x.tmpl:1:2: executing \"x.tmpl\" at <len .>: error calling "
+       "len: len of type Person"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Outcome got = run(c.text, person());
+    EXPECT_EQ(got.output, c.output);
+    EXPECT_EQ(got.error, c.error);
+  }
+}
+
+TEST(ExecTest, EmptyFunctionFailsAsACall) {
+  Outcome got = run("a{{empty}}", Value());
+  EXPECT_EQ(got.output, "a");
+  EXPECT_EQ(got.error,
+            "template: x.tmpl:1:3: executing \"x.tmpl\" at <empty>: error "
+            "calling empty: bad_function_call");
+}
+
+TEST(ExecTest, WriteFailureEndsExecution) {
+  std::ostringstream out;
+  out.setstate(std::ios::badbit);
+  Result<Template> t = Template::parse("x.tmpl", "text {{.}}", nullptr);
+  ASSERT_TRUE(t);
+  Status status = t->execute(out, Value("v"));
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error().message(), "template: x.tmpl: error writing output");
+}
+
+// A stream buffer that accepts nothing.
+struct FailingBuffer : std::streambuf {
+  int overflow(int) override { return traits_type::eof(); }
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST(ExecTest, ThrowingStreamGivesAnError) {
+  FailingBuffer buffer;
+  std::ostream out(&buffer);
+  out.exceptions(std::ios::badbit);
+  Result<Template> t = Template::parse("x.tmpl", "{{.}}", nullptr);
+  ASSERT_TRUE(t);
+  Status status = t->execute(out, Value("v"));
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error().message().rfind("template: x.tmpl: ", 0), 0u)
+      << status.error().message();
+}
+
+TEST(ExecTest, ExecutionsRunConcurrently) {
+  Result<Template> t = Template::parse(
+      "x.tmpl",
+      "{{$n := .Name}}{{range $i, $j := .Jobs}}{{$i}}{{$j.Title}}{{$n}}{{end}}",
+      funcs());
+  ASSERT_TRUE(t);
+  const Template& shared = *t;
+  std::vector<std::string> outputs(8);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    threads.emplace_back([&shared, &outputs, i] {
+      for (int round = 0; round < 200; ++round) {
+        std::ostringstream out;
+        if (!shared.execute(out, person())) return;
+        outputs[i] = out.str();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const std::string& output : outputs) {
+    EXPECT_EQ(output, "0CookAnn1ChefAnn");
+  }
+}
+
+TEST(ExecTest, OutputIsWrittenAsExecutionProceeds) {
+  // The stream sees the text before the failing call, not only at the end.
+  std::ostringstream out;
+  auto f = std::make_shared<FuncMap>();
+  (*f)["peek"] = Function{0, [&out](std::span<const Value>) {
+                            return Value("[" + out.str() + "]");
+                          }};
+  Result<Template> t = Template::parse("x.tmpl", "one {{peek}}", f);
+  ASSERT_TRUE(t);
+  ASSERT_TRUE(t->execute(out, Value()));
+  EXPECT_EQ(out.str(), "one [one ]");
+}
+
+}  // namespace
+}  // namespace vitae::engine
