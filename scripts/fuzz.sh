@@ -29,13 +29,16 @@ for target in "${targets[@]}"; do
   dict=()
   if [ -f "fuzz/$target.dict" ]; then dict=(-dict="fuzz/$target.dict"); fi
   echo "fuzz: running $target for ${seconds}s"
+  log="$build/$target.log"
+  status=0
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     "$build/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -max_len=4096 -print_final_stats=1 "${dict[@]}" \
-      -artifact_prefix="$build/artifacts/$target-" "$work" 2>&1 |
-    tail -n 20
-  status=${PIPESTATUS[0]}
+      -artifact_prefix="$build/artifacts/$target-" "$work" >"$log" 2>&1 ||
+    status=$?
+  grep -E '^(Done|stat::)|ERROR|SUMMARY|^artifact' "$log" || true
   if [ "$status" -ne 0 ]; then
+    tail -n 60 "$log" >&2
     echo "fuzz: $target failed (status $status); see $build/artifacts/" >&2
     exit 1
   fi
