@@ -1,8 +1,10 @@
 // The template engine's public face: parse one named template with a table
 // of functions, then execute it over a data value into a stream. The syntax
 // and semantics are those of Go's text/template ({{ }} actions, trim
-// markers, if/else/range/with, variables, pipelines, built-ins not, and, or,
-// eq, ne, lt, le, gt, ge, len, index, print).
+// markers, if/else/range/with, break and continue, variables, pipelines,
+// built-ins not, and, or, eq, ne, lt, le, gt, ge, len, index, print, printf,
+// println). define, template and block are not supported. Blocks and
+// parenthesised pipelines nest at most 200 deep; deeper is a parse error.
 //
 // A parsed Template is immutable; each execute() keeps its own state, so one
 // Template may be executed from many threads at once.

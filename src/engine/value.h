@@ -147,8 +147,10 @@ bool isTrue(const Value& value);
 
 // The default textual form of a value: texts as they are, "true"/"false",
 // numbers as the shortest text that reads back to the same double (plain
-// decimal for decimal exponents -4 to 5, else exponent form: 1e+06), null as
-// "<no value>", lists as "[a b]", maps as "map[k:v]".
+// decimal for decimal exponents -4 to 5, else exponent form: 1e+06; NaN,
+// +Inf, -Inf), null as "<no value>", lists as "[a b]", maps as "map[k:v]"
+// in key order. Inside a list or map null shows as "<nil>", as Go prints
+// it; a record shows as "{<type name>}" and a function as "<func>".
 std::string toText(const Value& value);
 
 }  // namespace vitae::engine
