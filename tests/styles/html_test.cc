@@ -15,21 +15,6 @@ namespace {
 const std::string kRich = sourcePath("tests/testdata/markup_rich.json");
 const std::string kEmpty = sourcePath("tests/testdata/markup_empty.json");
 
-std::string render(const std::vector<std::string>& options,
-                   const std::string& input) {
-  ProgramRun run = runVitae(options, input);
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
-  return run.out;
-}
-
-std::string renderText(const std::string& json) {
-  ProgramRun run = runVitaeOnText({"-H"}, json);
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
-  return run.out;
-}
-
 // The parse errors and element tree that html5lib makes of `page`.
 std::string tree(const std::string& page) {
   ProgramRun run = runProgramOnText(
@@ -93,19 +78,19 @@ TEST(HtmlStyleTest, MatchesGoldenFiles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);
-    std::string out = render(c.options, c.input);
+    std::string out = renderOk(c.options, c.input);
     EXPECT_EQ(out, readWhole(sourcePath("tests/golden/default/" + c.golden)));
     EXPECT_EQ(misindented(out), "");
   }
 }
 
 TEST(HtmlStyleTest, ParserSeesTheRichResumeTree) {
-  EXPECT_EQ(tree(render({"-H"}, kRich)),
+  EXPECT_EQ(tree(renderOk({"-H"}, kRich)),
             readWhole(sourcePath("tests/golden/default/rich.html.tree")));
 }
 
 TEST(HtmlStyleTest, EmptyResumeHasHeaderAndExperienceOnly) {
-  EXPECT_EQ(tree(render({"-H"}, kEmpty)),
+  EXPECT_EQ(tree(renderOk({"-H"}, kEmpty)),
             "error 1:6 expected-doctype-but-got-start-tag\n"
             "html\n"
             "  head\n"
@@ -126,13 +111,13 @@ TEST(HtmlStyleTest, EmptyResumeHasHeaderAndExperienceOnly) {
 }
 
 TEST(HtmlStyleTest, ReferencesFlagStillGivesTheResume) {
-  EXPECT_EQ(render({"-H", "-r"}, kRich), render({"-H"}, kRich));
+  EXPECT_EQ(renderOk({"-H", "-r"}, kRich), renderOk({"-H"}, kRich));
 }
 
 TEST(HtmlStyleTest, MarkupInTheDataReachesThePage) {
   // Nothing is escaped: an ampersand and a tag in the data act as HTML,
   // and the telephone link keeps only the digits.
-  std::string page = renderText(R"({"basics": {"name": "A & B",
+  std::string page = renderTextOk({"-H"}, R"({"basics": {"name": "A & B",
       "phone": "(0) 12-34 x5", "summary": "Likes <em>tea</em>."}})");
   EXPECT_NE(page.find("<title>A Resume of A & B</title>"), std::string::npos);
   EXPECT_EQ(tree(page),
@@ -253,7 +238,7 @@ TEST(HtmlStyleTest, SectionsFollowTheirRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string page = renderText(c.json);
+    std::string page = renderTextOk({"-H"}, c.json);
     EXPECT_EQ(treeFromExperience(page), c.want);
     EXPECT_EQ(misindented(page), "");
   }
@@ -269,14 +254,14 @@ TEST(HtmlStyleTest, IndentationCheckFindsStrayLines) {
 }
 
 TEST(HtmlStyleTest, MonthLayoutIsNotEscaped) {
-  std::string page = render({"-H", "-years-only=false"}, kRich);
+  std::string page = renderOk({"-H", "-years-only=false"}, kRich);
   EXPECT_NE(page.find("\t\t\t\t<span itemprop=\"startdate\">03/2019</span>\n"),
             std::string::npos)
       << page;
 }
 
 TEST(HtmlStyleTest, ExampleOutputIsCurrent) {
-  EXPECT_EQ(render({"-H"}, sourcePath("examples/resume.json")),
+  EXPECT_EQ(renderOk({"-H"}, sourcePath("examples/resume.json")),
             readWhole(sourcePath("examples/resume.html")));
 }
 

@@ -15,23 +15,6 @@ namespace {
 const std::string kRich = sourcePath("tests/testdata/markup_rich.json");
 const std::string kEmpty = sourcePath("tests/testdata/markup_empty.json");
 
-// Renders `input` with `options`; fails the test when the run fails.
-std::string render(const std::vector<std::string>& options,
-                   const std::string& input) {
-  ProgramRun run = runVitae(options, input);
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
-  return run.out;
-}
-
-std::string renderText(const std::vector<std::string>& options,
-                       const std::string& json) {
-  ProgramRun run = runVitaeOnText(options, json);
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
-  return run.out;
-}
-
 // The part of a résumé from the experience heading to the end, with the
 // empty lines left out: what differs between the cases below, in the form
 // that Lout reads (it takes runs of line breaks as white space).
@@ -67,7 +50,7 @@ TEST(LoutStyleTest, MatchesGoldenFiles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);
-    std::string out = render(c.options, c.input);
+    std::string out = renderOk(c.options, c.input);
     EXPECT_EQ(out, readWhole(sourcePath("tests/golden/default/" + c.golden)));
     EXPECT_EQ(checkLout(out, c.document), std::vector<std::string>{});
   }
@@ -77,7 +60,7 @@ TEST(LoutStyleTest, OptionsOtherThanYearsOnlyLeaveOutputUnchanged) {
   for (bool references : {false, true}) {
     std::vector<std::string> base;
     if (references) base.push_back("-r");
-    std::string want = render(base, kRich);
+    std::string want = renderOk(base, kRich);
     for (std::vector<std::string> options :
          std::vector<std::vector<std::string>>{
              {"-p=false"},
@@ -88,14 +71,14 @@ TEST(LoutStyleTest, OptionsOtherThanYearsOnlyLeaveOutputUnchanged) {
          }) {
       SCOPED_TRACE(options[0] + (references ? " -r" : ""));
       options.insert(options.end(), base.begin(), base.end());
-      EXPECT_EQ(render(options, kRich), want);
+      EXPECT_EQ(renderOk(options, kRich), want);
     }
   }
 }
 
 TEST(LoutStyleTest, YearsOnlyOffChangesOnlyTheDates) {
-  std::string years = render({}, kRich);
-  std::string months = render({"-years-only=false"}, kRich);
+  std::string years = renderOk({}, kRich);
+  std::string months = renderOk({"-years-only=false"}, kRich);
   // Every date of the fixture is on the first day of a month but one
   // (2016-04-30 and the like); map each month-and-year form back.
   for (auto [month_form, year_form] :
@@ -224,7 +207,7 @@ TEST(LoutStyleTest, ExperienceFollowsTheEmployerRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(experienceOnward(renderText(c.options, c.json)), c.want);
+    EXPECT_EQ(experienceOnward(renderTextOk(c.options, c.json)), c.want);
   }
 }
 
@@ -232,7 +215,7 @@ TEST(LoutStyleTest, FieldsInsertedAsStoredReachLoutUnquoted) {
   // The location of a position and the employer's overview (here taken
   // from the summary) are not escaped: their slashes reach Lout as
   // operators, and the checker sees them; the escaped fields do not.
-  std::string out = renderText({}, R"({"work": [{"company": "A/B",
+  std::string out = renderTextOk({}, R"({"work": [{"company": "A/B",
       "position": "C/D", "location": "E/F", "startDate": "2019-01-01",
       "endDate": "2020-01-01", "summary": "G/H"}]})");
   EXPECT_NE(out.find("@Position { C\"/\"D },  E/F \n"), std::string::npos)
@@ -244,7 +227,7 @@ TEST(LoutStyleTest, FieldsInsertedAsStoredReachLoutUnquoted) {
 }
 
 TEST(LoutStyleTest, ReferencesSkipEmptyTextAndPrintDatesAsStored) {
-  std::string out = renderText({"-r"}, R"({
+  std::string out = renderTextOk({"-r"}, R"({
       "basics": {"name": "N", "email": "n@x", "website": "w/x"},
       "references": [
         {"name": "A", "date": "current", "reference": "Good & kind."},
@@ -278,7 +261,7 @@ TEST(LoutStyleTest, ReferencesSkipEmptyTextAndPrintDatesAsStored) {
 }
 
 TEST(LoutStyleTest, ResumeWithoutReferencesFlagIgnoresReferences) {
-  std::string out = render({}, kRich);
+  std::string out = renderOk({}, kRich);
   EXPECT_EQ(out.find("Bob Smith"), std::string::npos);
   EXPECT_EQ(out.find("@Rfrnc"), std::string::npos);
 }
@@ -299,8 +282,8 @@ TEST(LoutStyleTest, BadDateStopsRenderingAfterWhatWasWritten) {
 
 TEST(LoutStyleTest, ExampleOutputsAreCurrentAndSound) {
   const std::string example = sourcePath("examples/resume.json");
-  std::string resume = render({}, example);
-  std::string references = render({"-r"}, example);
+  std::string resume = renderOk({}, example);
+  std::string references = renderOk({"-r"}, example);
   EXPECT_EQ(resume, readWhole(sourcePath("examples/resume.lout")));
   EXPECT_EQ(references, readWhole(sourcePath("examples/references.lout")));
   EXPECT_EQ(checkLout(resume, LoutDocument::Resume),
@@ -314,8 +297,8 @@ TEST(LoutStyleTest, ExampleOutputsAreCurrentAndSound) {
 class LoutCheckerTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    resume_ = new std::string(render({}, kRich));
-    references_ = new std::string(render({"-r"}, kRich));
+    resume_ = new std::string(renderOk({}, kRich));
+    references_ = new std::string(renderOk({"-r"}, kRich));
   }
   static void TearDownTestSuite() {
     delete resume_;
@@ -332,7 +315,7 @@ TEST_F(LoutCheckerTest, AcceptsRenderedDocuments) {
             std::vector<std::string>{});
   EXPECT_EQ(checkLout(*references_, LoutDocument::References),
             std::vector<std::string>{});
-  EXPECT_EQ(checkLout(render({}, kEmpty), LoutDocument::Resume),
+  EXPECT_EQ(checkLout(renderOk({}, kEmpty), LoutDocument::Resume),
             std::vector<std::string>{});
 }
 

@@ -15,22 +15,6 @@ namespace {
 const std::string kRich = sourcePath("tests/testdata/markup_rich.json");
 const std::string kEmpty = sourcePath("tests/testdata/markup_empty.json");
 
-std::string render(const std::vector<std::string>& options,
-                   const std::string& input) {
-  ProgramRun run = runVitae(options, input);
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
-  return run.out;
-}
-
-std::string renderText(const std::vector<std::string>& options,
-                       const std::string& json) {
-  ProgramRun run = runVitaeOnText(options, json);
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
-  return run.out;
-}
-
 // The tree that cmark reads from `markdown`, one node per line.
 std::string tree(const std::string& markdown) {
   ProgramRun run = runProgramOnText(
@@ -66,18 +50,18 @@ TEST(MarkdownStyleTest, MatchesGoldenFiles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);
-    EXPECT_EQ(render(c.options, c.input),
+    EXPECT_EQ(renderOk(c.options, c.input),
               readWhole(sourcePath("tests/golden/default/" + c.golden)));
   }
 }
 
 TEST(MarkdownStyleTest, ReaderSeesTheRichResumeTree) {
-  EXPECT_EQ(tree(render({"-m"}, kRich)),
+  EXPECT_EQ(tree(renderOk({"-m"}, kRich)),
             readWhole(sourcePath("tests/golden/default/rich.md.tree")));
 }
 
 TEST(MarkdownStyleTest, EmptyResumeKeepsFixedHeadingsAndContactLines) {
-  EXPECT_EQ(tree(render({"-m"}, kEmpty)),
+  EXPECT_EQ(tree(renderOk({"-m"}, kEmpty)),
             "document\n"
             "  heading level=1\n"
             "  heading level=2\n"
@@ -103,7 +87,7 @@ TEST(MarkdownStyleTest, EmptyResumeKeepsFixedHeadingsAndContactLines) {
 }
 
 TEST(MarkdownStyleTest, ReferencesFlagStillGivesTheResume) {
-  EXPECT_EQ(render({"-m", "-r"}, kRich), render({"-m"}, kRich));
+  EXPECT_EQ(renderOk({"-m", "-r"}, kRich), renderOk({"-m"}, kRich));
 }
 
 TEST(MarkdownStyleTest, SectionsFollowTheirRules) {
@@ -255,7 +239,7 @@ TEST(MarkdownStyleTest, SectionsFollowTheirRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(treeFromExperience(renderText(c.options, c.json)), c.want);
+    EXPECT_EQ(treeFromExperience(renderTextOk(c.options, c.json)), c.want);
   }
 }
 
@@ -263,7 +247,7 @@ TEST(MarkdownStyleTest, EveryShownEmployerEndsWithARule) {
   // Two employers, the last one included, each followed by a rule that is
   // preceded by an empty line (so it cannot turn the line above into a
   // heading).
-  std::string out = renderText({"-m"}, R"({"work": [
+  std::string out = renderTextOk({"-m"}, R"({"work": [
       {"company": "A", "startDate": "2010-01-01", "summary": "a"},
       {"company": "B", "startDate": "2012-01-01", "summary": "b"}]})");
   std::string outline = tree(out);
@@ -279,7 +263,7 @@ TEST(MarkdownStyleTest, EveryShownEmployerEndsWithARule) {
 }
 
 TEST(MarkdownStyleTest, ExampleOutputIsCurrent) {
-  EXPECT_EQ(render({"-m"}, sourcePath("examples/resume.json")),
+  EXPECT_EQ(renderOk({"-m"}, sourcePath("examples/resume.json")),
             readWhole(sourcePath("examples/resume.md")));
 }
 

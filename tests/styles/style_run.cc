@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 extern char** environ;
 
 namespace vitae {
@@ -95,6 +97,22 @@ ProgramRun runVitaeOnText(const std::vector<std::string>& options,
   std::vector<std::string> argv = {VITAE_BINARY};
   argv.insert(argv.end(), options.begin(), options.end());
   return runProgramOnText(argv, json);
+}
+
+std::string renderOk(const std::vector<std::string>& options,
+                     const std::string& input) {
+  ProgramRun run = runVitae(options, input);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  return run.out;
+}
+
+std::string renderTextOk(const std::vector<std::string>& options,
+                         const std::string& json) {
+  ProgramRun run = runVitaeOnText(options, json);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  return run.out;
 }
 
 std::string sourcePath(const std::string& relative) {

@@ -33,6 +33,15 @@ ProgramRun runVitae(const std::vector<std::string>& options,
 ProgramRun runVitaeOnText(const std::vector<std::string>& options,
                           const std::string& json);
 
+// Runs vitae as runVitae does and returns what it wrote on standard output;
+// the calling test fails unless the run succeeded without a message.
+std::string renderOk(const std::vector<std::string>& options,
+                     const std::string& input);
+
+// The same for `json`, written to a temporary file as runVitaeOnText does.
+std::string renderTextOk(const std::vector<std::string>& options,
+                         const std::string& json);
+
 // The path of `relative` below the source tree.
 std::string sourcePath(const std::string& relative);
 
