@@ -52,6 +52,8 @@ Value testData() {
       {"Tags", Value(List{Value("x"), Value("y"), Value("z")})},
       {"None", Value(List{})},
       {"Ages", Value(Map{{"bob", Value(30)}, {"al", Value(4)}})},
+      {"Fn",
+       Value(Function{0, [](std::span<const Value>) { return Value(); }})},
   });
 }
 
@@ -84,6 +86,8 @@ void runCases(const Case* begin, const Case* end) {
 TEST(TemplateTest, ExecutesActionsAndText) {
   const Case cases[] = {
       {"text", "line 1\n\tline 2\n", "line 1\n\tline 2\n"},
+      {"carriage returns kept", "a\r\n{{.Name}}\r\n", "a\r\nAnn\r\n"},
+      {"carriage returns trimmed", "a \r\n{{- .Name -}} \r\n b", "aAnnb"},
       {"field", "Hi {{.Name}}!", "Hi Ann!"},
       {"multi-line action", "{{if\n  .Name\n}}yes{{end}}", "yes"},
       {"missing key", "{{.Nope}}|{{.Nope.Deeper}}", "<no value>|<no value>"},
@@ -173,8 +177,9 @@ TEST(TemplateTest, ExecutionErrorsNamePositionAndAction) {
       {"argument to non-function", "{{.Name 1}}", "",
        "template: t.tmpl:1:2: executing \"t.tmpl\" at <.Name>: Name is not a "
        "method but has arguments"},
-      {"print a function value", "{{$f := .Nope}}{{$f}}{{\"ok\"}}",
-       "<no value>ok"},
+      {"print a function value", "a{{.Fn}}", "a",
+       "template: t.tmpl:1:3: executing \"t.tmpl\" at <{{.Fn}}>: can't print "
+       "{{.Fn}} of type function"},
   };
   runCases(std::begin(cases), std::end(cases));
 }
