@@ -35,8 +35,4 @@ const Builtin* findBuiltin(std::string_view name);
 // error.
 bool valuesEqual(const Value& a, const Value& b);
 
-// The name of a value's type as error messages give it: "text", "number",
-// "list", a record's type name, ...
-std::string typeName(const Value& v);
-
 }  // namespace vitae::engine

@@ -120,4 +120,26 @@ std::string toText(const Value& value) {
   }
 }
 
+std::string typeName(const Value& v) {
+  switch (v.kind()) {
+    case Value::Kind::Null:
+      return "nil";
+    case Value::Kind::Bool:
+      return "bool";
+    case Value::Kind::Number:
+      return "number";
+    case Value::Kind::Text:
+      return "text";
+    case Value::Kind::List:
+      return "list";
+    case Value::Kind::Map:
+      return "map";
+    case Value::Kind::Record:
+      return std::string(v.recordType()->name);
+    case Value::Kind::Function:
+      return "function";
+  }
+  return "value";
+}
+
 }  // namespace vitae::engine

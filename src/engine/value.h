@@ -141,6 +141,10 @@ class Value {
       data_;
 };
 
+// The name of a value's type in messages: "nil", "bool", "number", "text",
+// "list", "map", "function", or the record type's name.
+std::string typeName(const Value& value);
+
 // Whether a condition holds: false, 0, the empty text, an empty list or map
 // and null are false; everything else, records included, is true.
 bool isTrue(const Value& value);

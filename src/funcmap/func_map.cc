@@ -25,33 +25,11 @@ using engine::Value;
 using Args = std::span<const Value>;
 using std::chrono::sys_days;
 
-std::string kindName(const Value& value) {
-  switch (value.kind()) {
-    case Value::Kind::Null:
-      return "null";
-    case Value::Kind::Bool:
-      return "boolean";
-    case Value::Kind::Number:
-      return "number";
-    case Value::Kind::Text:
-      return "text";
-    case Value::Kind::List:
-      return "list";
-    case Value::Kind::Map:
-      return "map";
-    case Value::Kind::Record:
-      return std::string(value.recordType()->name);
-    case Value::Kind::Function:
-      return "function";
-  }
-  return "value";
-}
-
 [[noreturn]] void wrongArgument(std::size_t i, std::string_view want,
                                 const Value& got) {
   throw std::invalid_argument(
       fmt::format("wrong type for argument {}: want {}, got {}", i + 1, want,
-                  kindName(got)));
+                  engine::typeName(got)));
 }
 
 const std::string& textArg(Args args, std::size_t i) {

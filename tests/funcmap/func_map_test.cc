@@ -365,10 +365,10 @@ TEST(FuncMapTest, WrongArgumentKindsAreCallErrors) {
        "wrong type for argument 1: want text, got number"},
       {"isAfter",
        {"current", Value()},
-       "wrong type for argument 2: want text, got null"},
+       "wrong type for argument 2: want text, got nil"},
       {"isBefore",
        {true, "2020-01-01"},
-       "wrong type for argument 1: want text, got boolean"},
+       "wrong type for argument 1: want text, got bool"},
       {"timeDiff",
        {"2020-01-01"},
        "wrong type for argument 1: want a record with StartDate and EndDate, "
