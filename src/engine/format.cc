@@ -9,7 +9,7 @@
 namespace vitae::engine {
 namespace {
 
-struct Spec {
+struct Directive {
   bool minus = false;
   bool plus = false;
   bool space = false;
@@ -43,21 +43,21 @@ std::string quoteText(const std::string& s) {
   return out + "\"";
 }
 
-std::string pad(std::string s, const Spec& spec, bool numeric) {
-  if (spec.width < 0 || static_cast<int>(s.size()) >= spec.width) return s;
-  std::size_t fill = spec.width - s.size();
-  if (spec.minus) return s + std::string(fill, ' ');
-  if (spec.zero && numeric) {
+std::string pad(std::string s, const Directive& directive, bool numeric) {
+  if (directive.width < 0 || static_cast<int>(s.size()) >= directive.width) return s;
+  std::size_t fill = directive.width - s.size();
+  if (directive.minus) return s + std::string(fill, ' ');
+  if (directive.zero && numeric) {
     std::size_t sign = (!s.empty() && (s[0] == '-' || s[0] == '+')) ? 1 : 0;
     return s.insert(sign, fill, '0');
   }
   return std::string(fill, ' ') + s;
 }
 
-std::string withSign(std::string s, const Spec& spec) {
+std::string withSign(std::string s, const Directive& directive) {
   if (!s.empty() && s[0] != '-') {
-    if (spec.plus) return "+" + s;
-    if (spec.space) return " " + s;
+    if (directive.plus) return "+" + s;
+    if (directive.space) return " " + s;
   }
   return s;
 }
@@ -87,14 +87,14 @@ std::string badVerb(char verb, const Value& v) {
   return std::string("%!") + verb + "(" + typedValue(v) + ")";
 }
 
-std::string formatFloat(double d, const Spec& spec) {
+std::string formatFloat(double d, const Directive& directive) {
   if (std::isnan(d) || std::isinf(d) ||
-      ((spec.verb == 'g' || spec.verb == 'G') && spec.precision < 0)) {
+      ((directive.verb == 'g' || directive.verb == 'G') && directive.precision < 0)) {
     return toText(Value(d));
   }
   char conv[8];
-  std::snprintf(conv, sizeof conv, "%%.*%c", spec.verb);
-  int precision = spec.precision < 0 ? 6 : spec.precision;
+  std::snprintf(conv, sizeof conv, "%%.*%c", directive.verb);
+  int precision = directive.precision < 0 ? 6 : directive.precision;
   int size = std::snprintf(nullptr, 0, conv, precision, d);
   std::string out(static_cast<std::size_t>(size), '\0');
   std::snprintf(out.data(), out.size() + 1, conv, precision, d);
@@ -131,17 +131,17 @@ std::string utf8(double d) {
   return out;
 }
 
-std::string formatNumber(double d, const Spec& spec) {
+std::string formatNumber(double d, const Directive& directive) {
   bool whole = std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9e18;
-  switch (spec.verb) {
+  switch (directive.verb) {
     case 'd':
     case 'x':
     case 'X':
-      if (!whole) return badVerb(spec.verb, Value(d));
-      return pad(withSign(formatInteger(d, spec.verb), spec), spec, true);
+      if (!whole) return badVerb(directive.verb, Value(d));
+      return pad(withSign(formatInteger(d, directive.verb), directive), directive, true);
     case 'c':
-      if (!whole) return badVerb(spec.verb, Value(d));
-      return pad(utf8(d), spec, false);
+      if (!whole) return badVerb(directive.verb, Value(d));
+      return pad(utf8(d), directive, false);
     case 'v':
     case 'e':
     case 'E':
@@ -149,73 +149,73 @@ std::string formatNumber(double d, const Spec& spec) {
     case 'F':
     case 'g':
     case 'G': {
-      Spec s = spec;
+      Directive s = directive;
       if (s.verb == 'v') s.verb = 'g';
-      return pad(withSign(formatFloat(d, s), spec), spec, true);
+      return pad(withSign(formatFloat(d, s), directive), directive, true);
     }
     default:
-      return badVerb(spec.verb, Value(d));
+      return badVerb(directive.verb, Value(d));
   }
 }
 
-std::string formatText(const std::string& text, const Spec& spec) {
+std::string formatText(const std::string& text, const Directive& directive) {
   std::string s = text;
-  switch (spec.verb) {
+  switch (directive.verb) {
     case 'v':
     case 's':
-      if (spec.precision >= 0 && static_cast<int>(s.size()) > spec.precision) {
-        s.resize(spec.precision);
+      if (directive.precision >= 0 && static_cast<int>(s.size()) > directive.precision) {
+        s.resize(directive.precision);
       }
-      return pad(s, spec, false);
+      return pad(s, directive, false);
     case 'q':
-      return pad(quoteText(s), spec, false);
+      return pad(quoteText(s), directive, false);
     case 'x':
     case 'X': {
       std::string hex;
       char buf[4];
       for (char c : s) {
-        std::snprintf(buf, sizeof buf, spec.verb == 'x' ? "%02x" : "%02X",
+        std::snprintf(buf, sizeof buf, directive.verb == 'x' ? "%02x" : "%02X",
                       static_cast<unsigned char>(c));
         hex += buf;
       }
-      return pad(hex, spec, false);
+      return pad(hex, directive, false);
     }
     default:
-      return badVerb(spec.verb, Value(text));
+      return badVerb(directive.verb, Value(text));
   }
 }
 
-std::string formatOne(const Value& v, const Spec& spec) {
+std::string formatOne(const Value& v, const Directive& directive) {
   switch (v.kind()) {
     case Value::Kind::Number:
-      return formatNumber(v.asNumber(), spec);
+      return formatNumber(v.asNumber(), directive);
     case Value::Kind::Text:
-      return formatText(v.asText(), spec);
+      return formatText(v.asText(), directive);
     case Value::Kind::Bool:
-      if (spec.verb != 'v' && spec.verb != 't') return badVerb(spec.verb, v);
-      return pad(v.asBool() ? "true" : "false", spec, false);
+      if (directive.verb != 'v' && directive.verb != 't') return badVerb(directive.verb, v);
+      return pad(v.asBool() ? "true" : "false", directive, false);
     case Value::Kind::Null:
-      if (spec.verb != 'v') return badVerb(spec.verb, v);
-      return pad("<nil>", spec, false);
+      if (directive.verb != 'v') return badVerb(directive.verb, v);
+      return pad("<nil>", directive, false);
     default:
-      if (spec.verb != 'v' && spec.verb != 's') return badVerb(spec.verb, v);
-      return pad(toText(v), spec, false);
+      if (directive.verb != 'v' && directive.verb != 's') return badVerb(directive.verb, v);
+      return pad(toText(v), directive, false);
   }
 }
 
 // Reads the flags, width and precision after a "%"; returns false when the
 // format ends before the verb.
-bool readSpec(std::string_view format, std::size_t& i, Spec& spec) {
+bool readSpec(std::string_view format, std::size_t& i, Directive& directive) {
   for (; i < format.size(); ++i) {
     char c = format[i];
     if (c == '-') {
-      spec.minus = true;
+      directive.minus = true;
     } else if (c == '+') {
-      spec.plus = true;
+      directive.plus = true;
     } else if (c == ' ') {
-      spec.space = true;
+      directive.space = true;
     } else if (c == '0') {
-      spec.zero = true;
+      directive.zero = true;
     } else if (c != '#') {
       break;
     }
@@ -229,13 +229,13 @@ bool readSpec(std::string_view format, std::size_t& i, Spec& spec) {
     }
     return i > start;
   };
-  number(spec.width);
+  number(directive.width);
   if (i < format.size() && format[i] == '.') {
     ++i;
-    if (!number(spec.precision)) spec.precision = 0;
+    if (!number(directive.precision)) directive.precision = 0;
   }
   if (i >= format.size()) return false;
-  spec.verb = format[i++];
+  directive.verb = format[i++];
   return true;
 }
 
@@ -250,17 +250,17 @@ std::string formatPrintf(std::string_view format, std::span<const Value> args) {
       out += c;
       continue;
     }
-    Spec spec;
-    if (!readSpec(format, i, spec)) {
+    Directive directive;
+    if (!readSpec(format, i, directive)) {
       out += "%!(NOVERB)";
       break;
     }
-    if (spec.verb == '%') {
+    if (directive.verb == '%') {
       out += '%';
     } else if (next_arg >= args.size()) {
-      out += std::string("%!") + spec.verb + "(MISSING)";
+      out += std::string("%!") + directive.verb + "(MISSING)";
     } else {
-      out += formatOne(args[next_arg++], spec);
+      out += formatOne(args[next_arg++], directive);
     }
   }
   if (next_arg < args.size()) {
