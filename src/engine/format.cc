@@ -44,7 +44,8 @@ std::string quoteText(const std::string& s) {
 }
 
 std::string pad(std::string s, const Directive& directive, bool numeric) {
-  if (directive.width < 0 || static_cast<int>(s.size()) >= directive.width) return s;
+  if (directive.width < 0 || static_cast<int>(s.size()) >= directive.width)
+    return s;
   std::size_t fill = directive.width - s.size();
   if (directive.minus) return s + std::string(fill, ' ');
   if (directive.zero && numeric) {
@@ -89,7 +90,8 @@ std::string badVerb(char verb, const Value& v) {
 
 std::string formatFloat(double d, const Directive& directive) {
   if (std::isnan(d) || std::isinf(d) ||
-      ((directive.verb == 'g' || directive.verb == 'G') && directive.precision < 0)) {
+      ((directive.verb == 'g' || directive.verb == 'G') &&
+       directive.precision < 0)) {
     return toText(Value(d));
   }
   char conv[8];
@@ -138,7 +140,8 @@ std::string formatNumber(double d, const Directive& directive) {
     case 'x':
     case 'X':
       if (!whole) return badVerb(directive.verb, Value(d));
-      return pad(withSign(formatInteger(d, directive.verb), directive), directive, true);
+      return pad(withSign(formatInteger(d, directive.verb), directive),
+                 directive, true);
     case 'c':
       if (!whole) return badVerb(directive.verb, Value(d));
       return pad(utf8(d), directive, false);
@@ -163,7 +166,8 @@ std::string formatText(const std::string& text, const Directive& directive) {
   switch (directive.verb) {
     case 'v':
     case 's':
-      if (directive.precision >= 0 && static_cast<int>(s.size()) > directive.precision) {
+      if (directive.precision >= 0 &&
+          static_cast<int>(s.size()) > directive.precision) {
         s.resize(directive.precision);
       }
       return pad(s, directive, false);
@@ -192,13 +196,15 @@ std::string formatOne(const Value& v, const Directive& directive) {
     case Value::Kind::Text:
       return formatText(v.asText(), directive);
     case Value::Kind::Bool:
-      if (directive.verb != 'v' && directive.verb != 't') return badVerb(directive.verb, v);
+      if (directive.verb != 'v' && directive.verb != 't')
+        return badVerb(directive.verb, v);
       return pad(v.asBool() ? "true" : "false", directive, false);
     case Value::Kind::Null:
       if (directive.verb != 'v') return badVerb(directive.verb, v);
       return pad("<nil>", directive, false);
     default:
-      if (directive.verb != 'v' && directive.verb != 's') return badVerb(directive.verb, v);
+      if (directive.verb != 'v' && directive.verb != 's')
+        return badVerb(directive.verb, v);
       return pad(toText(v), directive, false);
   }
 }
