@@ -108,16 +108,22 @@ bool startsWith(const std::string& s, std::string_view prefix) {
   return s.compare(0, prefix.size(), prefix) == 0;
 }
 
-// Nested ranges multiply: keep their number small so that no input runs
-// for long (the engine has no step budget, and needs none for its own
-// styles).
-bool fewRanges(std::string_view text) {
-  int ranges = 0;
-  for (std::size_t at = text.find("range"); at != std::string_view::npos;
-       at = text.find("range", at + 1)) {
-    if (++ranges > 4) return false;
+std::size_t count(std::string_view text, std::string_view word) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(word); at != std::string_view::npos;
+       at = text.find(word, at + 1)) {
+    ++n;
   }
-  return true;
+  return n;
+}
+
+// Nested ranges multiply, and so do recursive template calls: keep them
+// few so that no input runs for long (the engine has no step budget, and
+// needs none for its own styles).
+bool fewRanges(std::string_view text) {
+  std::size_t calls = count(text, "template") + count(text, "block");
+  std::size_t ranges = count(text, "range");
+  return ranges <= 4 && (calls == 0 || (calls == 1 && ranges == 0));
 }
 
 }  // namespace

@@ -54,9 +54,10 @@ void Execution::fail(const std::string& what) {
   std::size_t column =
       newline == std::string_view::npos ? at_->pos : at_->pos - newline - 1;
   long line = 1 + std::count(before.begin(), before.end(), '\n');
+  const std::string& executing = executing_ ? *executing_ : tree_.name;
   throw ExecFailure{"template: " + tree_.name + ":" + std::to_string(line) +
                     ":" + std::to_string(column) + ": executing \"" +
-                    tree_.name + "\" at <" + nodeText(*at_) + ">: " + what};
+                    executing + "\" at <" + nodeText(*at_) + ">: " + what};
 }
 
 Execution::Flow Execution::walk(const Value& dot, const Node& node) {
@@ -79,6 +80,8 @@ Execution::Flow Execution::walk(const Value& dot, const Node& node) {
     case NodeKind::Text:
       write(static_cast<const TextNode&>(node).text);
       return Flow::Normal;
+    case NodeKind::Template:
+      return walkTemplate(dot, static_cast<const TemplateNode&>(node));
     case NodeKind::Break:
       return Flow::Break;
     case NodeKind::Continue:
@@ -148,6 +151,38 @@ Execution::Flow Execution::walkRange(const Value& dot, const BranchNode& node) {
   if (empty && node.else_list) flow = walkList(dot, *node.else_list);
   vars_.resize(mark);
   return flow == Flow::Continue ? flow : Flow::Normal;
+}
+
+// Runs a named template with the pipeline's value as dot and as $; it sees
+// none of the caller's variables.
+Execution::Flow Execution::walkTemplate(const Value& dot,
+                                        const TemplateNode& node) {
+  bool too_deep = false;
+  DepthGuard guard(depth_, too_deep);
+  at(node);
+  const ListNode* body = nullptr;
+  if (node.name == tree_.name) {
+    body = tree_.root.get();
+  } else if (auto found = tree_.defined.find(node.name);
+             found != tree_.defined.end()) {
+    body = found->second.get();
+  }
+  if (body == nullptr) fail("template \"" + node.name + "\" not defined");
+  if (too_deep) {
+    fail("exceeded maximum template depth (" + std::to_string(kMaxExecDepth) +
+         ")");
+  }
+  // Variables the pipeline declares stay with the caller.
+  Value value = node.pipe ? evalPipeline(dot, *node.pipe) : Value();
+  std::vector<std::pair<std::string_view, Value>> caller_vars;
+  caller_vars.swap(vars_);
+  vars_.emplace_back("$", value);
+  const std::string* caller_name = executing_;
+  executing_ = &node.name;
+  walkList(value, *body);
+  executing_ = caller_name;
+  vars_.swap(caller_vars);
+  return Flow::Normal;
 }
 
 Execution::Flow Execution::rangeBody(const Value& elem, const Value& index,

@@ -40,6 +40,7 @@ class Execution {
   Flow walkList(const Value& dot, const ListNode& list);
   Flow walkIfOrWith(const Value& dot, const BranchNode& node);
   Flow walkRange(const Value& dot, const BranchNode& node);
+  Flow walkTemplate(const Value& dot, const TemplateNode& node);
   Flow rangeBody(const Value& elem, const Value& index, const BranchNode& node);
   void write(std::string_view text);
   void print(const Node& node, const Value& value);
@@ -77,6 +78,7 @@ class Execution {
   std::vector<std::pair<std::string_view, Value>>
       vars_;  // names live in the tree
   const Node* at_ = nullptr;
+  const std::string* executing_ = nullptr;  // the named template being run
   int depth_ = 0;
 };
 

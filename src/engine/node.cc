@@ -97,6 +97,16 @@ void writeNode(std::string& out, const Node& node) {
     case NodeKind::Continue:
       out += "{{continue}}";
       return;
+    case NodeKind::Template: {
+      const auto& call = static_cast<const TemplateNode&>(node);
+      out += "{{template " + call.quoted;
+      if (call.pipe) {
+        out += ' ';
+        writePipe(out, *call.pipe);
+      }
+      out += "}}";
+      return;
+    }
     case NodeKind::Pipe:
       return writePipe(out, static_cast<const PipeNode&>(node));
     case NodeKind::Command:

@@ -24,6 +24,7 @@ enum class NodeKind {
   With,
   Break,
   Continue,
+  Template,
   Pipe,
   Command,
   Field,
@@ -91,6 +92,16 @@ struct BranchNode : Node {
   std::unique_ptr<PipeNode> pipe;
   std::unique_ptr<ListNode> list;
   std::unique_ptr<ListNode> else_list;  // may be null
+};
+
+// {{template "name" pipeline}}: runs the named template with the
+// pipeline's value (or null) as dot.
+struct TemplateNode : Node {
+  TemplateNode(std::size_t p, std::string n, std::string q)
+      : Node(NodeKind::Template, p), name(std::move(n)), quoted(std::move(q)) {}
+  std::string name;
+  std::string quoted;              // the name as written
+  std::unique_ptr<PipeNode> pipe;  // may be null
 };
 
 // ".A.B": a field path from dot.

@@ -295,9 +295,25 @@ std::optional<double> numberValue(std::string_view text, bool& overflow) {
   return result;
 }
 
+// Whether a parsed body holds nothing but blank text.
+bool isEmpty(const Node& node) {
+  switch (node.kind) {
+    case NodeKind::List:
+      for (const NodePtr& n : static_cast<const ListNode&>(node).nodes) {
+        if (!isEmpty(*n)) return false;
+      }
+      return true;
+    case NodeKind::Text:
+      return static_cast<const TextNode&>(node).text.find_first_not_of(
+                 " \t\r\n\v\f") == std::string::npos;
+    default:
+      return false;
+  }
+}
+
 class Parser {
  public:
-  explicit Parser(const Tree& tree) : tree_(tree), lexer_(tree.text) {
+  explicit Parser(Tree& tree) : tree_(tree), lexer_(tree.text) {
     vars_.push_back("$");
     tokens_.reserve(tree.text.size() / 8 + 16);
   }
@@ -327,6 +343,12 @@ class Parser {
   Item action();
   Item elseControl();
   NodePtr breakControl(const Token& keyword);
+  void definition();
+  NodePtr templateControl();
+  NodePtr blockControl();
+  std::string templateName(const Token& t, std::string_view context);
+  std::unique_ptr<ListNode> definedBody(std::string_view context);
+  void addDefinition(const std::string& name, std::unique_ptr<ListNode> body);
   NodePtr control(NodeKind kind, std::string_view context);
   std::unique_ptr<ListNode> itemList(Marker& marker, std::size_t& marker_pos);
   std::unique_ptr<PipeNode> pipeline(std::string_view context, TokenKind end);
@@ -342,7 +364,7 @@ class Parser {
   void enter();
   void leave() { --depth_; }
 
-  const Tree& tree_;
+  Tree& tree_;
   Lexer lexer_;
   std::vector<Token> tokens_;  // every token read so far
   std::size_t index_ = 0;      // the next token to hand out
@@ -416,12 +438,108 @@ void Parser::enter() {
 std::unique_ptr<ListNode> Parser::parse() {
   auto root = std::make_unique<ListNode>(0);
   while (peek().kind != TokenKind::Eof) {
+    if (peek().kind == TokenKind::LeftDelim) {
+      std::size_t start = index_;
+      Token delim = next();
+      if (nextNonSpace().kind == TokenKind::Define) {
+        action_line_ = delim.line;
+        definition();
+        action_line_ = 0;
+        continue;
+      }
+      index_ = start;
+    }
     Item item = textOrAction();
     if (item.marker == Marker::End) fail("unexpected {{end}}");
     if (item.marker == Marker::Else) fail("unexpected {{else}}");
     root->nodes.push_back(std::move(item.node));
   }
+  // A definition of the template's own name stands for the template when
+  // the template itself is empty.
+  auto own = tree_.defined.find(tree_.name);
+  if (own != tree_.defined.end()) {
+    if (isEmpty(*own->second)) {
+      tree_.defined.erase(own);
+    } else if (isEmpty(*root)) {
+      root = std::move(own->second);
+      tree_.defined.erase(own);
+    } else {
+      fail("template: multiple definition of template " + quote(tree_.name));
+    }
+  }
   return root;
+}
+
+// define: "{{define" name "}}" list "{{end}}", at the top level only.
+void Parser::definition() {
+  Token t = nextNonSpace();
+  std::string name = templateName(t, "define clause");
+  expect(TokenKind::RightDelim, "define clause");
+  addDefinition(name, definedBody("define clause"));
+}
+
+// template: "{{template" name pipeline? "}}"
+NodePtr Parser::templateControl() {
+  Token t = nextNonSpace();
+  auto node = std::make_unique<TemplateNode>(
+      t.pos, templateName(t, "template clause"), std::string(t.text));
+  if (nextNonSpace().kind != TokenKind::RightDelim) {
+    backup();
+    node->pipe = pipeline("template clause", TokenKind::RightDelim);
+  }
+  return node;
+}
+
+// block: "{{block" name pipeline "}}" list "{{end}}", a definition and a
+// call of it in one.
+NodePtr Parser::blockControl() {
+  Token t = nextNonSpace();
+  auto node = std::make_unique<TemplateNode>(
+      t.pos, templateName(t, "block clause"), std::string(t.text));
+  node->pipe = pipeline("block clause", TokenKind::RightDelim);
+  addDefinition(node->name, definedBody("block clause"));
+  return node;
+}
+
+std::string Parser::templateName(const Token& t, std::string_view context) {
+  if (t.kind != TokenKind::String && t.kind != TokenKind::RawString) {
+    unexpected(t, context);
+  }
+  std::optional<std::string> name = unquote(t);
+  if (!name) fail("invalid syntax");
+  return *name;
+}
+
+// The body of a definition: parsed with none of the enclosing variables
+// and outside any range, up to its {{end}}.
+std::unique_ptr<ListNode> Parser::definedBody(std::string_view context) {
+  enter();
+  std::vector<std::string> outer_vars = std::move(vars_);
+  vars_ = {"$"};
+  int outer_range_depth = range_depth_;
+  range_depth_ = 0;
+  Marker marker = Marker::None;
+  std::size_t marker_pos = 0;
+  std::unique_ptr<ListNode> body = itemList(marker, marker_pos);
+  if (marker != Marker::End) {
+    fail("unexpected {{else}} in " + std::string(context));
+  }
+  vars_ = std::move(outer_vars);
+  range_depth_ = outer_range_depth;
+  leave();
+  return body;
+}
+
+// A second definition of a name may only replace an empty one, or be
+// empty itself.
+void Parser::addDefinition(const std::string& name,
+                           std::unique_ptr<ListNode> body) {
+  std::unique_ptr<ListNode>& slot = tree_.defined[name];
+  if (!slot || isEmpty(*slot)) {
+    slot = std::move(body);
+  } else if (!isEmpty(*body)) {
+    fail("template: multiple definition of template " + quote(name));
+  }
 }
 
 // list: (text | action)* up to the {{end}} or {{else}} that closes it.
@@ -465,9 +583,11 @@ Parser::Item Parser::action() {
   Item item;
   switch (t.kind) {
     case TokenKind::Block:
-    case TokenKind::Define:
+      item.node = blockControl();
+      return item;
     case TokenKind::Template:
-      fail("{{" + std::string(t.text) + "}} is not supported");
+      item.node = templateControl();
+      return item;
     case TokenKind::Break:
     case TokenKind::Continue:
       item.node = breakControl(t);

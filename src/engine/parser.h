@@ -4,6 +4,7 @@
 // execution. A Tree is immutable once made.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,6 +24,8 @@ struct Tree {
   std::string text;                      // the source, for error positions
   std::shared_ptr<const FuncMap> funcs;  // never null
   std::unique_ptr<ListNode> root;
+  // Templates named by {{define}} and {{block}}; {{template}} runs them.
+  std::map<std::string, std::unique_ptr<ListNode>, std::less<>> defined;
 };
 
 // Parses `text` as the template `name`, resolving calls against `funcs`

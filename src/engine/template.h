@@ -3,8 +3,9 @@
 // and semantics are those of Go's text/template ({{ }} actions, trim
 // markers, if/else/range/with, break and continue, variables, pipelines,
 // built-ins not, and, or, eq, ne, lt, le, gt, ge, len, index, print, printf,
-// println). define, template and block are not supported. Blocks and
-// parenthesised pipelines nest at most 200 deep; deeper is a parse error.
+// println), and define, template and block within the one template text.
+// Blocks and parenthesised pipelines nest at most 200 deep (deeper is a
+// parse error); execution, template calls included, at most 1000 deep.
 //
 // A parsed Template is immutable; each execute() keeps its own state, so one
 // Template may be executed from many threads at once.

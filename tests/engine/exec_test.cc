@@ -202,6 +202,21 @@ TEST(ExecTest, ExecutionsRunConcurrently) {
   }
 }
 
+TEST(ExecTest, DeepExecutionIsBounded) {
+  // Each call of "r" nests ten blocks and a parenthesised pipeline; the
+  // recursion ends with an error, not with an exhausted stack.
+  std::string body;
+  for (int i = 0; i < 10; ++i) body += "{{if 1}}";
+  body += "{{template \"r\" (print (print .))}}";
+  for (int i = 0; i < 10; ++i) body += "{{end}}";
+  std::string text = "{{define \"r\"}}" + body + "{{end}}{{template \"r\"}}";
+  Outcome got = run(text, Value());
+  EXPECT_EQ(got.output, "");
+  EXPECT_EQ(got.error,
+            "template: x.tmpl:1:83: executing \"r\" at <1>: exceeded maximum "
+            "execution depth");
+}
+
 TEST(ExecTest, OutputIsWrittenAsExecutionProceeds) {
   // The stream sees the text before the failing call, not only at the end.
   std::ostringstream out;

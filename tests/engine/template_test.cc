@@ -218,8 +218,9 @@ TEST(TemplateTest, ParseErrorsNameTemplateAndLine) {
       {"{{if .A\n\"x}}{{end}}",
        "template: t.tmpl:2: unterminated quoted string in action started at "
        "t.tmpl:1"},
-      {"{{define \"x\"}}{{end}}",
-       "template: t.tmpl:1: {{define}} is not supported"},
+      {"{{define \"x\"}}{{end}}{{define \"x\"}}y{{end}}{{define "
+       "\"x\"}}z{{end}}",
+       "template: t.tmpl:1: template: multiple definition of template \"x\""},
   };
   auto funcs = testFuncs();
   for (const ParseCase& c : cases) {
