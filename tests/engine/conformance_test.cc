@@ -76,10 +76,10 @@ class GoOracle : public ::testing::Test {
   // Runs the oracle over the corpus; returns its results by case name.
   std::map<std::string, nlohmann::json> runOracle() {
     fs::path source = sourceDir() / "oracle" / "template_oracle.go";
-    std::string build = "cd '" + dir_.string() +
-                        "' && GOPROXY=off GOFLAGS=-mod=mod GOCACHE='" +
-                        (dir_ / "cache").string() + "' go build -o oracle '" +
-                        source.string() + "' >build.log 2>&1";
+    std::string build =
+        "cd '" + dir_.string() + "' && GOPROXY=off GOFLAGS=-mod=mod GOCACHE='" +
+        (dir_ / "cache").string() + "' GOPATH='" + (dir_ / "gopath").string() +
+        "' go build -o oracle '" + source.string() + "' >build.log 2>&1";
     EXPECT_EQ(std::system(build.c_str()), 0) << readWhole(dir_ / "build.log");
     std::string run = "'" + (dir_ / "oracle").string() + "'";
     std::vector<fs::path> files;
