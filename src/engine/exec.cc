@@ -188,9 +188,17 @@ Execution::Flow Execution::walkTemplate(const Value& dot,
 Execution::Flow Execution::rangeBody(const Value& elem, const Value& index,
                                      const BranchNode& node) {
   std::size_t mark = vars_.size();
-  std::size_t declared = node.pipe->decl.size();
-  if (declared > 0) vars_[mark - 1].second = elem;
-  if (declared > 1) vars_[mark - 2].second = index;
+  const std::vector<std::string>& decl = node.pipe->decl;
+  if (node.pipe->is_assign) {
+    // "range $i, $e = ..." assigns variables declared earlier, by name.
+    if (!decl.empty()) setVariable(decl.back(), elem);
+    if (decl.size() > 1) setVariable(decl.front(), index);
+  } else {
+    // The pipeline pushed the declared variables last: the element's is on
+    // top, the index's below it.
+    if (!decl.empty()) vars_[mark - 1].second = elem;
+    if (decl.size() > 1) vars_[mark - 2].second = index;
+  }
   Flow flow = walkList(elem, *node.list);
   vars_.resize(mark);
   return flow;

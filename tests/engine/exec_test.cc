@@ -217,6 +217,26 @@ TEST(ExecTest, DeepExecutionIsBounded) {
             "execution depth");
 }
 
+TEST(ExecTest, RangeAssignsToNamedVariables) {
+  struct Case {
+    std::string_view text;
+    std::string_view output;
+  };
+  const Case cases[] = {
+      {"{{$x := 0}}{{range $x = .}}{{end}}{{$x}}", "b"},
+      {"{{$i := 0}}{{$e := 0}}{{range $i, $e = .}}{{end}}{{$i}}{{$e}}", "1b"},
+      // Found by fuzzing: the range once wrote below the bottom of the
+      // variable stack.
+      {"{{range $, $ = .}}{{end}}{{$}}", "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Outcome got = run(c.text, Value(List{Value("a"), Value("b")}));
+    EXPECT_EQ(got.output, c.output);
+    EXPECT_EQ(got.error, "");
+  }
+}
+
 TEST(ExecTest, OutputIsWrittenAsExecutionProceeds) {
   // The stream sees the text before the failing call, not only at the end.
   std::ostringstream out;
