@@ -28,4 +28,7 @@ long charValue(std::string_view text);
 // integer with the digit 8 or 9, also sets `overflow`.
 std::optional<double> numberValue(std::string_view text, bool& overflow);
 
+// Appends the UTF-8 encoding of the code point `cp` (at most 0x10FFFF).
+void appendUtf8(std::string& out, unsigned long cp);
+
 }  // namespace vitae::engine
