@@ -76,6 +76,10 @@ int main(int argc, char** argv) {
     case vitae::FlagSet::Parsed::Outcome::Ok:
       options.Args = std::move(parsed.rest);
   }
+  if (vitae::Status checked = vitae::checkOptions(options); !checked) {
+    std::cerr << checked.error().message() << "\n" << flags.usage();
+    return 2;
+  }
   if (options.Help) {
     printHelp(program, flags);
     return 0;

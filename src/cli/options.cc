@@ -1,5 +1,10 @@
 #include "cli/options.h"
 
+#include <fmt/format.h>
+
+#include "funcmap/dates.h"
+#include "funcmap/words.h"
+
 namespace vitae {
 
 void declareOptions(FlagSet& flags, Options& o) {
@@ -26,6 +31,52 @@ void declareOptions(FlagSet& flags, Options& o) {
                 "Add page numbers (if template allows)");
   flags.addText("style", &o.Style, "default",
                 "Select a different style of output");
+  flags.addText("paper", &o.Paper, "letter",
+                "Paper size of the modern style: letter or a4");
+  flags.addText("lang", &o.Lang, "en",
+                "Language of the modern style's fixed words: en, de, fr or es");
+  flags.addText("today", &o.Today, "",
+                "Count ongoing periods up to this date instead of today "
+                "(e.g., 2024-06-30)");
+}
+
+namespace {
+
+// "a, b or c"
+std::string choices(const std::vector<std::string_view>& values) {
+  std::string listed;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) listed += i + 1 == values.size() ? " or " : ", ";
+    listed += values[i];
+  }
+  return listed;
+}
+
+Status checkChoice(std::string_view flag, const std::string& value,
+                   const std::vector<std::string_view>& allowed) {
+  for (std::string_view choice : allowed) {
+    if (value == choice) return {};
+  }
+  return Error(fmt::format("invalid value \"{}\" for flag -{}: want {}", value,
+                           flag, choices(allowed)));
+}
+
+}  // namespace
+
+Status checkOptions(const Options& o) {
+  if (Status paper = checkChoice("paper", o.Paper, paperSizes()); !paper) {
+    return paper;
+  }
+  if (Status lang = checkChoice("lang", o.Lang, languageCodes()); !lang) {
+    return lang;
+  }
+  if (!o.Today.empty()) {
+    if (Result<std::chrono::sys_days> day = readDate(o.Today); !day) {
+      return Error(fmt::format("invalid value \"{}\" for flag -today: {}",
+                               o.Today, day.error().message()));
+    }
+  }
+  return {};
 }
 
 Config configFromOptions(const Options& o, FileTree style_dir) {
@@ -39,6 +90,10 @@ Config configFromOptions(const Options& o, FileTree style_dir) {
   config.IncludeAchievements = o.IncludeAchievements;
   config.IncludeSkills = o.IncludeSkills;
   if (o.YearsOnly) config.DateFormat = DateLayout::Year;
+  // Options made without declareOptions() leave these empty.
+  if (!o.Paper.empty()) config.Paper = o.Paper;
+  if (!o.Lang.empty()) config.Lang = o.Lang;
+  config.Today = o.Today;
   return config;
 }
 

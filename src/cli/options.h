@@ -28,11 +28,19 @@ struct Options {
   bool YearsOnly = true;
   bool PageNumber = true;
   std::string Style;
+  std::string Paper;
+  std::string Lang;
+  std::string Today;
   std::vector<std::string> Args;  // what is left after the options
 };
 
 // Declares every option of the command line on `flags`, bound to `options`.
 void declareOptions(FlagSet& flags, Options& options);
+
+// Checks the options whose values are chosen from a list or must be dates:
+// -paper, -lang and -today. The error reads, for example, `invalid value
+// "xx" for flag -lang: want en, de, fr or es`.
+Status checkOptions(const Options& options);
 
 // The Config of a command-line run with these options and this style tree.
 Config configFromOptions(const Options& options, FileTree style_dir);

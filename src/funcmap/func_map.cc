@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "funcmap/collate.h"
+#include "funcmap/date_words.h"
 #include "funcmap/dates.h"
+#include "funcmap/links.h"
+#include "funcmap/words.h"
 #include "resume/resume.h"
 
 namespace vitae {
@@ -186,9 +189,138 @@ Value numbers(Args args) {
   return Value(std::move(digits));
 }
 
+// --- Functions of the styles that print in the résumé's language. ---
+
+const Words& languageArg(Args args, std::size_t i) {
+  const std::string& code = textArg(args, i);
+  const Words* words = wordsFor(code);
+  if (words == nullptr) {
+    throw std::invalid_argument(fmt::format("unknown language \"{}\"", code));
+  }
+  return *words;
+}
+
+// The start and end texts of a period argument.
+std::pair<std::string, std::string> periodArg(Args args, std::size_t i) {
+  std::optional<std::string> start = periodDate(args[i], "StartDate");
+  std::optional<std::string> end = periodDate(args[i], "EndDate");
+  if (!start || !end) {
+    wrongArgument(i, "a record with StartDate and EndDate", args[i]);
+  }
+  return {*start, *end};
+}
+
+Value words(Args args) {
+  engine::Map terms;
+  for (const auto& [key, word] : languageArg(args, 0).terms) {
+    terms.emplace(key, Value(word));
+  }
+  return Value(std::move(terms));
+}
+
+Value dateWords(DateLayout layout, Args args) {
+  return Value(dateInWords(textArg(args, 1), languageArg(args, 0), layout));
+}
+
+Value dateRange(DateLayout layout, Args args) {
+  const Words& language = languageArg(args, 0);
+  auto [start, end] = periodArg(args, 1);
+  return Value(dateRangeInWords(start, end, language, layout));
+}
+
+Value serviceLength(sys_days today, Args args) {
+  const Words& language = languageArg(args, 0);
+  auto [start, end] = periodArg(args, 1);
+  return Value(serviceLengthInWords(start, end, language, today));
+}
+
+Value endsAfterLimit(Args args) {
+  return Value(endsAfter(textArg(args, 0), textArg(args, 1)));
+}
+
+// Appends the non-empty texts of `part` (a text, a number, null, or a list
+// of those) to `kept`.
+void collectParts(const Value& part, std::size_t i,
+                  std::vector<std::string>& kept) {
+  switch (part.kind()) {
+    case Value::Kind::Null:
+      return;
+    case Value::Kind::Text:
+      if (!part.asText().empty()) kept.push_back(part.asText());
+      return;
+    case Value::Kind::Number:
+      kept.push_back(engine::toText(part));
+      return;
+    case Value::Kind::List:
+      for (const Value& item : part.asList()) {
+        if (item.kind() == Value::Kind::List) {
+          wrongArgument(i, "texts or lists of texts", item);
+        }
+        collectParts(item, i, kept);
+      }
+      return;
+    default:
+      wrongArgument(i, "texts or lists of texts", part);
+  }
+}
+
+Value joinNonEmpty(Args args) {
+  if (args.empty()) {
+    throw std::invalid_argument("joinNonEmpty needs a separator");
+  }
+  const std::string& separator = textArg(args, 0);
+  std::vector<std::string> kept;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    collectParts(args[i], i, kept);
+  }
+  std::string joined;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (i > 0) joined += separator;
+    joined += kept[i];
+  }
+  return Value(std::move(joined));
+}
+
+Value linkUrl(Args args) { return Value(safeLinkUrl(textArg(args, 0))); }
+
+Value phoneUrl(Args args) { return Value(telephoneUrl(textArg(args, 0))); }
+
+// An interest is a text or an object with "name" and "keywords".
+Value asInterest(Args args) {
+  Value name("");
+  Value keywords{List{}};
+  if (args[0].kind() == Value::Kind::Text ||
+      args[0].kind() == Value::Kind::Number) {
+    name = Value(engine::toText(args[0]));
+  } else if (args[0].kind() == Value::Kind::Map) {
+    const engine::Map& object = args[0].asMap();
+    if (auto found = object.find("name");
+        found != object.end() && found->second.kind() == Value::Kind::Text) {
+      name = found->second;
+    }
+    if (auto found = object.find("keywords");
+        found != object.end() && found->second.kind() == Value::Kind::List) {
+      keywords = found->second;
+    }
+  } else if (!args[0].isNull()) {
+    wrongArgument(0, "a text or an object", args[0]);
+  }
+  return Value(engine::Map{{"Name", name}, {"Keywords", keywords}});
+}
+
+sys_days localToday() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return sys_days(std::chrono::year(local.tm_year + 1900) /
+                  std::chrono::month(static_cast<unsigned>(local.tm_mon + 1)) /
+                  std::chrono::day(static_cast<unsigned>(local.tm_mday)));
+}
+
 }  // namespace
 
-std::shared_ptr<FuncMap> funcMap(DateLayout layout) {
+std::shared_ptr<FuncMap> funcMap(DateLayout layout,
+                                 std::optional<sys_days> today) {
   auto table = std::make_shared<FuncMap>();
   std::weak_ptr<const FuncMap> self = table;
   FuncMap& funcs = *table;
@@ -201,6 +333,19 @@ std::shared_ptr<FuncMap> funcMap(DateLayout layout) {
   funcs["year"] = Function{1, year};
   funcs["join"] = Function{1, join};
   funcs["numbers"] = Function{1, numbers};
+  sys_days day = today ? *today : localToday();
+  funcs["words"] = Function{1, words};
+  funcs["dateWords"] =
+      Function{2, [layout](Args args) { return dateWords(layout, args); }};
+  funcs["dateRange"] =
+      Function{2, [layout](Args args) { return dateRange(layout, args); }};
+  funcs["serviceLength"] =
+      Function{2, [day](Args args) { return serviceLength(day, args); }};
+  funcs["endsAfter"] = Function{2, endsAfterLimit};
+  funcs["joinNonEmpty"] = Function{-1, joinNonEmpty};
+  funcs["linkUrl"] = Function{1, linkUrl};
+  funcs["phoneUrl"] = Function{1, phoneUrl};
+  funcs["asInterest"] = Function{1, asInterest};
   return table;
 }
 

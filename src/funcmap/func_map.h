@@ -4,7 +4,9 @@
 // builds its own table; nothing in it is shared with other tables.
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 #include "engine/value.h"
 #include "funcmap/date_layout.h"
@@ -12,16 +14,39 @@
 namespace vitae {
 
 // Returns a new table with isBefore, isAfter, date, collate, timeDiff, year,
-// join and numbers. The caller adds "escape" (and "config") afterwards:
-// `date` looks "escape" up in this very table each time it runs, and prints
-// the empty text while the table holds no escape taking one text, or once
-// the table is gone. `date` prints calendar dates in `layout`.
+// join and numbers, and the functions of the styles that print in the
+// résumé's language (below). The caller adds "escape" (and "config")
+// afterwards: `date` looks "escape" up in this very table each time it runs,
+// and prints the empty text while the table holds no escape taking one text, or
+// once the table is gone. `date` prints calendar dates in `layout`.
 //
 // Failures are thrown (and reported by the engine as call errors): `date`
 // throws DateError "9. parsing <text>: <fault>", `year` "a. parsing ...",
 // `collate` the failures of collate(); every function throws
 // std::invalid_argument for arguments of the wrong kind. The other
 // functions answer false or the empty text for dates they cannot read.
-std::shared_ptr<engine::FuncMap> funcMap(DateLayout layout);
+//
+// The language functions take a language code ("en", "de", "fr", "es") as
+// their first argument and throw std::invalid_argument for any other:
+//   words LANG              a map of the language's fixed words by key
+//                           (Experience, Present, Courses...; words.h)
+//   dateWords LANG DATE     a date in words, in `layout` (date_words.h);
+//                           throws DateError "b. parsing ..." for a date
+//                           that does not read, as dateRange does
+//   dateRange LANG PERIOD   a record's StartDate to EndDate in words
+//   serviceLength LANG PERIOD  its length in words, an ongoing period
+//                           counted to `today` (the local clock's day when
+//                           absent); "" when it cannot be told
+// and, without a language:
+//   endsAfter END LIMIT     whether a period ending at END reaches past
+//                           LIMIT (date_words.h)
+//   joinNonEmpty SEP PARTS...  the non-empty texts among PARTS (texts,
+//                           numbers, lists of them) joined by SEP
+//   linkUrl TEXT, phoneUrl TEXT  link targets (links.h)
+//   asInterest ITEM         a text or an object {"name", "keywords"} as a
+//                           map with Name (text) and Keywords (list)
+std::shared_ptr<engine::FuncMap> funcMap(
+    DateLayout layout,
+    std::optional<std::chrono::sys_days> today = std::nullopt);
 
 }  // namespace vitae

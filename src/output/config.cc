@@ -16,6 +16,11 @@ Config defaultConfig(FileTree style_dir) {
   return config;
 }
 
+const std::vector<std::string_view>& paperSizes() {
+  static const std::vector<std::string_view> sizes = {"letter", "a4"};
+  return sizes;
+}
+
 namespace {
 
 std::optional<engine::Value> configField(
@@ -34,6 +39,8 @@ std::optional<engine::Value> configField(
   if (name == "IncludeInterests") return c.IncludeInterests;
   if (name == "IncludeAchievements") return c.IncludeAchievements;
   if (name == "IncludeSkills") return c.IncludeSkills;
+  if (name == "Paper") return c.Paper;
+  if (name == "Lang") return c.Lang;
   return std::nullopt;
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/file_tree.h"
 #include "engine/value.h"
@@ -26,7 +28,15 @@ struct Config {
   bool IncludeInterests = false;
   bool IncludeAchievements = false;
   bool IncludeSkills = false;
+  // Read by the modern style only.
+  std::string Paper = "letter";  // "letter" (US Letter) or "a4"
+  std::string Lang = "en";       // language of the fixed words: en, de, fr, es
+  std::string Today;  // the day ongoing periods run to; "" for the clock's
 };
+
+// The values that Paper may hold (languageCodes() in funcmap/words.h lists
+// those of Lang).
+const std::vector<std::string_view>& paperSizes();
 
 // A Config with the fixed starting values of a command-line run: fonts
 // "Atkinson Hyperlegible" and "Noto Sans", OmitOmits, ShowMilitary and

@@ -3,8 +3,9 @@
 #include <string>
 
 #include "engine/template.h"
-#include "output/escapes.h"
+#include "funcmap/dates.h"
 #include "funcmap/func_map.h"
+#include "output/escapes.h"
 
 namespace vitae {
 namespace {
@@ -25,7 +26,13 @@ constexpr OutputKind kHtml{"resume.html", "", &escapeNothing};
 
 Status render(const OutputKind& kind, std::ostream& out, bool references,
               const Config& config, const Resume& resume) {
-  std::shared_ptr<engine::FuncMap> funcs = funcMap(config.DateFormat);
+  std::optional<std::chrono::sys_days> today;
+  if (!config.Today.empty()) {
+    Result<std::chrono::sys_days> day = readDate(config.Today);
+    if (!day) return day.error().wrap("reading today's date " + config.Today);
+    today = *day;
+  }
+  std::shared_ptr<engine::FuncMap> funcs = funcMap(config.DateFormat, today);
   (*funcs)["escape"] = engine::Function{
       1, [escape = kind.escape](std::span<const engine::Value> args) {
         if (args[0].kind() != engine::Value::Kind::Text) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "funcmap/words.h"
 #include "output/render.h"
 #include "resume/decode.h"
 #include "server/errno_text.h"
@@ -19,6 +20,18 @@ namespace {
 // A checkbox of the form counts as set exactly when the browser sent "on".
 bool isChecked(const Request& request, std::string_view name) {
   return request.formValue(name) == "on";
+}
+
+// The field's value when it is one of `allowed`; otherwise (absent, or a
+// value no form offers) `fallback`.
+std::string formChoice(const Request& request, std::string_view name,
+                       const std::vector<std::string_view>& allowed,
+                       std::string_view fallback) {
+  std::string value = request.formValue(name);
+  for (std::string_view choice : allowed) {
+    if (value == choice) return value;
+  }
+  return std::string(fallback);
 }
 
 Result<std::string> readWholeFile(const std::string& path) {
@@ -77,6 +90,9 @@ Config formConfig(const Request& request, const FileTree& style_dir) {
       .IncludeInterests = false,
       .IncludeAchievements = false,
       .IncludeSkills = false,
+      .Paper = formChoice(request, "paper", paperSizes(), "letter"),
+      .Lang = formChoice(request, "lang", languageCodes(), "en"),
+      .Today = "",
   };
 }
 

@@ -28,6 +28,45 @@ TEST(OptionsTest, DefaultsGiveTheCommandLineConfig) {
   EXPECT_TRUE(c.SummarizeLimits);
   EXPECT_FALSE(c.IncludeReferences || c.IncludeInterests ||
                c.IncludeAchievements || c.IncludeSkills);
+  EXPECT_EQ(c.Paper, "letter");
+  EXPECT_EQ(c.Lang, "en");
+  EXPECT_EQ(c.Today, "");
+}
+
+TEST(OptionsTest, PaperLanguageAndTodayAreCheckedAndSet) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;  // empty: accepted
+  };
+  const Case cases[] = {
+      {{"-paper", "a4", "-lang", "de", "-today", "2024-02-29"}, ""},
+      {{"-paper=letter", "-lang=es"}, ""},
+      {{"-paper", "A4"},
+       "invalid value \"A4\" for flag -paper: want letter or a4"},
+      {{"-lang", "it"},
+       "invalid value \"it\" for flag -lang: want en, de, fr or es"},
+      {{"-lang="}, "invalid value \"\" for flag -lang: want en, de, fr or es"},
+      {{"-today", "2023-02-29"},
+       "invalid value \"2023-02-29\" for flag -today: day out of range"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    Options options;
+    FlagSet flags("vitae");
+    declareOptions(flags, options);
+    ASSERT_EQ(flags.parse(c.args).outcome, FlagSet::Parsed::Outcome::Ok);
+    Status checked = checkOptions(options);
+    if (!c.error.empty()) {
+      ASSERT_FALSE(checked);
+      EXPECT_EQ(checked.error().message(), c.error);
+      continue;
+    }
+    EXPECT_TRUE(checked) << checked.error().message();
+    Config config = configFromOptions(options, FileTree());
+    EXPECT_EQ(config.Paper, options.Paper);
+    EXPECT_EQ(config.Lang, options.Lang);
+    EXPECT_EQ(config.Today, options.Today);
+  }
 }
 
 TEST(OptionsTest, OptionsSetTheirFields) {
@@ -67,16 +106,25 @@ TEST(OptionsTest, HelpListsEveryOption) {
             "    \tInclude references in resume\n"
             "  -include-skills\n"
             "    \tInclude skills in resume\n"
+            "  -lang string\n"
+            "    \tLanguage of the modern style's fixed words: en, de, fr or es "
+            "(default \"en\")\n"
             "  -limit-history string\n"
             "    \tOnly show work history after this date (e.g., 2011-12-01)\n"
             "  -m\tGenerate markdown instead of Lout\n"
             "  -p\tAdd page numbers (if template allows) (default true)\n"
+            "  -paper string\n"
+            "    \tPaper size of the modern style: letter or a4 (default "
+            "\"letter\")\n"
             "  -r\tGenerate references\n"
             "  -show-dates\n"
             "    \tShow dates in resume\n"
             "  -style string\n"
             "    \tSelect a different style of output (default \"default\")\n"
             "  -t\tGenerate typst instead of Lout\n"
+            "  -today string\n"
+            "    \tCount ongoing periods up to this date instead of today "
+            "(e.g., 2024-06-30)\n"
             "  -years-only\n"
             "    \tShow only years in dates (default true)\n");
 }

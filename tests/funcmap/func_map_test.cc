@@ -79,7 +79,7 @@ Value workValue(std::string company, std::string start, std::string end) {
   return Value::record(std::make_shared<const Work>(std::move(work)));
 }
 
-TEST(FuncMapTest, RegistersEightFunctionsWithTheirArity) {
+TEST(FuncMapTest, RegistersEveryFunctionWithItsArity) {
   std::shared_ptr<FuncMap> funcs = funcMap(DateLayout::Year);
   std::map<std::string, int> got;
   for (const auto& [name, f] : *funcs) {
@@ -93,7 +93,16 @@ TEST(FuncMapTest, RegistersEightFunctionsWithTheirArity) {
                                              {"timeDiff", 1},
                                              {"year", 1},
                                              {"join", 1},
-                                             {"numbers", 1}}));
+                                             {"numbers", 1},
+                                             {"words", 1},
+                                             {"dateWords", 2},
+                                             {"dateRange", 2},
+                                             {"serviceLength", 2},
+                                             {"endsAfter", 2},
+                                             {"joinNonEmpty", -1},
+                                             {"linkUrl", 1},
+                                             {"phoneUrl", 1},
+                                             {"asInterest", 1}}));
   EXPECT_NE(funcMap(DateLayout::Year), funcs);  // a new table every time
 }
 
@@ -521,6 +530,104 @@ TEST(FuncMapTest, MalformedDateEndsTheTemplateExecution) {
             "at <date .>: error calling date: 9. parsing 2021-02-30: day out "
             "of range");
   EXPECT_EQ(out.str(), "before ");
+}
+
+// The language functions as a template calls them, on a position record
+// and on the kinds of value that list-of-any fields hold.
+TEST(FuncMapTest, LanguageFunctionsInATemplate) {
+  const std::chrono::sys_days today =
+      std::chrono::sys_days(std::chrono::year(2024) / 6 / 15);
+  struct Case {
+    std::string text, want;
+  };
+  const Case cases[] = {
+      {R"({{ (words "de").Experience }} {{ (words "fr").Present }})",
+       "Berufserfahrung aujourd’hui"},
+      {R"({{ dateRange "en" . }} · {{ serviceLength "es" . }})",
+       "Mar 2021 – Present · 3 años 4 meses"},
+      {R"({{ dateWords "de" .StartDate }})", "März 2021"},
+      {R"({{ if endsAfter .EndDate "2099-01-01" }}shown{{ end }})", "shown"},
+      {R"({{ joinNonEmpty ", " "a" "" .Location .Highlights "z" }})",
+       "a, x, y, z"},
+      {R"([{{ joinNonEmpty " | " "" "" }}])", "[]"},
+      {R"({{ linkUrl "example.com" }} {{ phoneUrl "+1 555" }})",
+       "https://example.com tel:+1555"},
+      {R"({{ with asInterest "Chess" }}{{ .Name }}:{{ len .Keywords }}{{ end }})",
+       "Chess:0"},
+  };
+  Work work;
+  work.Start = "2021-03-01";
+  work.End = "current";
+  work.Highlights = {"x", "", "y"};
+  Value position = Value::record(std::make_shared<const Work>(work));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::shared_ptr<FuncMap> funcs = funcMap(DateLayout::MonthYear, today);
+    Result<engine::Template> parsed =
+        engine::Template::parse("t", c.text, funcs);
+    ASSERT_TRUE(parsed) << parsed.error().message();
+    std::ostringstream out;
+    Status status = parsed->execute(out, position);
+    ASSERT_TRUE(status) << status.error().message();
+    EXPECT_EQ(out.str(), c.want);
+  }
+}
+
+TEST(FuncMapTest, LanguageFunctionsRejectWhatTheyCannotUse) {
+  struct Case {
+    std::string name;
+    std::vector<Value> args;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"words", {Value("it")}, "unknown language \"it\""},
+      {"dateWords", {Value("EN"), Value("2020")}, "unknown language \"EN\""},
+      {"dateRange", {Value("en"), Value("2020")},
+       "wrong type for argument 2: want a record with StartDate and EndDate, "
+       "got text"},
+      {"joinNonEmpty", {Value(", "), Value(engine::Map{})},
+       "wrong type for argument 2: want texts or lists of texts, got map"},
+      {"joinNonEmpty", {}, "joinNonEmpty needs a separator"},
+      {"asInterest", {Value(true)},
+       "wrong type for argument 1: want a text or an object, got bool"},
+  };
+  std::shared_ptr<FuncMap> funcs = funcMap(DateLayout::Year);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      funcs->at(c.name).call(c.args);
+      ADD_FAILURE() << "no failure";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_EQ(std::string(e.what()), c.want);
+    }
+  }
+}
+
+TEST(FuncMapTest, InterestsFromTextsAndObjects) {
+  std::shared_ptr<FuncMap> funcs = funcMap(DateLayout::Year);
+  const Function& interest = funcs->at("asInterest");
+  Value object(engine::Map{{"name", Value("Wildlife")},
+                           {"keywords", Value(List{Value("Ferrets"),
+                                                   Value(2020)})}});
+  struct Case {
+    Value item;
+    std::string want;  // Name, then Keywords as printed
+  };
+  const Case cases[] = {
+      {Value("Chess"), "Chess []"},
+      {Value(2020), "2020 []"},
+      {object, "Wildlife [Ferrets 2020]"},
+      {Value(engine::Map{{"keywords", Value("not a list")}}), " []"},
+      {Value(), " []"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(engine::toText(c.item));
+    Value got = interest.call(std::vector<Value>{c.item});
+    ASSERT_EQ(got.kind(), Value::Kind::Map);
+    EXPECT_EQ(engine::toText(got.asMap().at("Name")) + " " +
+                  engine::toText(got.asMap().at("Keywords")),
+              c.want);
+  }
 }
 
 }  // namespace
