@@ -13,7 +13,7 @@
 
 #include "funcmap/collate.h"
 #include "funcmap/dates.h"
-#include "resume/resume.h"
+#include "output/resume_view.h"
 
 namespace vitae {
 namespace {
