@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "funcmap/collate.h"
+#include "output/resume_view.h"
 
 namespace vitae::engine {
 namespace {

@@ -16,7 +16,7 @@
 #include "funcmap/dates.h"
 #include "funcmap/links.h"
 #include "funcmap/words.h"
-#include "resume/resume.h"
+#include "output/resume_view.h"
 
 namespace vitae {
 namespace {

@@ -6,6 +6,7 @@
 #include "funcmap/dates.h"
 #include "funcmap/func_map.h"
 #include "output/escapes.h"
+#include "output/resume_view.h"
 
 namespace vitae {
 namespace {

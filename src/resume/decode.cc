@@ -1,5 +1,6 @@
 #include "resume/decode.h"
 
+#include <bitset>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -80,20 +81,8 @@ bool equalFold(std::string_view key, std::string_view name) {
   return i == key.size();
 }
 
-// One field of record type T: its JSON key and how to decode into it.
-template <class T>
-struct FieldRule {
-  std::string_view key;
-  Status (*decode)(T& record, const JsonNode& node, const Path& path);
-};
-
-template <class T>
-struct Fields;  // Fields<T>::kRules: the FieldRules of record type T
-
-template <class T>
-concept Record = requires {
-  Fields<T>::kRules;
-};
+template <Record T>
+Status decodeValue(T& record, const JsonNode& node, const Path& path);
 
 Status decodeValue(std::string& out, const JsonNode& node, const Path& path) {
   if (node.kind == Kind::Null) return {};
@@ -151,9 +140,6 @@ Status decodeValue(std::vector<Any>& out, const JsonNode& node,
   return {};
 }
 
-template <Record T>
-Status decodeValue(T& record, const JsonNode& node, const Path& path);
-
 // A list of texts or records: element i decodes into the element i already
 // there, so a null element keeps it (or stays empty when new).
 template <class T>
@@ -174,165 +160,97 @@ Status decodeValue(std::vector<T>& out, const JsonNode& node,
   return {};
 }
 
-template <class T>
-const FieldRule<T>* findRule(std::string_view key) {
-  for (const FieldRule<T>& rule : Fields<T>::kRules) {
-    if (rule.key == key) return &rule;
+// The place in T's field list of the field whose key is `key` (exactly, or
+// else ignoring letter case), or -1.
+template <Record T>
+int fieldIndex(std::string_view key) {
+  for (bool fold : {false, true}) {
+    int index = 0;
+    bool found = findField<T>([&](const auto& field) {
+      if (fold ? equalFold(key, field.key) : key == field.key) return true;
+      ++index;
+      return false;
+    });
+    if (found) return index;
   }
-  for (const FieldRule<T>& rule : Fields<T>::kRules) {
-    if (equalFold(key, rule.key)) return &rule;
+  return -1;
+}
+
+// The alias of T whose key is `key` (exactly, or else ignoring letter
+// case), or nullptr.
+template <Record T>
+const Alias* findAlias(std::string_view key) {
+  for (bool fold : {false, true}) {
+    for (const Alias& alias : aliasesOf<T>()) {
+      if (fold ? equalFold(key, alias.key) : key == alias.key) return &alias;
+    }
   }
   return nullptr;
 }
 
+// Decodes `node` into the field at `index` of T's field list; `path` names
+// the key as the document's field.
+template <Record T>
+Status decodeField(T& record, int index, const JsonNode& node,
+                   const Path& path) {
+  Status status;
+  int at = 0;
+  findField<T>([&](const auto& field) {
+    if (at++ != index) return false;
+    status = decodeValue(record.*field.member, node, path);
+    return true;
+  });
+  return status;
+}
+
+// What a record adds once all its keys are read.
+template <class T>
+void complete(T&) {}
+
+// A LinkedIn profile fills LinkedIn when the document gives none.
+void complete(Basics& basics) {
+  if (!basics.LinkedIn.empty()) return;
+  for (const Profile& profile : basics.Profiles) {
+    if (!equalFold(profile.Network, "linkedin")) continue;
+    if (!profile.Url.empty()) {
+      basics.LinkedIn = profile.Url;
+    } else if (!profile.Username.empty()) {
+      basics.LinkedIn = "linkedin.com/in/" + profile.Username;
+    }
+    if (!basics.LinkedIn.empty()) return;
+  }
+}
+
+// Keys are applied in document order. A field's own key always fills it; an
+// alias fills it only while the own key has not been met with a value, and
+// a later own key overwrites it, so the own key wins wherever it stands.
 template <Record T>
 Status decodeValue(T& record, const JsonNode& node, const Path& path) {
   if (node.kind == Kind::Null) return {};
   if (node.kind != Kind::Object) return kindError(node, Kind::Object, path);
+  std::bitset<fieldCount<T>()> given;
   for (const JsonMember& member : node.members) {
-    const FieldRule<T>* rule = findRule<T>(member.key);
-    if (rule == nullptr) continue;
-    Path field{&path, rule->key};
-    if (Status status = rule->decode(record, member.value, field); !status) {
+    int index = fieldIndex<T>(member.key);
+    std::string_view key;
+    if (index >= 0) {
+      if (member.value.kind != Kind::Null) given.set(index);
+      key = fieldKey<T>(index);
+    } else if (const Alias* alias = findAlias<T>(member.key)) {
+      index = fieldIndex<T>(alias->target);
+      if (given.test(index)) continue;
+      key = alias->key;
+    } else {
+      continue;
+    }
+    Path field{&path, key};
+    if (Status status = decodeField(record, index, member.value, field);
+        !status) {
       return status;
     }
   }
+  complete(record);
   return {};
 }
-
-template <class T, auto Member>
-Status decodeMember(T& record, const JsonNode& node, const Path& path) {
-  return decodeValue(record.*Member, node, path);
-}
-
-template <>
-struct Fields<Location> {
-  static constexpr FieldRule<Location> kRules[] = {
-      {"address", decodeMember<Location, &Location::Address>},
-      {"postalCode", decodeMember<Location, &Location::PostalCode>},
-      {"city", decodeMember<Location, &Location::City>},
-      {"countryCode", decodeMember<Location, &Location::CountryCode>},
-      {"region", decodeMember<Location, &Location::Region>},
-  };
-};
-
-template <>
-struct Fields<Basics> {
-  static constexpr FieldRule<Basics> kRules[] = {
-      {"name", decodeMember<Basics, &Basics::Name>},
-      {"label", decodeMember<Basics, &Basics::Label>},
-      {"picture", decodeMember<Basics, &Basics::Picture>},
-      {"email", decodeMember<Basics, &Basics::Email>},
-      {"phone", decodeMember<Basics, &Basics::Phone>},
-      {"wire", decodeMember<Basics, &Basics::Wire>},
-      {"website", decodeMember<Basics, &Basics::Website>},
-      {"linkedin", decodeMember<Basics, &Basics::LinkedIn>},
-      {"summary", decodeMember<Basics, &Basics::Summary>},
-      {"location", decodeMember<Basics, &Basics::Location>},
-      {"profiles", decodeMember<Basics, &Basics::Profiles>},
-  };
-};
-
-template <>
-struct Fields<Work> {
-  static constexpr FieldRule<Work> kRules[] = {
-      {"company", decodeMember<Work, &Work::Company>},
-      {"omit", decodeMember<Work, &Work::Omit>},
-      {"location", decodeMember<Work, &Work::Location>},
-      {"position", decodeMember<Work, &Work::Position>},
-      {"startDate", decodeMember<Work, &Work::Start>},
-      {"endDate", decodeMember<Work, &Work::End>},
-      {"summary", decodeMember<Work, &Work::Summary>},
-      {"highlights", decodeMember<Work, &Work::Highlights>},
-      {"overview", decodeMember<Work, &Work::Overview>},
-      {"overviewHighlights", decodeMember<Work, &Work::OverviewHighlights>},
-  };
-};
-
-template <>
-struct Fields<Achievement> {
-  static constexpr FieldRule<Achievement> kRules[] = {
-      {"name", decodeMember<Achievement, &Achievement::Name>},
-      {"details", decodeMember<Achievement, &Achievement::Details>},
-  };
-};
-
-template <>
-struct Fields<Education> {
-  static constexpr FieldRule<Education> kRules[] = {
-      {"institution", decodeMember<Education, &Education::Institution>},
-      {"area", decodeMember<Education, &Education::Area>},
-      {"studyType", decodeMember<Education, &Education::StudyType>},
-      {"startDate", decodeMember<Education, &Education::StartDate>},
-      {"endDate", decodeMember<Education, &Education::EndDate>},
-      {"gpa", decodeMember<Education, &Education::Gpa>},
-      {"courses", decodeMember<Education, &Education::Courses>},
-  };
-};
-
-template <>
-struct Fields<Award> {
-  static constexpr FieldRule<Award> kRules[] = {
-      {"title", decodeMember<Award, &Award::Title>},
-      {"date", decodeMember<Award, &Award::Date>},
-      {"awarder", decodeMember<Award, &Award::Awarder>},
-      {"summary", decodeMember<Award, &Award::Summary>},
-  };
-};
-
-template <>
-struct Fields<Publication> {
-  static constexpr FieldRule<Publication> kRules[] = {
-      {"name", decodeMember<Publication, &Publication::Name>},
-      {"website", decodeMember<Publication, &Publication::Website>},
-      {"summary", decodeMember<Publication, &Publication::Summary>},
-  };
-};
-
-template <>
-struct Fields<Skill> {
-  static constexpr FieldRule<Skill> kRules[] = {
-      {"name", decodeMember<Skill, &Skill::Name>},
-      {"level", decodeMember<Skill, &Skill::Level>},
-      {"keywords", decodeMember<Skill, &Skill::Keywords>},
-  };
-};
-
-template <>
-struct Fields<Language> {
-  static constexpr FieldRule<Language> kRules[] = {
-      {"language", decodeMember<Language, &Language::Language>},
-      {"fluency", decodeMember<Language, &Language::Fluency>},
-  };
-};
-
-template <>
-struct Fields<Reference> {
-  static constexpr FieldRule<Reference> kRules[] = {
-      {"name", decodeMember<Reference, &Reference::Name>},
-      {"date", decodeMember<Reference, &Reference::Date>},
-      {"reference", decodeMember<Reference, &Reference::Reference>},
-  };
-};
-
-template <>
-struct Fields<Resume> {
-  static constexpr FieldRule<Resume> kRules[] = {
-      {"basics", decodeMember<Resume, &Resume::Basics>},
-      {"work", decodeMember<Resume, &Resume::Work>},
-      {"military", decodeMember<Resume, &Resume::Military>},
-      {"additional", decodeMember<Resume, &Resume::Additional>},
-      {"volunteer", decodeMember<Resume, &Resume::Volunteer>},
-      {"achievements", decodeMember<Resume, &Resume::Achievements>},
-      {"education", decodeMember<Resume, &Resume::Education>},
-      {"awards", decodeMember<Resume, &Resume::Awards>},
-      {"publications", decodeMember<Resume, &Resume::Publications>},
-      {"skills", decodeMember<Resume, &Resume::Skills>},
-      {"languages", decodeMember<Resume, &Resume::Languages>},
-      {"interests", decodeMember<Resume, &Resume::Interests>},
-      {"references", decodeMember<Resume, &Resume::References>},
-  };
-};
 
 }  // namespace
 

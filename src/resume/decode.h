@@ -11,7 +11,11 @@ namespace vitae {
 // Decodes json, which must be one JSON object (or null, which gives an
 // empty Resume), into a fresh Resume. Keys are applied in document order:
 // each fills the field whose key it equals, or else the one it equals
-// ignoring letter case; other keys are ignored at every level. A later
+// ignoring letter case, or else a JSON Resume alias of a field (see
+// resume.h), which fills the field only when the object does not give the
+// field's own key with a value; other keys are ignored at every level.
+// A LinkedIn entry of basics.profiles fills Basics.LinkedIn when that is
+// left empty (its url, else "linkedin.com/in/" and its username). A later
 // duplicate overwrites an earlier one; records merge, and a list decodes
 // into the elements already there. A null leaves a text, boolean or record
 // as it was and empties a list. Numbers in list-of-any fields become

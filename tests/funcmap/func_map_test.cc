@@ -13,7 +13,7 @@
 #include "engine/template.h"
 #include "funcmap/collate.h"
 #include "funcmap/dates.h"
-#include "resume/resume.h"
+#include "output/resume_view.h"
 
 namespace vitae {
 namespace {
@@ -339,7 +339,7 @@ TEST(FuncMapTest, CollateGivesEmployerRecords) {
 TEST(FuncMapTest, CollatedWorkFieldsAsTemplatesSeeThem) {
   const std::vector<Work> input{
       {"Acme", true, "Oslo", "Dev", "2010-01-01", "current", "Sum", {"h"}, "",
-       {}}};
+       {}, ""}};
   auto records =
       std::make_shared<const std::vector<CollatedWork>>(collate(input));
   Value record = Value::recordIn(records, records->front());
@@ -492,9 +492,9 @@ TEST(FuncMapTest, WorksThroughATemplate) {
   resume->Basics.Phone = "+1 (555) 010-99";
   resume->Work = {
       {"Acme", false, "", "Lead", "2019-01-01", "current", "", {"a", "b"}, "",
-       {}},
-      {"Initech", false, "", "Dev", "2015-03-01", "2017-04-01", "", {}, "", {}},
-      {"Acme", false, "", "Dev", "2018-01-01", "2019-01-01", "", {}, "", {}},
+       {}, ""},
+      {"Initech", false, "", "Dev", "2015-03-01", "2017-04-01", "", {}, "", {}, ""},
+      {"Acme", false, "", "Dev", "2018-01-01", "2019-01-01", "", {}, "", {}, ""},
   };
   std::shared_ptr<FuncMap> funcs = funcMap(DateLayout::MonthYear);
   (*funcs)["escape"] = loutEscape().asFunction();
