@@ -234,6 +234,8 @@ Value serviceLength(sys_days today, Args args) {
   return Value(serviceLengthInWords(start, end, language, today));
 }
 
+Value ongoing(Args args) { return Value(isOngoing(textArg(args, 0))); }
+
 Value endsAfterLimit(Args args) {
   return Value(endsAfter(textArg(args, 0), textArg(args, 1)));
 }
@@ -279,6 +281,12 @@ Value joinNonEmpty(Args args) {
     joined += kept[i];
   }
   return Value(std::move(joined));
+}
+
+Value enclose(Args args) {
+  const std::string& text = textArg(args, 1);
+  if (text.empty()) return Value("");
+  return Value(textArg(args, 0) + text + textArg(args, 2));
 }
 
 Value linkUrl(Args args) { return Value(safeLinkUrl(textArg(args, 0))); }
@@ -342,7 +350,9 @@ std::shared_ptr<FuncMap> funcMap(DateLayout layout,
   funcs["serviceLength"] =
       Function{2, [day](Args args) { return serviceLength(day, args); }};
   funcs["endsAfter"] = Function{2, endsAfterLimit};
+  funcs["ongoing"] = Function{1, ongoing};
   funcs["joinNonEmpty"] = Function{-1, joinNonEmpty};
+  funcs["enclose"] = Function{3, enclose};
   funcs["linkUrl"] = Function{1, linkUrl};
   funcs["phoneUrl"] = Function{1, phoneUrl};
   funcs["asInterest"] = Function{1, asInterest};

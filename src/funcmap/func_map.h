@@ -40,8 +40,11 @@ namespace vitae {
 // and, without a language:
 //   endsAfter END LIMIT     whether a period ending at END reaches past
 //                           LIMIT (date_words.h)
+//   ongoing DATE            whether DATE is the open end of a period
 //   joinNonEmpty SEP PARTS...  the non-empty texts among PARTS (texts,
 //                           numbers, lists of them) joined by SEP
+//   enclose OPEN TEXT CLOSE  TEXT between OPEN and CLOSE, or "" when
+//                           TEXT is empty
 //   linkUrl TEXT, phoneUrl TEXT  link targets (links.h)
 //   asInterest ITEM         a text or an object {"name", "keywords"} as a
 //                           map with Name (text) and Keywords (list)

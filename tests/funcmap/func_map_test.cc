@@ -99,7 +99,9 @@ TEST(FuncMapTest, RegistersEveryFunctionWithItsArity) {
                                              {"dateRange", 2},
                                              {"serviceLength", 2},
                                              {"endsAfter", 2},
+                                             {"ongoing", 1},
                                              {"joinNonEmpty", -1},
+                                             {"enclose", 3},
                                              {"linkUrl", 1},
                                              {"phoneUrl", 1},
                                              {"asInterest", 1}}));
@@ -547,9 +549,12 @@ TEST(FuncMapTest, LanguageFunctionsInATemplate) {
        "Mar 2021 – Present · 3 años 4 meses"},
       {R"({{ dateWords "de" .StartDate }})", "März 2021"},
       {R"({{ if endsAfter .EndDate "2099-01-01" }}shown{{ end }})", "shown"},
-      {R"({{ joinNonEmpty ", " "a" "" .Location .Highlights "z" }})",
+      {R"({{ ongoing .EndDate }} {{ ongoing .StartDate }})", "true false"},
+      {R"({{ joinNonEmpty ", " "a" "" .Position .Highlights "z" }})",
        "a, x, y, z"},
       {R"([{{ joinNonEmpty " | " "" "" }}])", "[]"},
+      {R"t({{ enclose "(" .Location ")" }}[{{ enclose "(" "" ")" }}])t",
+       "(x)[]"},
       {R"({{ linkUrl "example.com" }} {{ phoneUrl "+1 555" }})",
        "https://example.com tel:+1555"},
       {R"({{ with asInterest "Chess" }}{{ .Name }}:{{ len .Keywords }}{{ end }})",
@@ -559,6 +564,7 @@ TEST(FuncMapTest, LanguageFunctionsInATemplate) {
   work.Start = "2021-03-01";
   work.End = "current";
   work.Highlights = {"x", "", "y"};
+  work.Location = "x";
   Value position = Value::record(std::make_shared<const Work>(work));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
