@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "engine/value.h"
+#include "resume/collate.h"
 #include "resume/resume.h"
 
 namespace vitae {

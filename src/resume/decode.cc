@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "resume/dates.h"
 #include "resume/json_tree.h"
 
 namespace vitae {
@@ -188,6 +190,13 @@ const Alias* findAlias(std::string_view key) {
   return nullptr;
 }
 
+// "<path>: <text>: <fault>" unless `text` is a date text.
+Status checkDate(const std::string& text, const Path& path) {
+  Status date = checkDateText(text);
+  if (date) return {};
+  return Error(pathText(path) + ": " + text + ": " + date.error().message());
+}
+
 // Decodes `node` into the field at `index` of T's field list; `path` names
 // the key as the document's field.
 template <Record T>
@@ -198,6 +207,12 @@ Status decodeField(T& record, int index, const JsonNode& node,
   findField<T>([&](const auto& field) {
     if (at++ != index) return false;
     status = decodeValue(record.*field.member, node, path);
+    if constexpr (std::is_same_v<typename std::decay_t<decltype(field)>::Member,
+                                 std::string>) {
+      if (status && field.text == FieldText::Date) {
+        status = checkDate(record.*field.member, path);
+      }
+    }
     return true;
   });
   return status;
