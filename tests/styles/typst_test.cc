@@ -447,6 +447,18 @@ TEST(TypstCompileTest, EveryOutputTypesets) {
       }
     }
   }
+  // A résumé kept in the JSON Resume schema, read unchanged.
+  Resume sample = fixture("tests/testdata/jsonresume/sample.resume.json");
+  for (std::string_view style : {"default", "twocol", "twocolcomp"}) {
+    for (bool references : {false, true}) {
+      Rendering got =
+          render(references, configFor(style, Variant::Everything), sample);
+      ASSERT_TRUE(got.ok) << style << ": " << got.error;
+      jobs.push_back({"jsonresume_" + std::string(style) +
+                          (references ? "_references" : ""),
+                      got.text});
+    }
+  }
   for (const Job& job : jobs) {
     SCOPED_TRACE(job.name);
     fs::path source = dir.path() / (job.name + ".typ");
