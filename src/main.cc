@@ -103,9 +103,12 @@ int main(int argc, char** argv) {
     vitae::Status served = vitae::run(options.Bind, config);
     return served ? 0 : panic(served.error());
   }
-  vitae::Status done =
-      vitae::noServer(chooseRenderer(options, config), options.Args, std::cout);
+  // The references page prints the references only, on purpose.
+  vitae::RunNote note{options.Style, !options.References, ""};
+  vitae::Status done = vitae::noServer(chooseRenderer(options, config),
+                                       options.Args, std::cout, &note);
   if (!done) return panic(done.error());
   std::cout.flush();
+  std::cerr << note.text;
   return 0;
 }

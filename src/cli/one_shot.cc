@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cli/input_note.h"
+#include "output/resume_view.h"
 #include "resume/decode.h"
 
 namespace vitae {
@@ -16,7 +18,8 @@ namespace {
 Error systemError(std::string_view op, const std::string& name, int error) {
   std::string reason = std::strerror(error);
   if (!reason.empty()) {
-    reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+    reason[0] =
+        static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
   }
   return Error(std::string(op) + " " + name + ": " + reason);
 }
@@ -47,13 +50,19 @@ Result<std::string> readInput(const std::vector<std::string>& args) {
 }  // namespace
 
 Status noServer(const Renderer& renderer, const std::vector<std::string>& args,
-                std::ostream& out) {
+                std::ostream& out, RunNote* note) {
   Result<std::string> bytes = readInput(args);
   if (!bytes) return bytes.error().wrap("reading file");
-  Result<Resume> resume = decodeResume(*bytes);
+  std::vector<UnknownKey> unknown;
+  Result<Resume> resume = decodeResume(*bytes, &unknown);
   if (!resume) return resume.error().wrap("unmarshalling");
+  ResumeReadLog read;
   if (Status rendered = renderer(out, *resume); !rendered) {
     return rendered.error().wrap("rendering");
+  }
+  if (note != nullptr) {
+    note->text = inputNote(unknown, *resume, note->sections ? &read : nullptr,
+                           note->style);
   }
   return {};
 }

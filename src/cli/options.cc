@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "funcmap/dates.h"
+#include "resume/dates.h"
 #include "funcmap/words.h"
 
 namespace vitae {

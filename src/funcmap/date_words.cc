@@ -2,35 +2,12 @@
 
 #include <fmt/format.h>
 
-#include "funcmap/dates.h"
+#include "resume/dates.h"
 
 namespace vitae {
 namespace {
 
 using std::chrono::sys_days;
-
-bool allDigits(std::string_view text) {
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return !text.empty();
-}
-
-int number(std::string_view digits) {
-  int value = 0;
-  for (char c : digits) value = value * 10 + (c - '0');
-  return value;
-}
-
-bool equalsIgnoringCase(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
 
 PartialDate readOrThrow(std::string_view text) {
   Result<PartialDate> date = readPartialDate(text);
@@ -64,26 +41,17 @@ std::string counted(int count, std::string_view one, std::string_view many) {
 }  // namespace
 
 Result<PartialDate> readPartialDate(std::string_view text) {
-  if (text.size() == 4 && allDigits(text)) return PartialDate{number(text)};
-  if (text.size() == 7 && text[4] == '-' && allDigits(text.substr(0, 4)) &&
-      allDigits(text.substr(5))) {
-    unsigned month = static_cast<unsigned>(number(text.substr(5)));
-    if (month < 1 || month > 12) return Error("month out of range");
-    return PartialDate{number(text.substr(0, 4)), month};
-  }
-  Result<sys_days> day = readDate(text);
-  if (!day) return day.error();
-  return partialOf(*day);
-}
-
-bool isOngoing(std::string_view text) {
-  return text.empty() || equalsIgnoringCase(text, "current") ||
-         equalsIgnoringCase(text, "present");
+  Result<CalendarDate> date = readCalendarDate(text);
+  if (!date) return date.error();
+  PartialDate partial = partialOf(date->day);
+  if (date->precision != DatePrecision::Day) partial.day = 0;
+  if (date->precision == DatePrecision::Year) partial.month = 0;
+  return partial;
 }
 
 std::string dateInWords(std::string_view text, const Words& words,
                         DateLayout layout) {
-  if (isOngoing(text)) return std::string(presentWord(words));
+  if (isOpenDate(text)) return std::string(presentWord(words));
   PartialDate date = readOrThrow(text);
   std::string year = fmt::format("{:04}", date.year);
   switch (layout) {
@@ -111,10 +79,10 @@ std::string dateRangeInWords(std::string_view start, std::string_view end,
 
 std::string serviceLengthInWords(std::string_view start, std::string_view end,
                                  const Words& words, sys_days today) {
-  if (isOngoing(start)) return "";
+  if (isOpenDate(start)) return "";
   Result<PartialDate> from = readPartialDate(start);
   if (!from) return "";
-  Result<PartialDate> to = isOngoing(end)
+  Result<PartialDate> to = isOpenDate(end)
                                ? Result<PartialDate>(partialOf(today))
                                : readPartialDate(end);
   if (!to) return "";
@@ -136,7 +104,7 @@ std::string serviceLengthInWords(std::string_view start, std::string_view end,
 }
 
 bool endsAfter(std::string_view end, std::string_view limit) {
-  if (isOngoing(end)) return true;
+  if (isOpenDate(end)) return true;
   Result<PartialDate> last = readPartialDate(end);
   Result<PartialDate> cut = readPartialDate(limit);
   if (!last || !cut) return false;

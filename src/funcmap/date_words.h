@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "funcmap/date_layout.h"
+#include "resume/date_layout.h"
 #include "funcmap/words.h"
 
 namespace vitae {
@@ -26,10 +26,6 @@ struct PartialDate {
 // Reads YYYY, YYYY-MM or YYYY-MM-DD. On failure the error's message is a
 // short description of the fault, as readDate() gives it.
 Result<PartialDate> readPartialDate(std::string_view text);
-
-// Whether `text` stands for the open end of an ongoing period: empty, or
-// "current" or "present" in any letter case.
-bool isOngoing(std::string_view text);
 
 // `text` in words: the word for "Present" when it is ongoing; otherwise
 // the year alone under DateLayout::Year or when only the year is written,

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "engine/value.h"
-#include "funcmap/date_layout.h"
+#include "resume/date_layout.h"
 
 namespace vitae {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/template.h"
-#include "funcmap/dates.h"
+#include "resume/dates.h"
 #include "funcmap/func_map.h"
 #include "output/escapes.h"
 #include "output/resume_view.h"

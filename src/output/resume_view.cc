@@ -57,8 +57,11 @@ std::optional<Value> specialField(const Work& work, const Self&,
   return std::nullopt;
 }
 
+thread_local ResumeReadLog* current_log = nullptr;
+
 std::optional<Value> specialField(const Resume& resume, const Self&,
                                   std::string_view name) {
+  if (current_log != nullptr) current_log->note(name);
   if (name == "Interests") return viewInterests(resume.Interests);
   return std::nullopt;
 }
@@ -124,6 +127,18 @@ Value interestValue(const Any& interest) {
   if (words.empty()) return Value(text);
   if (text.empty()) return Value(words);
   return Value(text + " (" + words + ")");
+}
+
+ResumeReadLog::ResumeReadLog() : outer_(current_log) { current_log = this; }
+
+ResumeReadLog::~ResumeReadLog() { current_log = outer_; }
+
+bool ResumeReadLog::wasRead(std::string_view field) const {
+  return read_.find(field) != read_.end();
+}
+
+void ResumeReadLog::note(std::string_view field) {
+  if (read_.find(field) == read_.end()) read_.emplace(field);
 }
 
 Value resumeValue(std::shared_ptr<const Resume> resume) {

@@ -10,8 +10,12 @@
 #pragma once
 
 #include <memory>
+#include <set>
+#include <string>
+#include <string_view>
 
 #include "engine/value.h"
+#include "resume/collate.h"
 #include "resume/resume.h"
 
 namespace vitae {
@@ -24,6 +28,24 @@ engine::Value resumeValue(std::shared_ptr<const Resume> resume);
 // alone without keywords, the keywords alone without a name. Any other
 // interest is returned unchanged.
 engine::Value interestValue(const Any& interest);
+
+// While it lives, notes on its thread the name of every field of a Resume
+// that a template reads, so that a run can tell which sections its style
+// prints. Logs nest; the innermost one notes.
+class ResumeReadLog {
+ public:
+  ResumeReadLog();
+  ~ResumeReadLog();
+  ResumeReadLog(const ResumeReadLog&) = delete;
+  ResumeReadLog& operator=(const ResumeReadLog&) = delete;
+
+  bool wasRead(std::string_view field) const;
+  void note(std::string_view field);
+
+ private:
+  std::set<std::string, std::less<>> read_;
+  ResumeReadLog* outer_;
+};
 
 }  // namespace vitae
 

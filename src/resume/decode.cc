@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "resume/dates.h"
 #include "resume/json_tree.h"
 
 namespace vitae {
@@ -21,7 +23,14 @@ struct Path {
   std::string_view key;          // the field's key, unless an element
   std::size_t index = 0;         // the element's index
   bool element = false;
+  std::vector<UnknownKey>* unknown = nullptr;  // at the top: where to note
 };
+
+std::vector<UnknownKey>* unknownKeys(const Path& path) {
+  const Path* top = &path;
+  while (top->parent != nullptr) top = top->parent;
+  return top->unknown;
+}
 
 std::string pathText(const Path& path) {
   if (path.parent == nullptr) return "";
@@ -188,6 +197,76 @@ const Alias* findAlias(std::string_view key) {
   return nullptr;
 }
 
+// "<path>: <text>: <fault>" unless `text` is a date text.
+Status checkDate(const std::string& text, const Path& path) {
+  Status date = checkDateText(text);
+  if (date) return {};
+  return Error(pathText(path) + ": " + text + ": " + date.error().message());
+}
+
+// Whether a and b differ by at most one inserted, removed, replaced or
+// swapped pair of characters, ignoring ASCII letter case.
+bool oneEditApart(std::string_view a, std::string_view b) {
+  auto same = [](char x, char y) {
+    auto lower = [](char c) {
+      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    return lower(x) == lower(y);
+  };
+  if (a.size() < b.size()) std::swap(a, b);
+  if (a.size() - b.size() > 1) return false;
+  std::size_t i = 0;
+  while (i < b.size() && same(a[i], b[i])) ++i;
+  if (i == b.size()) return true;
+  if (a.size() == b.size()) {
+    if (i + 1 < a.size() && same(a[i], b[i + 1]) && same(a[i + 1], b[i])) {
+      bool rest = true;
+      for (std::size_t j = i + 2; rest && j < a.size(); ++j) {
+        rest = same(a[j], b[j]);
+      }
+      if (rest) return true;
+    }
+    for (std::size_t j = i + 1; j < a.size(); ++j) {
+      if (!same(a[j], b[j])) return false;
+    }
+    return true;
+  }
+  for (std::size_t j = i; j < b.size(); ++j) {
+    if (!same(a[j + 1], b[j])) return false;
+  }
+  return true;
+}
+
+// The key of T that `key` was likely meant as: a hint's field, or a field
+// or alias one edit away; empty when there is none.
+template <Record T>
+std::string suggestionFor(std::string_view key) {
+  for (const Alias& hint : hintsOf<T>()) {
+    if (equalFold(key, hint.key)) return std::string(hint.target);
+  }
+  std::string found;
+  findField<T>([&](const auto& field) {
+    if (oneEditApart(key, field.key)) found = field.key;
+    return !found.empty();
+  });
+  if (!found.empty()) return found;
+  for (const Alias& alias : aliasesOf<T>()) {
+    if (oneEditApart(key, alias.key)) return std::string(alias.key);
+  }
+  return "";
+}
+
+// Notes `key` of a T at `path` as filling nothing, unless T knows it.
+template <Record T>
+void noteUnknown(std::string_view key, const Path& path) {
+  std::vector<UnknownKey>* unknown = unknownKeys(path);
+  if (unknown == nullptr) return;
+  for (std::string_view known : knownKeysOf<T>()) {
+    if (equalFold(key, known)) return;
+  }
+  unknown->push_back({pathText(Path{&path, key}), suggestionFor<T>(key)});
+}
+
 // Decodes `node` into the field at `index` of T's field list; `path` names
 // the key as the document's field.
 template <Record T>
@@ -198,6 +277,12 @@ Status decodeField(T& record, int index, const JsonNode& node,
   findField<T>([&](const auto& field) {
     if (at++ != index) return false;
     status = decodeValue(record.*field.member, node, path);
+    if constexpr (std::is_same_v<typename std::decay_t<decltype(field)>::Member,
+                                 std::string>) {
+      if (status && field.text == FieldText::Date) {
+        status = checkDate(record.*field.member, path);
+      }
+    }
     return true;
   });
   return status;
@@ -240,6 +325,7 @@ Status decodeValue(T& record, const JsonNode& node, const Path& path) {
       if (given.test(index)) continue;
       key = alias->key;
     } else {
+      noteUnknown<T>(member.key, path);
       continue;
     }
     Path field{&path, key};
@@ -254,11 +340,14 @@ Status decodeValue(T& record, const JsonNode& node, const Path& path) {
 
 }  // namespace
 
-Result<Resume> decodeResume(std::string_view json) {
+Result<Resume> decodeResume(std::string_view json,
+                            std::vector<UnknownKey>* unknown) {
   Result<JsonNode> tree = readJsonTree(json);
   if (!tree) return tree.error();
   Resume resume;
-  if (Status status = decodeValue(resume, *tree, Path{}); !status) {
+  Path top;
+  top.unknown = unknown;
+  if (Status status = decodeValue(resume, *tree, top); !status) {
     return status.error();
   }
   return resume;

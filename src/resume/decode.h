@@ -1,12 +1,20 @@
 // Decoding of the résumé JSON document into a Resume.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.h"
 #include "resume/resume.h"
 
 namespace vitae {
+
+// A key of the document that fills no field.
+struct UnknownKey {
+  std::string path;        // where it stands: "work[0].compnay"
+  std::string suggestion;  // the key it was likely meant as, or empty
+};
 
 // Decodes json, which must be one JSON object (or null, which gives an
 // empty Resume), into a fresh Resume. Keys are applied in document order:
@@ -25,6 +33,11 @@ namespace vitae {
 // wrong kind for its field, with texts such as
 // "cannot decode text into boolean field work[0].omit". No partial
 // Resume is returned.
-Result<Resume> decodeResume(std::string_view json);
+//
+// When `unknown` is given, every key that fills nothing is appended to it,
+// except the keys the JSON Resume schema defines for its own purposes
+// ("$schema" and "meta" at the top).
+Result<Resume> decodeResume(std::string_view json,
+                            std::vector<UnknownKey>* unknown = nullptr);
 
 }  // namespace vitae

@@ -379,6 +379,16 @@ struct Schema<Resume> {
       field("projects", "Projects", &Resume::Projects),
       field("references", "References", &Resume::References),
   };
+  static constexpr std::string_view kKnownKeys[] = {"$schema", "meta"};
+  static constexpr Alias kHints[] = {
+      {"experience", "work"},
+      {"employment", "work"},
+      {"jobs", "work"},
+      {"certifications", "certificates"},
+      {"hobbies", "interests"},
+      {"portfolio", "projects"},
+      {"recommendations", "references"},
+  };
 };
 
 }  // namespace vitae

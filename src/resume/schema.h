@@ -100,6 +100,28 @@ constexpr std::string_view fieldKey(std::size_t index) {
   return key;
 }
 
+// The keys of T that fill nothing on purpose; empty unless the schema lists
+// some (kKnownKeys).
+template <Record T>
+constexpr std::span<const std::string_view> knownKeysOf() {
+  if constexpr (requires { Schema<T>::kKnownKeys; }) {
+    return Schema<T>::kKnownKeys;
+  } else {
+    return {};
+  }
+}
+
+// Keys that people write for a field of T, for "did you mean" (kHints);
+// empty unless the schema lists some. They fill nothing.
+template <Record T>
+constexpr std::span<const Alias> hintsOf() {
+  if constexpr (requires { Schema<T>::kHints; }) {
+    return Schema<T>::kHints;
+  } else {
+    return {};
+  }
+}
+
 // The aliases of T; empty unless the schema lists some.
 template <Record T>
 constexpr std::span<const Alias> aliasesOf() {

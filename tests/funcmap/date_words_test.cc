@@ -5,7 +5,7 @@
 #include <chrono>
 #include <string>
 
-#include "funcmap/dates.h"
+#include "resume/dates.h"
 
 namespace vitae {
 namespace {
@@ -67,16 +67,6 @@ TEST(DateWordsTest, ReadsDatesToTheirPrecision) {
     EXPECT_EQ(got->year, c.year);
     EXPECT_EQ(got->month, c.month);
     EXPECT_EQ(got->day, c.day);
-  }
-}
-
-TEST(DateWordsTest, OngoingEnds) {
-  for (std::string_view text :
-       {"", "current", "Current", "present", "PRESENT"}) {
-    EXPECT_TRUE(isOngoing(text)) << text;
-  }
-  for (std::string_view text : {" ", "now", "2019", "current "}) {
-    EXPECT_FALSE(isOngoing(text)) << text;
   }
 }
 

@@ -50,8 +50,8 @@ const std::string kCorpus[] = {
     "{\"BASICS\": {\"Location\": {\"CITY\": \"x\", \"postalcode\": \"1\"}}}",
     "{\"basics\": {\"\\u017fummary\": \"s\", \"lin\\u212aedin\": \"k\"}}",
     "{\"basics\": {\"n\\u0131me\": \"x\", \"LINKEDİN\": \"y\"}}",
-    "{\"work\": [{\"Start\": \"1\", \"startdate\": \"2\", \"ENDDATE\": "
-    "\"3\"}]}",
+    "{\"work\": [{\"Start\": \"1\", \"startdate\": \"2002\", \"ENDDATE\": "
+    "\"2003-04\"}]}",
     "{\"meta\": {\"a\": [1, {\"b\": null}]}, \"work\": [{\"x\": 1}]}",
     "{\"basics\": {\"name\": \"a\", \"name\": null}, \"basics\": null}",
     "{\"work\": [{\"omit\": true, \"omit\": null}], \"additional\": null}",

@@ -200,9 +200,9 @@ TEST(DecodeTest, DecodesDocuments) {
        "basics.linkedin = \"k\"\n"
        "basics.summary = \"s\"\n"},
       {"JSON names, not field names",
-       R"({"work": [{"Start": "1", "End": "2", "startdate": "3"}]})",
+       R"({"work": [{"Start": "2001", "End": "2002", "startdate": "2003"}]})",
        "work = 1 records\n"
-       "work[0].startDate = \"3\"\n"},
+       "work[0].startDate = \"2003\"\n"},
       {"null leaves texts, booleans and records as they were",
        R"({"basics": {"name": "a", "name": null, "location": {"city": "c"},
                       "location": null},

@@ -266,18 +266,14 @@ TEST(LoutStyleTest, ResumeWithoutReferencesFlagIgnoresReferences) {
   EXPECT_EQ(out.find("@Rfrnc"), std::string::npos);
 }
 
-TEST(LoutStyleTest, BadDateStopsRenderingAfterWhatWasWritten) {
+TEST(LoutStyleTest, BadDateStopsTheRunBeforeAnyOutput) {
   ProgramRun run = runVitaeOnText({}, R"({"military": [{"company": "X",
       "startDate": "2019-02-30", "endDate": "current"}]})");
   EXPECT_EQ(run.status, 2);
-  EXPECT_TRUE(
-      run.out.ends_with("@Company { X }, "
-                        " @Right @PosDate { ("))
-      << run.out;
-  EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1),
-            "panic: rendering: template: resume.lout.tmpl:98:74: executing "
-            "\"resume.lout.tmpl\" at <date .StartDate>: error calling date: "
-            "9. parsing 2019-02-30: day out of range\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "panic: unmarshalling: military[0].startDate: 2019-02-30: day out "
+            "of range\n");
 }
 
 TEST(LoutStyleTest, ExampleOutputsAreCurrentAndSound) {

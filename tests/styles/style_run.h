@@ -33,8 +33,12 @@ ProgramRun runVitae(const std::vector<std::string>& options,
 ProgramRun runVitaeOnText(const std::vector<std::string>& options,
                           const std::string& json);
 
+// `err` without its lines that start with "note: " (what a run notes about
+// the input it did not use).
+std::string withoutNotes(const std::string& err);
+
 // Runs vitae as runVitae does and returns what it wrote on standard output;
-// the calling test fails unless the run succeeded without a message.
+// the calling test fails unless the run succeeded with no message but notes.
 std::string renderOk(const std::vector<std::string>& options,
                      const std::string& input);
 

@@ -322,60 +322,29 @@ TEST(TypstReferencesTest, EveryStyleRendersTheDefaultPage) {
 
 // A date that a template function cannot read stops the rendering at the
 // call; what came before it stays written.
-TEST(TypstTemplatesTest, MalformedDatesFailWhereTheyAreRead) {
+// A malformed date fails while the document is decoded, wherever it
+// stands and whether or not the style prints it, so no style meets one.
+TEST(TypstTemplatesTest, MalformedDatesFailBeforeRendering) {
   struct Case {
-    std::string_view style;
-    bool show_dates;
     std::string_view json;
-    std::string_view error_tail;  // empty: the rendering succeeds
-    std::string_view last_line;   // last line written, after normalising
+    std::string_view error;
   };
   const Case cases[] = {
-      // The commented-out date line of a military entry still calls date.
-      {"default", false,
-       R"({"military": [{"company": "Navy", "startDate": "2001-02-30"}]})",
-       R"(: executing "resume.typ.tmpl" at <date .StartDate>: )"
-       R"(error calling date: 9. parsing 2001-02-30: day out of range)",
-       R"(//#item[#daterange(")"},
-      {"default", true,
-       R"({"work": [{"company": "A", "startDate": "2001-01-01",)"
+      {R"({"military": [{"company": "Navy", "startDate": "2001-02-30"}]})",
+       "military[0].startDate: 2001-02-30: day out of range"},
+      {R"({"work": [{"company": "A", "startDate": "2001-01-01",)"
        R"( "endDate": "2002-13-01"}]})",
-       R"(: executing "resume.typ.tmpl" at <collate .Work>: )"
-       R"(error calling collate: 5. parsing 2002-13-01: month out of range)",
-       "["},
-      {"twocol", true,
-       R"({"education": [{"area": "Art", "startDate": "1990-1-1"}]})",
-       R"(: executing "resume.typ.tmpl" at <year .StartDate>: )"
-       R"(error calling year: a. parsing 1990-1-1: wrong form)",
-       R"(#block(above: 0.5em, below: 1.5em, ")"},
-      {"twocol", false,
-       R"({"education": [{"area": "Art", "startDate": "1990-1-1"}]})", "", ""},
-      {"twocolcomp", true,
-       R"({"education": [{"startDate": "1990-01-01", "endDate": "soon"}]})",
-       R"(: executing "resume.typ.tmpl" at <year .EndDate>: )"
-       R"(error calling year: a. parsing soon: wrong form)",
-       R"(#block(above: 0.5em, below: 1.5em, "1990 -)"},
+       "work[0].endDate: 2002-13-01: month out of range"},
+      {R"({"education": [{"area": "Art", "startDate": "1990-1-1"}]})",
+       "education[0].startDate: 1990-1-1: wrong form"},
+      {R"({"education": [{"startDate": "1990-01-01", "endDate": "soon"}]})",
+       "education[0].endDate: soon: wrong form"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.style) + " " + std::string(c.json));
+    SCOPED_TRACE(c.json);
     Result<Resume> resume = decodeResume(c.json);
-    ASSERT_TRUE(resume) << resume.error().message();
-    Config config = configFor(c.style, Variant::Defaults);
-    config.ShowDates = c.show_dates;
-    Rendering got = render(false, config, *resume);
-    if (c.error_tail.empty()) {
-      EXPECT_TRUE(got.ok) << got.error;
-      continue;
-    }
-    ASSERT_FALSE(got.ok);
-    EXPECT_EQ(got.error.rfind("template: resume.typ.tmpl:", 0), 0u)
-        << got.error;
-    ASSERT_GE(got.error.size(), c.error_tail.size());
-    EXPECT_EQ(got.error.substr(got.error.size() - c.error_tail.size()),
-              c.error_tail);
-    std::string written = normalise(got.text + "\n");
-    std::size_t from = written.find_last_of('\n', written.size() - 2);
-    EXPECT_EQ(written.substr(from + 1), std::string(c.last_line) + "\n");
+    ASSERT_FALSE(resume);
+    EXPECT_EQ(resume.error().message(), c.error);
   }
 }
 
@@ -476,6 +445,18 @@ TEST(TypstCompileTest, EveryOutputTypesets) {
                             (references ? "_references" : ""),
                         got.text});
       }
+    }
+  }
+  // A résumé kept in the JSON Resume schema, read unchanged.
+  Resume sample = fixture("tests/testdata/jsonresume/sample.resume.json");
+  for (std::string_view style : {"default", "twocol", "twocolcomp"}) {
+    for (bool references : {false, true}) {
+      Rendering got =
+          render(references, configFor(style, Variant::Everything), sample);
+      ASSERT_TRUE(got.ok) << style << ": " << got.error;
+      jobs.push_back({"jsonresume_" + std::string(style) +
+                          (references ? "_references" : ""),
+                      got.text});
     }
   }
   for (const Job& job : jobs) {
