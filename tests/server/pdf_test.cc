@@ -111,6 +111,31 @@ TEST(PdfTest, FormConfigTakesTheFormFields) {
   }
 }
 
+// Paper and language come from their lists; anything else, or nothing,
+// gives US Letter and English.
+TEST(PdfTest, FormConfigTakesPaperAndLanguageFromTheirLists) {
+  struct Case {
+    Fields form;
+    std::string want_paper, want_lang;
+  };
+  const Case cases[] = {
+      {{{"paper", "a4"}, {"lang", "fr"}}, "a4", "fr"},
+      {{{"paper", "letter"}, {"lang", "es"}}, "letter", "es"},
+      {{}, "letter", "en"},
+      {{{"paper", "A4"}, {"lang", "de "}}, "letter", "en"},
+      {{{"paper", "legal"}, {"lang", "it"}}, "letter", "en"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.want_paper + " " + c.want_lang);
+    Request request;
+    request.form = c.form;
+    Config config = formConfig(request, emptyTree());
+    EXPECT_EQ(config.Paper, c.want_paper);
+    EXPECT_EQ(config.Lang, c.want_lang);
+    EXPECT_EQ(config.Today, "");
+  }
+}
+
 TEST(PdfTest, MakeTypstRunsCompileAndLogsItsComplaint) {
   TestDir dir;
   dir.writeScript(
