@@ -566,5 +566,35 @@ TEST(ModernStyleTest, CommandLineChoosesPaperAndLanguage) {
       << bad.err;
 }
 
+// The committed examples are what the program makes of examples/resume.json
+// today (scripts/make-examples.sh writes them with these options).
+TEST(ModernStyleTest, ExamplesAreCurrent) {
+  const std::vector<std::string> modern = {"-style",      "modern",
+                                           "-show-dates", "-years-only=false",
+                                           "-today",      "2026-12-01"};
+  struct Case {
+    std::vector<std::string> options;
+    std::string file;
+  };
+  const Case cases[] = {
+      {{"-t"}, "examples/resume-modern.typ"},
+      {{"-H"}, "examples/resume-modern.html"},
+      {{"-m"}, "examples/resume-modern.md"},
+      {{"-t", "-r", "-style", "modern", "-today", "2026-12-01"},
+       "examples/references-modern.typ"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::vector<std::string> options = c.options;
+    if (c.options.size() == 1) {
+      options.insert(options.end(), modern.begin(), modern.end());
+    }
+    std::string want = readWhole(sourcePath(c.file));
+    ASSERT_FALSE(want.empty());
+    std::string got = renderOk(options, sourcePath("examples/resume.json"));
+    EXPECT_TRUE(got == want) << firstDifference(got, want);
+  }
+}
+
 }  // namespace
 }  // namespace vitae
