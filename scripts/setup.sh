@@ -13,7 +13,7 @@ packages=(
   nodejs npm
   fonts-noto-core fonts-noto-color-emoji fontconfig poppler-utils
   cmark python3-html5lib
-  chromium wrk
+  chromium wrk hyperfine
 )
 
 missing=()
