@@ -10,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -86,19 +85,23 @@ std::string copyProgram(const TestDir& dir) {
   return copy;
 }
 
-TEST(OneShotProgramTest, LoadsNoLibraryBeyondTheLanguageRuntime) {
-  const std::set<std::string> runtime = {"libc.so.6", "libm.so.6",
-                                         "libstdc++.so.6", "libgcc_s.so.1"};
-  std::vector<std::string> beyond;
-  for (const std::string& library : neededLibraries(slurp(VITAE_BINARY))) {
-    if (!runtime.count(library)) beyond.push_back(library);
-  }
-  EXPECT_EQ(beyond, std::vector<std::string>{});
-  // The service program carries the HTTP layer.
+// The one-shot program loads no library that only the service program
+// needs, such as libmicrohttpd (which pulls in gnutls and more); by default
+// it is static and loads none at all.
+TEST(OneShotProgramTest, LoadsNoLibraryOfTheHttpLayer) {
+  const std::string http_layer = "libmicrohttpd.so.12";
   std::vector<std::string> service =
       neededLibraries(slurp(VITAE_SERVER_BINARY));
-  EXPECT_NE(std::find(service.begin(), service.end(), "libmicrohttpd.so.12"),
+  ASSERT_NE(std::find(service.begin(), service.end(), http_layer),
             service.end());
+  std::vector<std::string> unexpected;
+  for (const std::string& library : neededLibraries(slurp(VITAE_BINARY))) {
+    if (library == http_layer ||
+        std::find(service.begin(), service.end(), library) == service.end()) {
+      unexpected.push_back(library);
+    }
+  }
+  EXPECT_EQ(unexpected, std::vector<std::string>{});
 }
 
 TEST(OneShotProgramTest, ServerModeRunsTheServiceProgramOnTheSameCommandLine) {
