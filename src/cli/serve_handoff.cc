@@ -25,6 +25,9 @@ Result<std::string> ownFolder() {
   std::string path(4096, '\0');
   ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
   if (n < 0) return Error("readlink /proc/self/exe: " + reasonOf(errno));
+  if (static_cast<size_t>(n) == path.size()) {
+    return Error("readlink /proc/self/exe: path too long");
+  }
   path.resize(static_cast<size_t>(n));
   return path.substr(0, path.rfind('/') + 1);
 }
