@@ -11,7 +11,7 @@ packages=(
   nlohmann-json3-dev libmicrohttpd-dev libfmt-dev
   golang-go
   nodejs npm
-  fonts-noto-core fonts-noto-color-emoji fontconfig poppler-utils
+  fonts-noto-core fonts-noto-color-emoji fontconfig poppler-utils ghostscript
   cmark python3-html5lib
   chromium wrk
 )

@@ -1,14 +1,15 @@
-#include "server/temp_file.h"
+#include "system/temp_file.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 
-#include "server/errno_text.h"
+#include "system/errno_text.h"
 
 namespace vitae {
 namespace {
@@ -22,15 +23,21 @@ std::string randomDigits() {
 
 }  // namespace
 
-Result<std::unique_ptr<TempFile>> TempFile::create(
-    const std::string& temp_dir) {
+std::string tempDir() {
+  const char* dir = std::getenv("TMPDIR");
+  if (dir == nullptr || *dir == '\0') return "/tmp";
+  return dir;
+}
+
+Result<std::unique_ptr<TempFile>> TempFile::create(const std::string& temp_dir,
+                                                   std::string_view suffix) {
   std::string pattern = temp_dir + "/vitae-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) {
     return Error("mkdtemp " + temp_dir + "/vitae-XXXXXX: " + errnoText(errno));
   }
   const std::string& folder = pattern;  // mkdtemp made it 0700
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    std::string path = folder + "/res_" + randomDigits() + ".typ";
+    std::string path = folder + "/res_" + randomDigits() + std::string(suffix);
     int fd =
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
@@ -42,7 +49,8 @@ Result<std::unique_ptr<TempFile>> TempFile::create(
     return error;
   }
   ::rmdir(folder.c_str());
-  return Error("open " + folder + "/res_*.typ: too many name clashes");
+  return Error("open " + folder + "/res_*" + std::string(suffix) +
+               ": too many name clashes");
 }
 
 TempFile::TempFile(std::string folder, std::string path, int fd)

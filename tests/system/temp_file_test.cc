@@ -1,4 +1,4 @@
-#include "server/temp_file.h"
+#include "system/temp_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <regex>
 #include <sstream>
 
-#include "test_dir.h"
+#include "support/test_dir.h"
 
 namespace vitae {
 namespace {
@@ -60,6 +60,16 @@ TEST(TempFileTest, TwoFilesNeverShareAFolderOrAName) {
   ASSERT_TRUE(a && b);
   EXPECT_NE((*a)->folder(), (*b)->folder());
   EXPECT_NE((*a)->path(), (*b)->path());
+}
+
+TEST(TempFileTest, TheSourceFileMayHaveAnotherEnding) {
+  TestDir temp;
+  Result<std::unique_ptr<TempFile>> file =
+      TempFile::create(temp.path(), ".lout");
+  ASSERT_TRUE(file) << file.error().message();
+  EXPECT_TRUE(
+      std::regex_match((*file)->path(), std::regex(".*/res_[0-9]+\\.lout")))
+      << (*file)->path();
 }
 
 TEST(TempFileTest, ReportsAnUnusableTemporaryDirectory) {

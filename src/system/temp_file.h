@@ -1,6 +1,7 @@
-// The scratch space of one PDF request: a fresh private folder (mode 0700)
-// in the temporary directory holding one new source file named
-// res_<random digits>.typ, created exclusively with mode 0600. Whatever the
+// The scratch space of one typesetting run: a fresh private folder (mode
+// 0700) in the temporary directory holding one new source file named
+// res_<random digits>.typ (or another ending), created exclusively with mode
+// 0600. Whatever the
 // request leaves in the folder (the PDF beside the source) goes with it when
 // the TempFile is destroyed, however the request ends. One TempFile belongs
 // to one request; different requests never share a folder or a name.
@@ -10,6 +11,7 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 
 #include "base/error.h"
 
@@ -17,10 +19,12 @@ namespace vitae {
 
 class TempFile {
  public:
-  // Creates the folder in `temp_dir` and the file in it, open for writing.
-  // Fails like "mkdtemp /tmp/vitae-XXXXXX: permission denied" or
-  // "open /tmp/vitae-Ab12Cd/res_42.typ: ...", leaving nothing behind.
-  static Result<std::unique_ptr<TempFile>> create(const std::string& temp_dir);
+  // Creates the folder in `temp_dir` and the file in it, open for writing;
+  // the file's name ends in `suffix`. Fails like "mkdtemp
+  // /tmp/vitae-XXXXXX: permission denied" or "open
+  // /tmp/vitae-Ab12Cd/res_42.typ: ...", leaving nothing behind.
+  static Result<std::unique_ptr<TempFile>> create(
+      const std::string& temp_dir, std::string_view suffix = ".typ");
 
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
@@ -64,5 +68,8 @@ class TempFile {
   FdBuffer buffer_;
   std::ostream stream_;
 };
+
+// The temporary directory: TMPDIR, or /tmp when it is empty.
+std::string tempDir();
 
 }  // namespace vitae
