@@ -17,21 +17,15 @@
 #include <thread>
 
 #include "support/test_dir.h"
+#include "support/test_text.h"
 #include "system/process.h"
 
 namespace vitae {
 namespace {
 
-std::string readWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Whether `pid` names a live process (a zombie is not).
 bool isRunning(pid_t pid) {
-  std::string stat = readWhole("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat = fileText("/proc/" + std::to_string(pid) + "/stat");
   return !stat.empty() && stat.find(") Z ") == std::string::npos;
 }
 
@@ -114,7 +108,7 @@ TEST_F(OutputTest, EachKindGoesToTheNamedFileInsteadOfStandardOutput) {
     ASSERT_EQ(want.status, "ok") << want.err;
     EXPECT_EQ(got.status, "ok") << got.err;
     EXPECT_EQ(got.out, "");
-    EXPECT_EQ(readWhole(inWork(c.file)), want.out);
+    EXPECT_EQ(fileText(inWork(c.file)), want.out);
     EXPECT_EQ(work_.listing(), c.file);
     std::remove(inWork(c.file).c_str());
   }
@@ -157,7 +151,7 @@ TEST_F(OutputTest, AFailedRunLeavesTheNamedFileAsItWas) {
     EXPECT_EQ(run.status, "exit status 2");
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.rfind(c.err_start, 0), 0u) << run.err;
-    EXPECT_EQ(readWhole(inWork("cv.typ")), "old\n");
+    EXPECT_EQ(fileText(inWork("cv.typ")), "old\n");
     EXPECT_EQ(work_.listing(), "bad.json bad_date.json cv.typ");
     EXPECT_EQ(temp_.listing(), "");
   }
@@ -186,7 +180,7 @@ TEST_F(OutputTest, APdfNameIsTypesetByTheTypesetterOfTheKind) {
     RunResult run = vitae(args);
     EXPECT_EQ(run.status, "ok") << run.err;
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(readWhole(inWork("cv.pdf")).substr(0, 5), "%PDF-");
+    EXPECT_EQ(fileText(inWork("cv.pdf")).substr(0, 5), "%PDF-");
     ProcessOutput text =
         runProcess("pdftotext", {inWork("cv.pdf"), "-"}, StderrMode::Capture);
     std::string lower = text.out;
@@ -229,7 +223,7 @@ TEST_F(OutputTest, AFailingTypesetterIsReportedByItsFirstDiagnostic) {
     RunResult run = vitae(args);
     EXPECT_EQ(run.status, "exit status 2");
     EXPECT_EQ(run.err, c.want_err);
-    EXPECT_EQ(readWhole(inWork("cv.pdf")), "old\n");
+    EXPECT_EQ(fileText(inWork("cv.pdf")), "old\n");
     EXPECT_EQ(work_.listing(), "cv.pdf");
     EXPECT_EQ(temp_.listing(), "");
   }
@@ -246,7 +240,7 @@ TEST_F(OutputTest, AnInterruptEndsTheTypesetterAndRemovesTheFiles) {
   });
   std::string pids;
   for (int i = 0; i < 2000 && pids.empty(); ++i) {
-    pids = readWhole(started);
+    pids = fileText(started);
     if (pids.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ASSERT_FALSE(pids.empty()) << "the typesetter never started";

@@ -7,20 +7,10 @@
 #include <sstream>
 
 #include "support/test_dir.h"
+#include "support/test_text.h"
 
 namespace vitae {
 namespace {
-
-std::string readWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string statusText(const Status& status) {
-  return status ? "ok" : status.error().message();
-}
 
 TEST(AtomicFileTest, TheFileAppearsWholeOnlyOnCommit) {
   TestDir dir;
@@ -30,9 +20,9 @@ TEST(AtomicFileTest, TheFileAppearsWholeOnlyOnCommit) {
   ASSERT_TRUE(file) << file.error().message();
   (*file)->stream() << "new text\n";
   (*file)->stream().flush();
-  EXPECT_EQ(readWhole(path), "old text\n");
+  EXPECT_EQ(fileText(path), "old text\n");
   ASSERT_EQ(statusText((*file)->commit()), "ok");
-  EXPECT_EQ(readWhole(path), "new text\n");
+  EXPECT_EQ(fileText(path), "new text\n");
   EXPECT_EQ(dir.listing(), "cv.md");
   struct stat info;
   ASSERT_EQ(stat(path.c_str(), &info), 0);
@@ -49,7 +39,7 @@ TEST(AtomicFileTest, AnUncommittedFileLeavesNothingAndTheOldFileStays) {
     ASSERT_TRUE(file);
     (*file)->stream() << std::string(100000, 'x');
   }
-  EXPECT_EQ(readWhole(path), "old text\n");
+  EXPECT_EQ(fileText(path), "old text\n");
   EXPECT_EQ(dir.listing(), "cv.md");
 }
 

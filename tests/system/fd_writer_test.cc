@@ -5,18 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
 #include <ostream>
-#include <sstream>
 
 #include "support/test_dir.h"
+#include "support/test_text.h"
 
 namespace vitae {
 namespace {
-
-std::string statusText(const Status& status) {
-  return status ? "ok" : status.error().message();
-}
 
 TEST(FdWriterTest, WritesEverythingThroughItsBuffer) {
   TestDir dir;
@@ -31,10 +26,7 @@ TEST(FdWriterTest, WritesEverythingThroughItsBuffer) {
     out.flush();
     EXPECT_EQ(statusText(writer.close()), "ok");
   }
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str(), "head " + big + "z");
+  EXPECT_EQ(fileText(path), "head " + big + "z");
 }
 
 TEST(FdWriterTest, KeepsTheFirstFailureAndItsNumber) {
