@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <fstream>
 
@@ -16,9 +17,16 @@ namespace {
 
 constexpr std::string_view kPdfEnding = ".pdf";
 
-bool endsWith(std::string_view text, std::string_view ending) {
-  return text.size() >= ending.size() &&
-         text.substr(text.size() - ending.size()) == ending;
+// Whether `path` names a PDF: ".pdf" in any letter case.
+bool isPdfName(std::string_view path) {
+  if (path.size() < kPdfEnding.size()) return false;
+  std::string_view ending = path.substr(path.size() - kPdfEnding.size());
+  for (size_t i = 0; i < ending.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(ending[i])) != kPdfEnding[i]) {
+      return false;
+    }
+  }
+  return true;
 }
 
 std::string baseName(const std::string& path) {
@@ -130,7 +138,7 @@ std::optional<Typesetter> typesetterFor(const Options& options) {
 Result<std::unique_ptr<RunOutput>> openOutput(
     const std::string& path, std::optional<Typesetter> typesetter) {
   if (path.empty()) return std::unique_ptr<RunOutput>(new StandardOutput());
-  if (!endsWith(path, kPdfEnding)) {
+  if (!isPdfName(path)) {
     Result<std::unique_ptr<AtomicFile>> file = AtomicFile::create(path);
     if (!file) return file.error().wrap("writing output");
     return std::unique_ptr<RunOutput>(new FileOutput(std::move(*file)));

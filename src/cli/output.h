@@ -1,6 +1,6 @@
 // Where the text of a one-shot run goes: standard output; the file named
 // with -o, which appears only once the run has succeeded; or, for a name
-// ending in ".pdf", the typesetter of the output kind, whose PDF appears
+// ending in ".pdf" (in any letter case), the typesetter of the output kind, whose PDF appears
 // under that name. Single-threaded, like the command line.
 #pragma once
 

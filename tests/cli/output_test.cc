@@ -203,29 +203,37 @@ TEST_F(OutputTest, AFailingTypesetterIsReportedByItsFirstDiagnostic) {
   tools_.writeScript("lout",
                      "printf 'lout file \"%s\":\\n     3,7: unmatched {\\n' "
                      "\"$2\" >&2; exit 1\n");
-  work_.writeFile("cv.pdf", "old\n");
   struct Case {
     std::vector<std::string> args;
+    std::string file;
     std::string want_err;
   };
   const Case cases[] = {
       {{"-t"},
+       "cv.pdf",
        "panic: typesetting " + inWork("cv.pdf") +
            ": typst: cv.typ:2:8: error: unknown variable: bar\n"},
       {{},
+       "cv.pdf",
        "panic: typesetting " + inWork("cv.pdf") +
            ": lout: cv.lout:3:7: unmatched {\n"},
+      {{"-t"},
+       "Ann.PDF",
+       "panic: typesetting " + inWork("Ann.PDF") +
+           ": typst: Ann.typ:2:8: error: unknown variable: bar\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.want_err);
+    work_.writeFile(c.file, "old\n");
     std::vector<std::string> args = c.args;
-    args.insert(args.end(), {"-o", inWork("cv.pdf"), example()});
+    args.insert(args.end(), {"-o", inWork(c.file), example()});
     RunResult run = vitae(args);
     EXPECT_EQ(run.status, "exit status 2");
     EXPECT_EQ(run.err, c.want_err);
-    EXPECT_EQ(fileText(inWork("cv.pdf")), "old\n");
-    EXPECT_EQ(work_.listing(), "cv.pdf");
+    EXPECT_EQ(fileText(inWork(c.file)), "old\n");
+    EXPECT_EQ(work_.listing(), c.file);
     EXPECT_EQ(temp_.listing(), "");
+    std::remove(inWork(c.file).c_str());
   }
 }
 
