@@ -9,23 +9,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "../server/test_dir.h"
+#include "support/test_dir.h"
+#include "support/test_text.h"
 
 namespace vitae {
 namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 // The DT_NEEDED entries of an ELF64 file: the shared libraries it loads.
 std::vector<std::string> neededLibraries(const std::string& elf) {
@@ -73,8 +65,8 @@ Outcome runIn(const TestDir& dir, const std::string& program,
   int raw = std::system(command.c_str());
   Outcome outcome;
   outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  outcome.out = slurp(dir.path() + "/stdout");
-  outcome.err = slurp(dir.path() + "/stderr");
+  outcome.out = fileText(dir.path() + "/stdout");
+  outcome.err = fileText(dir.path() + "/stderr");
   return outcome;
 }
 
@@ -91,11 +83,11 @@ std::string copyProgram(const TestDir& dir) {
 TEST(OneShotProgramTest, LoadsNoLibraryOfTheHttpLayer) {
   const std::string http_layer = "libmicrohttpd.so.12";
   std::vector<std::string> service =
-      neededLibraries(slurp(VITAE_SERVER_BINARY));
+      neededLibraries(fileText(VITAE_SERVER_BINARY));
   ASSERT_NE(std::find(service.begin(), service.end(), http_layer),
             service.end());
   std::vector<std::string> unexpected;
-  for (const std::string& library : neededLibraries(slurp(VITAE_BINARY))) {
+  for (const std::string& library : neededLibraries(fileText(VITAE_BINARY))) {
     if (library == http_layer ||
         std::find(service.begin(), service.end(), library) == service.end()) {
       unexpected.push_back(library);
