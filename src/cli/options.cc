@@ -31,6 +31,9 @@ void declareOptions(FlagSet& flags, Options& o) {
                 "Add page numbers (if template allows)");
   flags.addText("style", &o.Style, "default",
                 "Select a different style of output");
+  flags.addText("o", &o.Output, "",
+                "Write the output to this file instead of standard output "
+                "(a name ending in .pdf is typeset)");
   flags.addText("paper", &o.Paper, "letter",
                 "Paper size of the modern style: letter or a4");
   flags.addText("lang", &o.Lang, "en",

@@ -31,6 +31,7 @@ struct Options {
   std::string Paper;
   std::string Lang;
   std::string Today;
+  std::string Output;             // -o: a file instead of standard output
   std::vector<std::string> Args;  // what is left after the options
 };
 
