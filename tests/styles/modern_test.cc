@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@
 #include "output/styles.h"
 #include "resume/decode.h"
 #include "style_run.h"
+#include "support/test_dir.h"
+#include "support/test_text.h"
 
 namespace vitae {
 namespace {
@@ -165,23 +168,6 @@ std::vector<GoldenCase> goldenCases() {
   return cases;
 }
 
-// Where two texts first differ, by line, for failure messages.
-std::string firstDifference(const std::string& got, const std::string& want) {
-  std::istringstream got_lines(got), want_lines(want);
-  std::string a, b;
-  for (int number = 1;; ++number) {
-    bool more_a = static_cast<bool>(std::getline(got_lines, a));
-    bool more_b = static_cast<bool>(std::getline(want_lines, b));
-    if (!more_a && !more_b) return "no difference";
-    if (!more_a) a = "<end>";
-    if (!more_b) b = "<end>";
-    if (a != b || !more_a || !more_b) {
-      return "line " + std::to_string(number) + ":\n  got:  " + a +
-             "\n  want: " + b;
-    }
-  }
-}
-
 TEST(ModernStyleTest, MatchesGoldenFiles) {
   const bool update = std::getenv("VITAE_UPDATE_GOLDENS") != nullptr;
   for (const GoldenCase& c : goldenCases()) {
@@ -191,7 +177,7 @@ TEST(ModernStyleTest, MatchesGoldenFiles) {
     if (update) {
       std::filesystem::create_directories(
           std::filesystem::path(sourcePath(c.golden())).parent_path());
-      writeWhole(sourcePath(c.golden()), got);
+      std::ofstream(sourcePath(c.golden()), std::ios::binary) << got;
       continue;
     }
     std::string want = readWhole(sourcePath(c.golden()));
@@ -302,11 +288,11 @@ bool typstInstalled() {
 
 // Typesets `source` into dir/name.pdf; the test fails on any diagnostic,
 // warnings included. Returns the PDF's path.
-std::string typeset(const ScratchDir& dir, const std::string& name,
+std::string typeset(const TestDir& dir, const std::string& name,
                     const std::string& source) {
   std::string typ = dir.path() + "/" + name + ".typ";
   std::string pdf = dir.path() + "/" + name + ".pdf";
-  writeWhole(typ, source);
+  dir.writeFile(name + ".typ", source);
   ProgramRun run = runProgram({typstTool(), "compile", typ, pdf});
   EXPECT_EQ(run.status, 0) << name << ": " << run.err;
   EXPECT_EQ(run.err, "") << name;
@@ -355,7 +341,7 @@ std::vector<std::string> pdfLines(const std::string& pdf, int page = 0) {
 
 TEST(ModernStyleTest, TypesetsWithoutWarningsOnLetterAndA4) {
   if (!typstInstalled()) GTEST_SKIP() << "tools/typst is not installed";
-  ScratchDir dir;
+  TestDir dir;
   ASSERT_FALSE(dir.path().empty());
   struct Job {
     Fixture fixture;
@@ -395,7 +381,7 @@ TEST(ModernStyleTest, TypesetsWithoutWarningsOnLetterAndA4) {
 // address unbroken), then the sections in their order.
 TEST(ModernStyleTest, PdfTextFollowsTheReadingOrder) {
   if (!typstInstalled()) GTEST_SKIP() << "tools/typst is not installed";
-  ScratchDir dir;
+  TestDir dir;
   ASSERT_FALSE(dir.path().empty());
   std::string pdf = typeset(dir, "full",
                             render(Kind::Typst, configFor(Variant::Dates, "en"),
@@ -500,7 +486,7 @@ std::string longResume() {
 // stay with the lines that follow them.
 TEST(ModernStyleTest, NoPageEndsWithAHeadingOrAnEntryHead) {
   if (!typstInstalled()) GTEST_SKIP() << "tools/typst is not installed";
-  ScratchDir dir;
+  TestDir dir;
   ASSERT_FALSE(dir.path().empty());
   Result<Resume> resume = decodeResume(longResume());
   ASSERT_TRUE(resume) << resume.error().message();

@@ -1,16 +1,16 @@
 #include "style_run.h"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 extern char** environ;
 
@@ -126,22 +126,6 @@ std::string renderTextOk(const std::vector<std::string>& options,
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(withoutNotes(run.err), "");
   return run.out;
-}
-
-ScratchDir::ScratchDir() {
-  std::string pattern =
-      (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
-  pattern += "/vitae_style_XXXXXX";
-  if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-}
-
-void writeWhole(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
 std::string sourcePath(const std::string& relative) {

@@ -46,23 +46,6 @@ std::string renderOk(const std::vector<std::string>& options,
 std::string renderTextOk(const std::vector<std::string>& options,
                          const std::string& json);
 
-// A fresh directory under the temporary directory, removed with all it
-// holds when the object goes; path() is empty when it could not be made.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-// Writes `text` to the file at `path`, replacing what it held.
-void writeWhole(const std::string& path, const std::string& text);
-
 // The path of `relative` below the source tree.
 std::string sourcePath(const std::string& relative);
 

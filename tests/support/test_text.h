@@ -14,4 +14,8 @@ std::string statusText(const Status& status);
 // The whole content of the file at `path`; empty when it cannot be read.
 std::string fileText(const std::string& path);
 
+// Where two texts first differ, as "line N:\n  got:  ...\n  want: ...",
+// or "no difference"; for failure messages of whole-text comparisons.
+std::string firstDifference(const std::string& got, const std::string& want);
+
 }  // namespace vitae
