@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "resume/dates.h"
 #include "funcmap/words.h"
+#include "resume/dates.h"
 
 namespace vitae {
 

@@ -72,8 +72,8 @@ std::string dateRangeInWords(std::string_view start, std::string_view end,
   std::string last = dateInWords(end, words, layout);
   if (start.empty()) return last;
   std::string first = dateInWords(start, words, layout);
-  if (first.empty() || first == last) return first.empty() ? last : first;
-  if (last.empty()) return first;
+  if (first.empty()) return last;
+  if (last.empty() || first == last) return first;
   return first + " – " + last;
 }
 

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "resume/date_layout.h"
 #include "funcmap/words.h"
+#include "resume/date_layout.h"
 
 namespace vitae {
 
