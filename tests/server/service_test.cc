@@ -419,7 +419,7 @@ TEST(ServiceTest, RealTypstMakesAPdfInEveryStyle) {
   if (typst.empty()) GTEST_SKIP() << "tools/typst is not installed";
   std::string resume = sourceFile("examples/resume.json");
   ASSERT_FALSE(resume.empty());
-  for (std::string style : {"default", "twocol", "twocolcomp"}) {
+  for (std::string style : {"default", "twocol", "twocolcomp", "modern"}) {
     SCOPED_TRACE(style);
     TestDir bin, tmp;
     ASSERT_EQ(symlink(typst.c_str(), (bin.path() + "/typst").c_str()), 0);
