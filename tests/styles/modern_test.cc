@@ -275,6 +275,55 @@ TEST(ModernStyleTest, HtmlMarksUpTheDocument) {
   EXPECT_EQ(page.find("javascript:"), std::string::npos);
 }
 
+// The text of each line of `outline` that follows a line equal to `marker`
+// (after blanks), for the heading texts of an outline.
+std::vector<std::string> textsAfter(const std::string& outline,
+                                    const std::string& marker) {
+  std::vector<std::string> texts;
+  std::istringstream lines(outline);
+  bool take = false;
+  for (std::string line; std::getline(lines, line);) {
+    std::string bare = line.substr(line.find_first_not_of(' '));
+    if (take) texts.push_back(bare);
+    take = bare == marker;
+  }
+  return texts;
+}
+
+// Every section of the full fixture comes under its heading in the
+// résumé's language and in order, as cmark reads the Markdown and html5lib
+// the HTML page.
+TEST(ModernStyleTest, SectionsComeUnderTheirHeadingsInEachLanguage) {
+  const std::string_view keys[] = {
+      "Summary", "Experience",   "Military",     "Volunteer", "Education",
+      "Awards",  "Certificates", "Publications", "Projects",  "Achievements",
+      "Skills",  "Languages",    "Interests",    "References"};
+  const Resume full = fixture(kFull.path);
+  for (std::string_view lang : languageCodes()) {
+    SCOPED_TRACE(lang);
+    std::vector<std::string> markdown_want, html_want;
+    for (std::string_view key : keys) {
+      const std::string& word = wordsFor(lang)->terms.find(key)->second;
+      markdown_want.push_back("text \"" + word + "\"");
+      html_want.push_back("h2 \"" + word + "\"");
+    }
+    Config config = configFor(Variant::Dates, lang);
+    ProgramRun markdown = runProgramOnText(
+        {"/usr/bin/python3", sourcePath("tests/styles/md_outline.py")},
+        render(Kind::Markdown, config, full));
+    ASSERT_EQ(markdown.status, 0) << markdown.err;
+    EXPECT_EQ(textsAfter(markdown.out, "heading level=2"), markdown_want);
+
+    std::vector<std::string> h2;
+    std::istringstream lines(htmlTree(render(Kind::Html, config, full)));
+    for (std::string line; std::getline(lines, line);) {
+      std::string bare = line.substr(line.find_first_not_of(' '));
+      if (bare.rfind("h2 ", 0) == 0) h2.push_back(bare);
+    }
+    EXPECT_EQ(h2, html_want);
+  }
+}
+
 // --- Typesetting with tools/typst. ---
 
 std::string typstTool() { return sourcePath("tools/typst/bin/typst"); }
