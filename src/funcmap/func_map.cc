@@ -32,7 +32,7 @@ using std::chrono::sys_days;
                   engine::typeName(got)));
 }
 
-const std::string& textArg(Args args, std::size_t i) {
+std::string_view textArg(Args args, std::size_t i) {
   if (args[i].kind() != Value::Kind::Text) wrongArgument(i, "text", args[i]);
   return args[i].asText();
 }
@@ -65,8 +65,8 @@ Value isBefore(Args args) {
 // Only the exact lower-case "current", and only as the first argument,
 // counts as ongoing.
 Value isAfter(Args args) {
-  const std::string& first = textArg(args, 0);
-  const std::string& second = textArg(args, 1);
+  std::string_view first = textArg(args, 0);
+  std::string_view second = textArg(args, 1);
   if (first == "current") return Value(true);
   auto days = readBoth(first, second);
   return Value(days && days->first > days->second);
@@ -78,7 +78,7 @@ bool takesOneArgument(const Function& f) {
 
 Value printDate(DateLayout layout, const std::weak_ptr<const FuncMap>& table,
                 Args args) {
-  const std::string& text = textArg(args, 0);
+  std::string_view text = textArg(args, 0);
   if (isOpenDate(text)) return Value("Current");
   sys_days day = readDateOrThrow(text, '9');
   std::shared_ptr<const FuncMap> funcs = table.lock();
@@ -126,7 +126,7 @@ std::optional<std::string> periodDate(const Value& period,
                                       std::string_view name) {
   std::optional<Value> date = period.field(name);
   if (!date || date->kind() != Value::Kind::Text) return std::nullopt;
-  return date->asText();
+  return std::string(date->asText());
 }
 
 // Differences are counted exactly over the whole range of readable dates.
@@ -153,7 +153,7 @@ int localYear() {
 }
 
 Value year(Args args) {
-  const std::string& text = textArg(args, 0);
+  std::string_view text = textArg(args, 0);
   if (isOpenDate(text)) return Value(std::to_string(localYear()));
   return Value(formatYear(readDateOrThrow(text, 'a')));
 }
@@ -178,7 +178,7 @@ Value join(Args args) {
 // Keeps the ASCII digits byte by byte, which is what the pattern [^\d]
 // removes around them; bytes of other scripts and of broken UTF-8 go.
 Value numbers(Args args) {
-  const std::string& text = textArg(args, 0);
+  std::string_view text = textArg(args, 0);
   std::string digits;
   for (char c : text) {
     if (c >= '0' && c <= '9') digits += c;

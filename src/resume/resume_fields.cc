@@ -1,7 +1,7 @@
 // The record types of the résumé as templates see them. Every field is
 // reachable under its C++ name. Sub-records and list elements become record
-// values that point into the document and keep its owner alive; nothing of
-// the document is copied but texts.
+// values, and texts become text values, that point into the document and
+// keep its owner alive; nothing of the document is copied.
 #include <memory>
 #include <optional>
 #include <span>
@@ -25,8 +25,15 @@ struct Getter {
   Value (*get)(const std::shared_ptr<const T>& self);
 };
 
-List textList(const std::vector<std::string>& texts) {
-  return List(texts.begin(), texts.end());
+template <class Owner>
+List textList(const std::shared_ptr<const Owner>& owner,
+              const std::vector<std::string>& texts) {
+  List list;
+  list.reserve(texts.size());
+  for (const std::string& text : texts) {
+    list.push_back(Value::textIn(owner, text));
+  }
+  return list;
 }
 
 List anyList(const std::vector<Any>& values) {
@@ -60,87 +67,99 @@ template <class T>
 using Self = const std::shared_ptr<const T>&;
 
 constexpr Getter<Location> kLocationFields[] = {
-    {"Address", [](Self<Location> l) { return Value(l->Address); }},
-    {"PostalCode", [](Self<Location> l) { return Value(l->PostalCode); }},
-    {"City", [](Self<Location> l) { return Value(l->City); }},
-    {"CountryCode", [](Self<Location> l) { return Value(l->CountryCode); }},
-    {"Region", [](Self<Location> l) { return Value(l->Region); }},
+    {"Address", [](Self<Location> l) { return Value::textIn(l, l->Address); }},
+    {"PostalCode",
+     [](Self<Location> l) { return Value::textIn(l, l->PostalCode); }},
+    {"City", [](Self<Location> l) { return Value::textIn(l, l->City); }},
+    {"CountryCode",
+     [](Self<Location> l) { return Value::textIn(l, l->CountryCode); }},
+    {"Region", [](Self<Location> l) { return Value::textIn(l, l->Region); }},
 };
 
 constexpr Getter<Basics> kBasicsFields[] = {
-    {"Name", [](Self<Basics> b) { return Value(b->Name); }},
-    {"Label", [](Self<Basics> b) { return Value(b->Label); }},
-    {"Picture", [](Self<Basics> b) { return Value(b->Picture); }},
-    {"Email", [](Self<Basics> b) { return Value(b->Email); }},
-    {"Phone", [](Self<Basics> b) { return Value(b->Phone); }},
-    {"Wire", [](Self<Basics> b) { return Value(b->Wire); }},
-    {"Website", [](Self<Basics> b) { return Value(b->Website); }},
-    {"LinkedIn", [](Self<Basics> b) { return Value(b->LinkedIn); }},
-    {"Summary", [](Self<Basics> b) { return Value(b->Summary); }},
+    {"Name", [](Self<Basics> b) { return Value::textIn(b, b->Name); }},
+    {"Label", [](Self<Basics> b) { return Value::textIn(b, b->Label); }},
+    {"Picture", [](Self<Basics> b) { return Value::textIn(b, b->Picture); }},
+    {"Email", [](Self<Basics> b) { return Value::textIn(b, b->Email); }},
+    {"Phone", [](Self<Basics> b) { return Value::textIn(b, b->Phone); }},
+    {"Wire", [](Self<Basics> b) { return Value::textIn(b, b->Wire); }},
+    {"Website", [](Self<Basics> b) { return Value::textIn(b, b->Website); }},
+    {"LinkedIn", [](Self<Basics> b) { return Value::textIn(b, b->LinkedIn); }},
+    {"Summary", [](Self<Basics> b) { return Value::textIn(b, b->Summary); }},
     {"Location",
      [](Self<Basics> b) { return Value::recordIn(b, b->Location); }},
     {"Profiles", [](Self<Basics> b) { return Value(anyList(b->Profiles)); }},
 };
 
 constexpr Getter<Work> kWorkFields[] = {
-    {"Company", [](Self<Work> w) { return Value(w->Company); }},
+    {"Company", [](Self<Work> w) { return Value::textIn(w, w->Company); }},
     {"Omit", [](Self<Work> w) { return Value(w->Omit); }},
-    {"Location", [](Self<Work> w) { return Value(w->Location); }},
-    {"Position", [](Self<Work> w) { return Value(w->Position); }},
-    {"Start", [](Self<Work> w) { return Value(w->Start); }},
-    {"End", [](Self<Work> w) { return Value(w->End); }},
-    {"Summary", [](Self<Work> w) { return Value(w->Summary); }},
-    {"Highlights", [](Self<Work> w) { return Value(textList(w->Highlights)); }},
-    {"Overview", [](Self<Work> w) { return Value(w->Overview); }},
+    {"Location", [](Self<Work> w) { return Value::textIn(w, w->Location); }},
+    {"Position", [](Self<Work> w) { return Value::textIn(w, w->Position); }},
+    {"Start", [](Self<Work> w) { return Value::textIn(w, w->Start); }},
+    {"End", [](Self<Work> w) { return Value::textIn(w, w->End); }},
+    {"Summary", [](Self<Work> w) { return Value::textIn(w, w->Summary); }},
+    {"Highlights",
+     [](Self<Work> w) { return Value(textList(w, w->Highlights)); }},
+    {"Overview", [](Self<Work> w) { return Value::textIn(w, w->Overview); }},
     {"OverviewHighlights",
-     [](Self<Work> w) { return Value(textList(w->OverviewHighlights)); }},
-    {"StartDate", [](Self<Work> w) { return Value(w->StartDate()); }},
-    {"EndDate", [](Self<Work> w) { return Value(w->EndDate()); }},
+     [](Self<Work> w) { return Value(textList(w, w->OverviewHighlights)); }},
+    {"StartDate",
+     [](Self<Work> w) { return Value::textIn(w, w->StartDate()); }},
+    {"EndDate", [](Self<Work> w) { return Value::textIn(w, w->EndDate()); }},
 };
 
 constexpr Getter<Achievement> kAchievementFields[] = {
-    {"Name", [](Self<Achievement> a) { return Value(a->Name); }},
-    {"Details", [](Self<Achievement> a) { return Value(a->Details); }},
+    {"Name", [](Self<Achievement> a) { return Value::textIn(a, a->Name); }},
+    {"Details",
+     [](Self<Achievement> a) { return Value::textIn(a, a->Details); }},
 };
 
 constexpr Getter<Education> kEducationFields[] = {
-    {"Institution", [](Self<Education> e) { return Value(e->Institution); }},
-    {"Area", [](Self<Education> e) { return Value(e->Area); }},
-    {"StudyType", [](Self<Education> e) { return Value(e->StudyType); }},
-    {"StartDate", [](Self<Education> e) { return Value(e->StartDate); }},
-    {"EndDate", [](Self<Education> e) { return Value(e->EndDate); }},
-    {"Gpa", [](Self<Education> e) { return Value(e->Gpa); }},
+    {"Institution",
+     [](Self<Education> e) { return Value::textIn(e, e->Institution); }},
+    {"Area", [](Self<Education> e) { return Value::textIn(e, e->Area); }},
+    {"StudyType",
+     [](Self<Education> e) { return Value::textIn(e, e->StudyType); }},
+    {"StartDate",
+     [](Self<Education> e) { return Value::textIn(e, e->StartDate); }},
+    {"EndDate", [](Self<Education> e) { return Value::textIn(e, e->EndDate); }},
+    {"Gpa", [](Self<Education> e) { return Value::textIn(e, e->Gpa); }},
     {"Courses", [](Self<Education> e) { return Value(anyList(e->Courses)); }},
 };
 
 constexpr Getter<Award> kAwardFields[] = {
-    {"Title", [](Self<Award> a) { return Value(a->Title); }},
-    {"Date", [](Self<Award> a) { return Value(a->Date); }},
-    {"Awarder", [](Self<Award> a) { return Value(a->Awarder); }},
-    {"Summary", [](Self<Award> a) { return Value(a->Summary); }},
+    {"Title", [](Self<Award> a) { return Value::textIn(a, a->Title); }},
+    {"Date", [](Self<Award> a) { return Value::textIn(a, a->Date); }},
+    {"Awarder", [](Self<Award> a) { return Value::textIn(a, a->Awarder); }},
+    {"Summary", [](Self<Award> a) { return Value::textIn(a, a->Summary); }},
 };
 
 constexpr Getter<Publication> kPublicationFields[] = {
-    {"Name", [](Self<Publication> p) { return Value(p->Name); }},
-    {"Website", [](Self<Publication> p) { return Value(p->Website); }},
-    {"Summary", [](Self<Publication> p) { return Value(p->Summary); }},
+    {"Name", [](Self<Publication> p) { return Value::textIn(p, p->Name); }},
+    {"Website",
+     [](Self<Publication> p) { return Value::textIn(p, p->Website); }},
+    {"Summary",
+     [](Self<Publication> p) { return Value::textIn(p, p->Summary); }},
 };
 
 constexpr Getter<Skill> kSkillFields[] = {
-    {"Name", [](Self<Skill> s) { return Value(s->Name); }},
-    {"Level", [](Self<Skill> s) { return Value(s->Level); }},
+    {"Name", [](Self<Skill> s) { return Value::textIn(s, s->Name); }},
+    {"Level", [](Self<Skill> s) { return Value::textIn(s, s->Level); }},
     {"Keywords", [](Self<Skill> s) { return Value(anyList(s->Keywords)); }},
 };
 
 constexpr Getter<Language> kLanguageFields[] = {
-    {"Language", [](Self<Language> l) { return Value(l->Language); }},
-    {"Fluency", [](Self<Language> l) { return Value(l->Fluency); }},
+    {"Language",
+     [](Self<Language> l) { return Value::textIn(l, l->Language); }},
+    {"Fluency", [](Self<Language> l) { return Value::textIn(l, l->Fluency); }},
 };
 
 constexpr Getter<Reference> kReferenceFields[] = {
-    {"Name", [](Self<Reference> r) { return Value(r->Name); }},
-    {"Date", [](Self<Reference> r) { return Value(r->Date); }},
-    {"Reference", [](Self<Reference> r) { return Value(r->Reference); }},
+    {"Name", [](Self<Reference> r) { return Value::textIn(r, r->Name); }},
+    {"Date", [](Self<Reference> r) { return Value::textIn(r, r->Date); }},
+    {"Reference",
+     [](Self<Reference> r) { return Value::textIn(r, r->Reference); }},
 };
 
 constexpr Getter<Resume> kResumeFields[] = {
@@ -148,7 +167,8 @@ constexpr Getter<Resume> kResumeFields[] = {
     {"Work", [](Self<Resume> r) { return Value(recordList(r, r->Work)); }},
     {"Military",
      [](Self<Resume> r) { return Value(recordList(r, r->Military)); }},
-    {"Additional", [](Self<Resume> r) { return Value(r->Additional); }},
+    {"Additional",
+     [](Self<Resume> r) { return Value::textIn(r, r->Additional); }},
     {"Volunteer", [](Self<Resume> r) { return Value(anyList(r->Volunteer)); }},
     {"Achievements",
      [](Self<Resume> r) { return Value(recordList(r, r->Achievements)); }},

@@ -37,7 +37,7 @@ std::string outcome(const std::function<Value()>& run) {
   try {
     Value v = run();
     if (v.kind() == Value::Kind::Bool) return v.asBool() ? "true" : "false";
-    if (v.kind() == Value::Kind::Text) return v.asText();
+    if (v.kind() == Value::Kind::Text) return std::string(v.asText());
     return "<not a text>";
   } catch (const DateError& e) {
     return std::string("fails: ") + e.what();
@@ -304,13 +304,13 @@ TEST(FuncMapTest, CollateGivesEmployerRecords) {
   std::vector<std::string> got;
   for (const Value& employer : result.asList()) {
     ASSERT_NE(employer.as<CollatedWork>(), nullptr);
-    std::string line = employer.field("Company")->asText() + " " +
-                       employer.field("StartDate")->asText() + " " +
-                       employer.field("EndDate")->asText();
+    std::string line = std::string(employer.field("Company")->asText()) + " " +
+                       std::string(employer.field("StartDate")->asText()) + " " +
+                       std::string(employer.field("EndDate")->asText());
     const Value positions = employer.field("Position").value();
     for (const Value& position : positions.asList()) {
       ASSERT_NE(position.as<Work>(), nullptr);
-      line += " [" + position.field("StartDate")->asText() + "]";
+      line += " [" + std::string(position.field("StartDate")->asText()) + "]";
     }
     got.push_back(line);
   }

@@ -24,7 +24,7 @@ inline std::string describeValue(const engine::Value& value) {
       return std::string(buffer, end);
     }
     case Kind::Text:
-      return "\"" + value.asText() + "\"";
+      return "\"" + std::string(value.asText()) + "\"";
     case Kind::List: {
       std::string text = "[";
       for (const engine::Value& item : value.asList()) {

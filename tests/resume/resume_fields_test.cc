@@ -239,6 +239,46 @@ TEST(ResumeFieldsTest, RecordsPointIntoTheDocument) {
   EXPECT_EQ(Value("text").as<Work>(), nullptr);
 }
 
+TEST(ResumeFieldsTest, TextsPointIntoTheDocument) {
+  std::shared_ptr<const Resume> resume = sampleResume();
+  Value value = resumeValue(resume);
+  struct Case {
+    std::string_view path;
+    const std::string& text;
+  };
+  const Case cases[] = {
+      {"Basics.Name", resume->Basics.Name},
+      {"Basics.Location.City", resume->Basics.Location.City},
+      {"Work.1.Company", resume->Work[1].Company},
+      {"Work.1.StartDate", resume->Work[1].Start},
+      {"Work.0.Highlights.1", resume->Work[0].Highlights[1]},
+      {"References.0.Reference", resume->References[0].Reference},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::optional<Value> got = walk(value, c.path);
+    ASSERT_TRUE(got);
+    ASSERT_EQ(got->kind(), Value::Kind::Text);
+    EXPECT_EQ(got->asText().data(), c.text.data());
+    EXPECT_EQ(got->asText(), c.text);
+  }
+}
+
+TEST(ResumeFieldsTest, TextValuesKeepTheDocumentAlive) {
+  std::shared_ptr<const Resume> resume = sampleResume();
+  std::weak_ptr<const Resume> watch = resume;
+  std::optional<Value> summary =
+      walk(resumeValue(std::move(resume)), "Work.0.Summary");
+  ASSERT_TRUE(summary);
+  EXPECT_FALSE(watch.expired());
+  Value copy = *summary;
+  summary.reset();
+  EXPECT_FALSE(watch.expired());
+  EXPECT_EQ(describeValue(copy), "\"sum1\"");
+  copy = Value();
+  EXPECT_TRUE(watch.expired());
+}
+
 TEST(ResumeFieldsTest, RecordValuesKeepTheDocumentAlive) {
   std::shared_ptr<const Resume> resume = sampleResume();
   std::weak_ptr<const Resume> watch = resume;
