@@ -16,7 +16,8 @@ namespace {
 Error systemError(std::string_view op, const std::string& name, int error) {
   std::string reason = std::strerror(error);
   if (!reason.empty()) {
-    reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+    reason[0] =
+        static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
   }
   return Error(std::string(op) + " " + name + ": " + reason);
 }
@@ -50,8 +51,11 @@ Status noServer(const Renderer& renderer, const std::vector<std::string>& args,
                 std::ostream& out) {
   Result<std::string> bytes = readInput(args);
   if (!bytes) return bytes.error().wrap("reading file");
-  Result<Resume> resume = decodeResume(*bytes);
-  if (!resume) return resume.error().wrap("unmarshalling");
+  Result<Resume> decoded = decodeResume(*bytes);
+  if (!decoded) return decoded.error().wrap("unmarshalling");
+  // The process ends after this run and drops its memory whole; freeing a
+  // large résumé piece by piece first would only add to the run's time.
+  const Resume* resume = new Resume(std::move(*decoded));
   if (Status rendered = renderer(out, *resume); !rendered) {
     return rendered.error().wrap("rendering");
   }
