@@ -1,6 +1,7 @@
 // Decoding of the résumé JSON document into a Resume.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "base/error.h"
@@ -22,5 +23,13 @@ namespace vitae {
 // "cannot decode text into boolean field work[0].omit". No partial
 // Resume is returned.
 Result<Resume> decodeResume(std::string_view json);
+
+// The two roads that decodeResume() takes, apart, for tests that compare
+// them. decodeResumeFromStream() reads the document once with a
+// JsonStream and gives nullopt for every document that does not decode,
+// and for any it leaves to the tree reader; decodeResumeFromTree() reads
+// it into a JsonNode tree first and gives every error.
+std::optional<Resume> decodeResumeFromStream(std::string_view json);
+Result<Resume> decodeResumeFromTree(std::string_view json);
 
 }  // namespace vitae

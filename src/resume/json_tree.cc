@@ -8,15 +8,7 @@
 #include <utility>
 
 namespace vitae {
-namespace {
 
-using Json = nlohmann::json;
-
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-
-// The length of the valid UTF-8 sequence that starts at text[i], or 0 when
-// none does (a stray continuation byte, an overlong form, a surrogate, a
-// code point above U+10FFFF or a truncated sequence).
 std::size_t utf8Length(std::string_view text, std::size_t i) {
   auto byte = [&](std::size_t k) -> unsigned {
     return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
@@ -39,6 +31,12 @@ std::size_t utf8Length(std::string_view text, std::size_t i) {
   }
   return 0;
 }
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 // Appends text to out as toValidUtf8() returns it; also lists, in
 // increasing order, the offsets in out at which a replacement starts.

@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "resume/decode.h"
 #include "resume_dump.h"
@@ -112,6 +114,29 @@ const std::string kCorpus[] = {
     "{\"additional\": \"a\", \"basics\": {\"name\": []}}",
     "{\"interests\": " + std::string(999, '[') + std::string(999, ']') + "}",
 };
+
+// The documents above, the test fixtures and the example: the streaming
+// road of decodeResume() must give exactly what the tree road gives, and
+// must leave to the tree road only the documents that do not decode and
+// those with a number beyond the range of double.
+TEST(DecodeRoadsTest, StreamDecodesAsTheTreeDoes) {
+  std::vector<std::string> documents(std::begin(kCorpus), std::end(kCorpus));
+  const fs::path source(VITAE_SOURCE_DIR);
+  for (const auto& entry : fs::directory_iterator(source / "tests/testdata")) {
+    documents.push_back(readWhole(entry.path()));
+  }
+  documents.push_back(readWhole(source / "examples/resume.json"));
+  for (const std::string& json : documents) {
+    SCOPED_TRACE(json.substr(0, 120));
+    Result<Resume> tree = decodeResumeFromTree(json);
+    std::optional<Resume> stream = decodeResumeFromStream(json);
+    bool left_to_tree = json.find("1e-400") != std::string::npos;
+    EXPECT_EQ(stream.has_value(), tree && !left_to_tree);
+    if (tree && stream) {
+      EXPECT_EQ(dumpResume(*stream), dumpResume(*tree));
+    }
+  }
+}
 
 class DecodeOracleTest : public testing::Test {
  protected:
