@@ -1,6 +1,7 @@
 #include "cli/one_shot.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -24,6 +25,12 @@ Error systemError(std::string_view op, const std::string& name, int error) {
 
 Result<std::string> readAll(int fd, const std::string& name) {
   std::string bytes;
+  // A file's size is known: holding it in one allocation of that size
+  // keeps the copies that growing would make out of the peak memory.
+  struct stat status;
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    bytes.reserve(static_cast<std::size_t>(status.st_size));
+  }
   char buffer[1 << 16];
   while (true) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
