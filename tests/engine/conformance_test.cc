@@ -16,6 +16,7 @@
 #include <string>
 
 #include "corpus.h"
+#include "support/files.h"
 
 namespace vitae::engine {
 namespace {
@@ -49,13 +50,6 @@ TEST(ConformanceTest, EngineMatchesCorpus) {
       EXPECT_FALSE(got.parse_failed || got.exec_failed) << got.error;
     }
   }
-}
-
-std::string readWhole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 class GoOracle : public ::testing::Test {

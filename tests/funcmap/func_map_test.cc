@@ -14,6 +14,7 @@
 #include "output/resume_view.h"
 #include "resume/collate.h"
 #include "resume/dates.h"
+#include "support/this_year.h"
 
 namespace vitae {
 namespace {
@@ -42,13 +43,6 @@ std::string outcome(const std::function<Value()>& run) {
   } catch (const DateError& e) {
     return std::string("fails: ") + e.what();
   }
-}
-
-std::string localYear() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return std::to_string(local.tm_year + 1900);
 }
 
 Value loutEscape() {
@@ -208,13 +202,13 @@ TEST(FuncMapTest, YearOfDates) {
       {"2021-03-15", "2021"},
       {"0999-01-01", "0999"},
       {"0042-01-01", "0042"},
-      {"", localYear()},
-      {"current", localYear()},
-      {"Current", localYear()},
+      {"", std::to_string(thisYear())},
+      {"current", std::to_string(thisYear())},
+      {"Current", std::to_string(thisYear())},
       {"2021", "2021"},
       {"2021-07", "2021"},
-      {"present", localYear()},
-      {"PRESENT", localYear()},
+      {"present", std::to_string(thisYear())},
+      {"PRESENT", std::to_string(thisYear())},
       {"202", "fails: a. parsing 202: wrong form"},
       {"2021-02-30", "fails: a. parsing 2021-02-30: day out of range"},
       {" current", "fails: a. parsing  current: wrong form"},
@@ -457,7 +451,7 @@ TEST(FuncMapTest, EachOperationTreatsSpecialTextsItsOwnWay) {
   struct Case {
     std::string op, text, want;
   };
-  const std::string now = localYear();
+  const std::string now = std::to_string(thisYear());
   const Case cases[] = {
       {"earlier", "current", "current"},
       {"earlier", "CURRENT", "CURRENT"},

@@ -14,19 +14,13 @@
 
 #include "resume/decode.h"
 #include "resume_dump.h"
+#include "support/files.h"
 
 namespace vitae {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-
-std::string readWhole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 void writeWhole(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;

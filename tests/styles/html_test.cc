@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "style_run.h"
+#include "support/program_run.h"
+#include "support/this_year.h"
 
 namespace vitae {
 namespace {
@@ -56,13 +57,6 @@ std::string misindented(const std::string& page) {
     if (opens_block) ++depth;
   }
   return depth == 0 ? "" : "unclosed elements at the end";
-}
-
-int thisYear() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local.tm_year + 1900;
 }
 
 TEST(HtmlStyleTest, MatchesGoldenFiles) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "lout_checker.h"
-#include "style_run.h"
+#include "support/program_run.h"
 
 namespace vitae {
 namespace {

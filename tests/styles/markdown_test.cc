@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "style_run.h"
+#include "support/program_run.h"
+#include "support/this_year.h"
 
 namespace vitae {
 namespace {
@@ -28,13 +29,6 @@ std::string treeFromExperience(const std::string& markdown) {
   std::string whole = tree(markdown);
   size_t at = whole.find("  heading level=2\n    text \"Experience\"\n");
   return at == std::string::npos ? whole : whole.substr(at);
-}
-
-int thisYear() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local.tm_year + 1900;
 }
 
 TEST(MarkdownStyleTest, MatchesGoldenFiles) {
