@@ -51,6 +51,17 @@ const std::string kCorpus[] = {
     "{\"work\": [{\"omit\": true, \"omit\": null}], \"additional\": null}",
     "{\"work\": [{\"company\": \"a\"}], \"work\": null}",
     "{\"interests\": [1], \"interests\": null, \"volunteer\": []}",
+    "{\"volunteer\": [{\"organization\": \"o\", \"highlights\": [\"h\"],"
+    " \"startDate\": \"2019-05\"}, null], \"volunteer\": [{\"URL\": \"u\"}]}",
+    "{\"projects\": [{\"name\": \"p\", \"keywords\": [1, \"k\", null],"
+    " \"roles\": [\"r\"], \"Type\": \"t\", \"endDate\": \"2020\"}],"
+    " \"certificates\": [{\"issuer\": \"i\", \"DATE\": \"2021-01-02\"}]}",
+    "{\"basics\": {\"profiles\": [{\"network\": \"n\", \"username\": \"u\"},"
+    " null, {\"URL\": \"x\"}]}, \"publications\": [{\"publisher\": \"p\","
+    " \"releaseDate\": \"2015\"}], \"education\": [{\"url\": \"e\"}]}",
+    "{\"projects\": [{\"roles\": \"lead\"}]}",
+    "{\"basics\": {\"profiles\": [\"x\"]}}",
+    "{\"work\": [{\"url\": 1}]}",
     "{\"work\": [{\"company\": \"a\", \"position\": \"p\"}],"
     " \"work\": [{\"company\": \"b\"}]}",
     "{\"work\": [{\"company\": \"a\"}, {\"company\": \"b\"}],"
