@@ -303,7 +303,7 @@ TEST(FuncMapTest, CollateGivesEmployerRecords) {
   List work = {workValue("Old", "2010-01-01", "2011-01-01"),
                workValue("New", "2015-01-01", "2016-01-01"),
                workValue("Old", "2009-01-01", "2010-01-01")};
-  Value result = call(*funcs, "collate", {work});
+  Value result = call(*funcs, "collate", {Value(work)});
   ASSERT_EQ(result.kind(), Value::Kind::List);
   std::vector<std::string> got;
   for (const Value& employer : result.asList()) {
