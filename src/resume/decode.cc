@@ -201,7 +201,8 @@ const Alias* findAlias(std::string_view key) {
 Status checkDate(const std::string& text, const Path& path) {
   Status date = checkDateText(text);
   if (date) return {};
-  return Error(pathText(path) + ": " + text + ": " + date.error().message());
+  return Error(pathText(path) + ": " + printable(text) + ": " +
+               date.error().message());
 }
 
 // Whether a and b differ by at most one inserted, removed, replaced or
@@ -264,7 +265,8 @@ void noteUnknown(std::string_view key, const Path& path) {
   for (std::string_view known : knownKeysOf<T>()) {
     if (equalFold(key, known)) return;
   }
-  unknown->push_back({pathText(Path{&path, key}), suggestionFor<T>(key)});
+  unknown->push_back(
+      {printable(pathText(Path{&path, key})), suggestionFor<T>(key)});
 }
 
 // Decodes `node` into the field at `index` of T's field list; `path` names
