@@ -15,7 +15,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using vitae::readWhole;
+using vitae::fileText;
 
 struct Outcome {
   int status = -1;
@@ -62,8 +62,8 @@ class MainTest : public testing::Test {
     int raw = std::system(command.c_str());
     Outcome result;
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.out = readWhole(dir_ / "stdout");
-    result.err = readWhole(dir_ / "stderr");
+    result.out = fileText(dir_ / "stdout");
+    result.err = fileText(dir_ / "stderr");
     return result;
   }
 
@@ -180,7 +180,7 @@ TEST_F(MainTest, InputFailuresCarryTheirPrefix) {
 
 TEST_F(MainTest, ReadsStandardInputWithoutAFileArgument) {
   Outcome from_file = run({"-m", example()});
-  Outcome from_stdin = run({"-m"}, readWhole(example()));
+  Outcome from_stdin = run({"-m"}, fileText(example()));
   EXPECT_EQ(from_file.status, 0) << from_file.err;
   EXPECT_EQ(from_stdin.status, 0) << from_stdin.err;
   EXPECT_NE(from_file.out, "");

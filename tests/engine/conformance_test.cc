@@ -74,7 +74,7 @@ class GoOracle : public ::testing::Test {
         "cd '" + dir_.string() + "' && GOPROXY=off GOFLAGS=-mod=mod GOCACHE='" +
         (dir_ / "cache").string() + "' GOPATH='" + (dir_ / "gopath").string() +
         "' go build -o oracle '" + source.string() + "' >build.log 2>&1";
-    EXPECT_EQ(std::system(build.c_str()), 0) << readWhole(dir_ / "build.log");
+    EXPECT_EQ(std::system(build.c_str()), 0) << fileText(dir_ / "build.log");
     std::string run = "'" + (dir_ / "oracle").string() + "'";
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(sourceDir() / "corpus")) {

@@ -134,7 +134,7 @@ class DecodeOracleTest : public testing::Test {
                         " && GOPROXY=off GOFLAGS= GOCACHE=" + dir_.string() +
                         "/cache go build -o oracle " + source.string() +
                         " >build.log 2>&1";
-    ASSERT_EQ(std::system(build.c_str()), 0) << readWhole(dir_ / "build.log");
+    ASSERT_EQ(std::system(build.c_str()), 0) << fileText(dir_ / "build.log");
   }
   void TearDown() override {
     if (!dir_.empty()) fs::remove_all(dir_);
@@ -146,7 +146,7 @@ class DecodeOracleTest : public testing::Test {
                       (dir_ / "in.json").string() + " >" +
                       (dir_ / "out.txt").string();
     EXPECT_EQ(std::system(run.c_str()), 0);
-    return readWhole(dir_ / "out.txt");
+    return fileText(dir_ / "out.txt");
   }
 
   fs::path dir_;

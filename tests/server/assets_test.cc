@@ -35,14 +35,14 @@ TEST(AssetsTest, HoldsHtmx196) {
   EXPECT_EQ(script->size(), 46044u);
   EXPECT_EQ(sha256Hex(*script),
             "cbb723c305cf6d6315c890909815523588509e2e092a59f8cfc4a885829689d5");
-  EXPECT_EQ(*script, readWhole(sourcePath("third_party/htmx/htmx.min.js")));
+  EXPECT_EQ(*script, fileText(sourcePath("third_party/htmx/htmx.min.js")));
 }
 
 TEST(AssetsTest, HoldsThePageAsWritten) {
   FileTree assets(embeddedAssetFiles());
   Result<std::string_view> page = assets.readFile("index.html");
   ASSERT_TRUE(page);
-  EXPECT_EQ(*page, readWhole(sourcePath("src/server/assets/index.html")));
+  EXPECT_EQ(*page, fileText(sourcePath("src/server/assets/index.html")));
   EXPECT_EQ(page->substr(0, 7), "<html>\n");
   EXPECT_EQ(page->back(), '\n');
 }

@@ -11,10 +11,10 @@
 #include <sstream>
 
 #include "http_client.h"
-#include "server/process.h"
 #include "service_process.h"
 #include "support/files.h"
-#include "test_dir.h"
+#include "support/test_dir.h"
+#include "system/process.h"
 
 namespace vitae {
 namespace {
@@ -55,7 +55,7 @@ TEST(ServiceLoadTest, SixtyFourConcurrentPdfPosts) {
   ServiceProcess service(
       ServiceOptions{bin.path() + ":/usr/bin:/bin", tmp.path(), {}, ""});
   ASSERT_TRUE(service.ready()) << service.log();
-  const std::string resume = readWhole(sourcePath("examples/resume.json"));
+  const std::string resume = fileText(sourcePath("examples/resume.json"));
   ASSERT_FALSE(resume.empty());
 
   constexpr int kPosts = 64;

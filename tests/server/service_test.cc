@@ -14,7 +14,7 @@
 #include "service_process.h"
 #include "sha256.h"
 #include "support/files.h"
-#include "test_dir.h"
+#include "support/test_dir.h"
 
 namespace vitae {
 namespace {
@@ -71,8 +71,7 @@ std::vector<FormPart> formWith(std::string file,
 TEST(ServiceTest, ServesThePageTheListsAndTheScript) {
   RunningService setup(fakeTypst(kFonts, kCompile));
   ASSERT_TRUE(setup.service->ready()) << setup.service->log();
-  const std::string page =
-      readWhole(sourcePath("src/server/assets/index.html"));
+  const std::string page = fileText(sourcePath("src/server/assets/index.html"));
   const std::string fonts =
       "<option value=\"Alpha\">Alpha</option><option value=\"Beta\">Beta"
       "</option><option value=\"\"></option><option value=\"Gamma\">Gamma"
@@ -135,7 +134,7 @@ TEST(ServiceTest, StartsWithoutTypstAndSaysWhy) {
   HttpReply page = sendRequest(setup.port(), "GET", "/");
   EXPECT_EQ(page.status, 500);
   EXPECT_EQ(page.body,
-            why + readWhole(sourcePath("src/server/assets/index.html")));
+            why + fileText(sourcePath("src/server/assets/index.html")));
   EXPECT_EQ(typeOf(page), "text/plain; charset=utf-8");
   HttpReply head = sendRequest(setup.port(), "HEAD", "/");
   EXPECT_EQ(head.status, 200);
@@ -412,7 +411,7 @@ TEST(ServiceTest, ConcurrentPostsGetTheirOwnFiles) {
 TEST(ServiceTest, RealTypstMakesAPdfInEveryStyle) {
   std::string typst = realTypst();
   if (typst.empty()) GTEST_SKIP() << "tools/typst is not installed";
-  std::string resume = readWhole(sourcePath("examples/resume.json"));
+  std::string resume = fileText(sourcePath("examples/resume.json"));
   ASSERT_FALSE(resume.empty());
   for (std::string style : {"default", "twocol", "twocolcomp"}) {
     SCOPED_TRACE(style);

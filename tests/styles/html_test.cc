@@ -73,14 +73,14 @@ TEST(HtmlStyleTest, MatchesGoldenFiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);
     std::string out = renderOk(c.options, c.input);
-    EXPECT_EQ(out, readWhole(sourcePath("tests/golden/default/" + c.golden)));
+    EXPECT_EQ(out, fileText(sourcePath("tests/golden/default/" + c.golden)));
     EXPECT_EQ(misindented(out), "");
   }
 }
 
 TEST(HtmlStyleTest, ParserSeesTheRichResumeTree) {
   EXPECT_EQ(tree(renderOk({"-H"}, kRich)),
-            readWhole(sourcePath("tests/golden/default/rich.html.tree")));
+            fileText(sourcePath("tests/golden/default/rich.html.tree")));
 }
 
 TEST(HtmlStyleTest, EmptyResumeHasHeaderAndExperienceOnly) {
@@ -256,7 +256,7 @@ TEST(HtmlStyleTest, MonthLayoutIsNotEscaped) {
 
 TEST(HtmlStyleTest, ExampleOutputIsCurrent) {
   EXPECT_EQ(renderOk({"-H"}, sourcePath("examples/resume.json")),
-            readWhole(sourcePath("examples/resume.html")));
+            fileText(sourcePath("examples/resume.html")));
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ TEST(JsonResumeTest, SampleShowsEmployerWebsiteAndInterests) {
 }
 
 TEST(JsonResumeTest, LinkedInProfileFillsLinkedIn) {
-  std::string sample = readWhole(sourcePath(kSample));
+  std::string sample = fileText(sourcePath(kSample));
   const std::string anchor = "\"profiles\": [";
   std::size_t at = sample.find(anchor);
   ASSERT_NE(at, std::string::npos);

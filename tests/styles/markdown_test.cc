@@ -45,13 +45,13 @@ TEST(MarkdownStyleTest, MatchesGoldenFiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);
     EXPECT_EQ(renderOk(c.options, c.input),
-              readWhole(sourcePath("tests/golden/default/" + c.golden)));
+              fileText(sourcePath("tests/golden/default/" + c.golden)));
   }
 }
 
 TEST(MarkdownStyleTest, ReaderSeesTheRichResumeTree) {
   EXPECT_EQ(tree(renderOk({"-m"}, kRich)),
-            readWhole(sourcePath("tests/golden/default/rich.md.tree")));
+            fileText(sourcePath("tests/golden/default/rich.md.tree")));
 }
 
 TEST(MarkdownStyleTest, EmptyResumeKeepsFixedHeadingsAndContactLines) {
@@ -258,7 +258,7 @@ TEST(MarkdownStyleTest, EveryShownEmployerEndsWithARule) {
 
 TEST(MarkdownStyleTest, ExampleOutputIsCurrent) {
   EXPECT_EQ(renderOk({"-m"}, sourcePath("examples/resume.json")),
-            readWhole(sourcePath("examples/resume.md")));
+            fileText(sourcePath("examples/resume.md")));
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ FileTree styleTree(std::string_view style) {
 }
 
 Resume fixture(std::string_view path) {
-  std::string text = readWhole(sourcePath(std::string(path)));
+  std::string text = fileText(sourcePath(std::string(path)));
   EXPECT_FALSE(text.empty()) << "missing fixture " << path;
   Result<Resume> resume = decodeResume(text);
   EXPECT_TRUE(resume) << path << ": " << resume.error().message();
@@ -258,7 +258,7 @@ TEST(TypstTemplatesTest, MatchGoldenFiles) {
       writeText(goldenPath(c), replaceAll(normal, year, kYearMark));
       continue;
     }
-    std::string want = readWhole(goldenPath(c));
+    std::string want = fileText(goldenPath(c));
     if (want.empty()) {
       ADD_FAILURE() << "missing golden " << goldenPath(c);
       continue;
@@ -271,12 +271,12 @@ TEST(TypstTemplatesTest, MatchGoldenFiles) {
 TEST(TypstReferencesTest, ThreeStylesHoldTheSameText) {
   std::shared_ptr<const FileTree::Files> files = embeddedStyleFiles();
   const std::string want =
-      readWhole(sourcePath("styles/default/references.typ.tmpl"));
+      fileText(sourcePath("styles/default/references.typ.tmpl"));
   ASSERT_FALSE(want.empty());
   for (std::string_view style : {"default", "twocol", "twocolcomp"}) {
     SCOPED_TRACE(style);
     std::string path = "styles/" + std::string(style) + "/references.typ.tmpl";
-    EXPECT_EQ(readWhole(sourcePath(path)), want);
+    EXPECT_EQ(fileText(sourcePath(path)), want);
     auto embedded = files->find(path);
     ASSERT_NE(embedded, files->end());
     EXPECT_EQ(embedded->second, want);
@@ -402,7 +402,7 @@ TEST(TypstCompileTest, EveryOutputTypesets) {
     ProgramRun run =
         runProgram({typstTool(), "compile", source.string(), pdf.string()});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(readWhole(pdf.string()).substr(0, 5), "%PDF-");
+    EXPECT_EQ(fileText(pdf.string()).substr(0, 5), "%PDF-");
   }
 }
 
@@ -467,7 +467,7 @@ TEST(TypstExamplesTest, AreCurrent) {
     argv.push_back(sourcePath("examples/resume.json"));
     ProgramRun run = runProgram(argv);
     EXPECT_EQ(run.status, 0) << run.err;
-    std::string want = readWhole(sourcePath(std::string(c.file)));
+    std::string want = fileText(sourcePath(std::string(c.file)));
     EXPECT_FALSE(want.empty());
     EXPECT_TRUE(run.out == want) << firstDifference(run.out, want);
   }

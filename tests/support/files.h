@@ -1,19 +1,11 @@
-// Reading whole files in tests.
+// Where the tests find the files of the source tree.
 #pragma once
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
-namespace vitae {
+#include "support/test_text.h"
 
-// The whole contents of the file at `path`, or "" when it cannot be read.
-inline std::string readWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+namespace vitae {
 
 // The path of `relative` below the source tree.
 inline std::string sourcePath(const std::string& relative) {

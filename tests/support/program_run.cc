@@ -70,8 +70,8 @@ ProgramRun runProgram(const std::vector<std::string>& argv) {
   while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
   }
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  run.out = readWhole(out.path());
-  run.err = readWhole(err.path());
+  run.out = fileText(out.path());
+  run.err = fileText(err.path());
   return run;
 }
 
