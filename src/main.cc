@@ -8,9 +8,9 @@
 #include "cli/one_shot.h"
 #include "cli/options.h"
 #include "cli/output.h"
+#include "cli/serve.h"
 #include "output/render.h"
 #include "output/styles.h"
-#include "server/server.h"
 
 namespace {
 
@@ -65,8 +65,8 @@ int main(int argc, char** argv) {
   Options options;
   vitae::FlagSet flags(program);
   vitae::declareOptions(flags, options);
-  vitae::FlagSet::Parsed parsed =
-      flags.parse(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+  vitae::FlagSet::Parsed parsed = flags.parse(
+      std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
   switch (parsed.outcome) {
     case vitae::FlagSet::Parsed::Outcome::HelpRequested:
       std::cerr << flags.usage();
@@ -97,17 +97,21 @@ int main(int argc, char** argv) {
   Config config = vitae::configFromOptions(options, *style);
 
   if (!options.Bind.empty()) {
-    vitae::Status served = vitae::run(options.Bind, config);
+    vitae::Status served = vitae::serve(argv, options.Bind, config);
     return served ? 0 : panic(served.error());
   }
   auto output =
       vitae::openOutput(options.Output, vitae::typesetterFor(options));
   if (!output) return panic(output.error());
-  vitae::Status done = vitae::noServer(chooseRenderer(options, config),
-                                       options.Args, (*output)->stream());
+  // The references page prints the references only, on purpose.
+  vitae::RunNote note{options.Style, !options.References, ""};
+  vitae::Status done =
+      vitae::noServer(chooseRenderer(options, config), options.Args,
+                      (*output)->stream(), &note);
   if (done) done = (*output)->finish();
   // What a failed run wrote to standard output stays; a file goes.
   output->reset();
   if (!done) return panic(done.error());
+  std::cerr << note.text;
   return 0;
 }

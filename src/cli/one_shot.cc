@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cli/input_note.h"
+#include "output/resume_view.h"
 #include "resume/decode.h"
 
 namespace vitae {
@@ -55,16 +57,22 @@ Result<std::string> readInput(const std::vector<std::string>& args) {
 }  // namespace
 
 Status noServer(const Renderer& renderer, const std::vector<std::string>& args,
-                std::ostream& out) {
+                std::ostream& out, RunNote* note) {
   Result<std::string> bytes = readInput(args);
   if (!bytes) return bytes.error().wrap("reading file");
-  Result<Resume> decoded = decodeResume(*bytes);
+  std::vector<UnknownKey> unknown;
+  Result<Resume> decoded = decodeResume(*bytes, &unknown);
   if (!decoded) return decoded.error().wrap("unmarshalling");
   // The process ends after this run and drops its memory whole; freeing a
   // large résumé piece by piece first would only add to the run's time.
   const Resume* resume = new Resume(std::move(*decoded));
+  ResumeReadLog read;
   if (Status rendered = renderer(out, *resume); !rendered) {
     return rendered.error().wrap("rendering");
+  }
+  if (note != nullptr) {
+    note->text = inputNote(unknown, *resume, note->sections ? &read : nullptr,
+                           note->style);
   }
   return {};
 }

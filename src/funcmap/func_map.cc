@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "funcmap/collate.h"
-#include "funcmap/dates.h"
-#include "resume/resume.h"
+#include "output/resume_view.h"
+#include "resume/collate.h"
+#include "resume/dates.h"
 
 namespace vitae {
 namespace {
@@ -62,12 +62,12 @@ Value isBefore(Args args) {
   return Value(days && days->first < days->second);
 }
 
-// Only the exact lower-case "current", and only as the first argument,
-// counts as ongoing.
+// Only the exact lower-case "current" (or "present" in any letter case),
+// and only as the first argument, counts as ongoing.
 Value isAfter(Args args) {
   std::string_view first = textArg(args, 0);
   std::string_view second = textArg(args, 1);
-  if (first == "current") return Value(true);
+  if (first == "current" || isPresent(first)) return Value(true);
   auto days = readBoth(first, second);
   return Value(days && days->first > days->second);
 }
@@ -80,14 +80,15 @@ Value printDate(DateLayout layout, const std::weak_ptr<const FuncMap>& table,
                 Args args) {
   std::string_view text = textArg(args, 0);
   if (isOpenDate(text)) return Value("Current");
-  sys_days day = readDateOrThrow(text, '9');
+  Result<CalendarDate> date = readCalendarDate(text);
+  if (!date) throw dateError('9', text, date.error());
   std::shared_ptr<const FuncMap> funcs = table.lock();
   if (!funcs) return Value("");
   auto escape = funcs->find("escape");
   if (escape == funcs->end() || !takesOneArgument(escape->second)) {
     return Value("");
   }
-  const Value formatted(formatDate(day, layout));
+  const Value formatted(formatDate(*date, layout));
   Value escaped = escape->second.call(Args(&formatted, 1));
   if (escaped.kind() != Value::Kind::Text) return Value("");
   return escaped;

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "engine/value.h"
-#include "funcmap/date_layout.h"
+#include "resume/date_layout.h"
 
 namespace vitae {
 

@@ -4,6 +4,7 @@
 
 #include "engine/template.h"
 #include "output/escapes.h"
+#include "output/resume_view.h"
 #include "funcmap/func_map.h"
 
 namespace vitae {

@@ -1,12 +1,15 @@
 #include "resume/decode.h"
 
+#include <bitset>
 #include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "resume/dates.h"
 #include "resume/json_stream.h"
 #include "resume/json_tree.h"
 
@@ -22,7 +25,14 @@ struct Path {
   std::string_view key;          // the field's key, unless an element
   std::size_t index = 0;         // the element's index
   bool element = false;
+  std::vector<UnknownKey>* unknown = nullptr;  // at the top: where to note
 };
+
+std::vector<UnknownKey>* unknownKeys(const Path& path) {
+  const Path* top = &path;
+  while (top->parent != nullptr) top = top->parent;
+  return top->unknown;
+}
 
 std::string pathText(const Path& path) {
   if (path.parent == nullptr) return "";
@@ -233,30 +243,6 @@ Status takeAny(In in, Any& out) {
   return {};
 }
 
-// One field of record type T: its JSON key and how to decode into it from
-// either source.
-template <class T>
-struct FieldRule {
-  std::string_view key;
-  Status (*from_tree)(T& record, TreeIn in, const Path& path);
-  Status (*from_stream)(T& record, StreamIn in, const Path& path);
-
-  Status decode(T& record, TreeIn in, const Path& path) const {
-    return from_tree(record, in, path);
-  }
-  Status decode(T& record, StreamIn in, const Path& path) const {
-    return from_stream(record, in, path);
-  }
-};
-
-template <class T>
-struct Fields;  // Fields<T>::kRules: the FieldRules of record type T
-
-template <class T>
-concept Record = requires {
-  Fields<T>::kRules;
-};
-
 template <class In>
 Status decodeValue(std::string& out, In in, const Path& path) {
   Kind kind = kindOf(in);
@@ -315,201 +301,218 @@ Status decodeValue(std::vector<T>& out, In in, const Path& path) {
   return status;
 }
 
-template <class T>
-const FieldRule<T>* findRule(std::string_view key) {
-  for (const FieldRule<T>& rule : Fields<T>::kRules) {
-    if (rule.key == key) return &rule;
+// The place in T's field list of the field whose key is `key` (exactly, or
+// else ignoring letter case), or -1.
+template <Record T>
+int fieldIndex(std::string_view key) {
+  for (bool fold : {false, true}) {
+    int index = 0;
+    bool found = findField<T>([&](const auto& field) {
+      if (fold ? equalFold(key, field.key) : key == field.key) return true;
+      ++index;
+      return false;
+    });
+    if (found) return index;
   }
-  for (const FieldRule<T>& rule : Fields<T>::kRules) {
-    if (equalFold(key, rule.key)) return &rule;
+  return -1;
+}
+
+// The alias of T whose key is `key` (exactly, or else ignoring letter
+// case), or nullptr.
+template <Record T>
+const Alias* findAlias(std::string_view key) {
+  for (bool fold : {false, true}) {
+    for (const Alias& alias : aliasesOf<T>()) {
+      if (fold ? equalFold(key, alias.key) : key == alias.key) return &alias;
+    }
   }
   return nullptr;
 }
 
+// "<path>: <text>: <fault>" unless `text` is a date text.
+Status checkDate(const std::string& text, const Path& path) {
+  Status date = checkDateText(text);
+  if (date) return {};
+  return Error(pathText(path) + ": " + printable(text) + ": " +
+               date.error().message());
+}
+
+// Whether a and b differ by at most one inserted, removed, replaced or
+// swapped pair of characters, ignoring ASCII letter case.
+bool oneEditApart(std::string_view a, std::string_view b) {
+  auto same = [](char x, char y) {
+    auto lower = [](char c) {
+      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    return lower(x) == lower(y);
+  };
+  if (a.size() < b.size()) std::swap(a, b);
+  if (a.size() - b.size() > 1) return false;
+  std::size_t i = 0;
+  while (i < b.size() && same(a[i], b[i])) ++i;
+  if (i == b.size()) return true;
+  if (a.size() == b.size()) {
+    if (i + 1 < a.size() && same(a[i], b[i + 1]) && same(a[i + 1], b[i])) {
+      bool rest = true;
+      for (std::size_t j = i + 2; rest && j < a.size(); ++j) {
+        rest = same(a[j], b[j]);
+      }
+      if (rest) return true;
+    }
+    for (std::size_t j = i + 1; j < a.size(); ++j) {
+      if (!same(a[j], b[j])) return false;
+    }
+    return true;
+  }
+  for (std::size_t j = i; j < b.size(); ++j) {
+    if (!same(a[j + 1], b[j])) return false;
+  }
+  return true;
+}
+
+// The key of T that `key` was likely meant as: a hint's field, or a field
+// or alias one edit away; empty when there is none.
+template <Record T>
+std::string suggestionFor(std::string_view key) {
+  for (const Alias& hint : hintsOf<T>()) {
+    if (equalFold(key, hint.key)) return std::string(hint.target);
+  }
+  std::string found;
+  findField<T>([&](const auto& field) {
+    if (oneEditApart(key, field.key)) found = field.key;
+    return !found.empty();
+  });
+  if (!found.empty()) return found;
+  for (const Alias& alias : aliasesOf<T>()) {
+    if (oneEditApart(key, alias.key)) return std::string(alias.key);
+  }
+  return "";
+}
+
+// Notes `key` of a T at `path` as filling nothing, unless T knows it.
+template <Record T>
+void noteUnknown(std::string_view key, const Path& path) {
+  std::vector<UnknownKey>* unknown = unknownKeys(path);
+  if (unknown == nullptr) return;
+  for (std::string_view known : knownKeysOf<T>()) {
+    if (equalFold(key, known)) return;
+  }
+  unknown->push_back(
+      {printable(pathText(Path{&path, key})), suggestionFor<T>(key)});
+}
+
+// Decodes the value `in` into the field at `index` of T's field list;
+// `path` names the key as the document's field.
+template <Record T, class In>
+Status decodeField(T& record, int index, In in, const Path& path) {
+  Status status;
+  int at = 0;
+  findField<T>([&](const auto& field) {
+    if (at++ != index) return false;
+    status = decodeValue(record.*field.member, in, path);
+    if constexpr (std::is_same_v<typename std::decay_t<decltype(field)>::Member,
+                                 std::string>) {
+      if (status && field.text == FieldText::Date) {
+        status = checkDate(record.*field.member, path);
+      }
+    }
+    return true;
+  });
+  return status;
+}
+
+// What a record adds once all its keys are read.
+template <class T>
+void complete(T&) {}
+
+// A LinkedIn profile fills LinkedIn when the document gives none.
+void complete(Basics& basics) {
+  if (!basics.LinkedIn.empty()) return;
+  for (const Profile& profile : basics.Profiles) {
+    if (!equalFold(profile.Network, "linkedin")) continue;
+    if (!profile.Url.empty()) {
+      basics.LinkedIn = profile.Url;
+    } else if (!profile.Username.empty()) {
+      basics.LinkedIn = "linkedin.com/in/" + profile.Username;
+    }
+    if (!basics.LinkedIn.empty()) return;
+  }
+}
+
+// Keys are applied in document order. A field's own key always fills it; an
+// alias fills it only while the own key has not been met with a value, and
+// a later own key overwrites it, so the own key wins wherever it stands.
 template <Record T, class In>
 Status decodeValue(T& record, In in, const Path& path) {
   Kind kind = kindOf(in);
   if (kind == Kind::Null) return takeNull(in);
   if (kind != Kind::Object) return kindError(kind, Kind::Object, path);
-  return eachMember(in, [&](std::string_view key, In value) {
-    const FieldRule<T>* rule = findRule<T>(key);
-    if (rule == nullptr) return skipValue(value);
-    Path field{&path, rule->key};
-    return rule->decode(record, value, field);
+  std::bitset<fieldCount<T>()> given;
+  Status status = eachMember(in, [&](std::string_view member_key, In value) {
+    int index = fieldIndex<T>(member_key);
+    std::string_view key;
+    if (index >= 0) {
+      if (kindOf(value) != Kind::Null) given.set(index);
+      key = fieldKey<T>(index);
+    } else if (const Alias* alias = findAlias<T>(member_key)) {
+      index = fieldIndex<T>(alias->target);
+      if (given.test(index)) return skipValue(value);
+      key = alias->key;
+    } else {
+      noteUnknown<T>(member_key, path);
+      return skipValue(value);
+    }
+    Path field{&path, key};
+    return decodeField(record, index, value, field);
   });
+  if (!status) return status;
+  complete(record);
+  return {};
 }
-
-template <class T, auto Member, class In>
-Status decodeMember(T& record, In in, const Path& path) {
-  return decodeValue(record.*Member, in, path);
-}
-
-// The rule for the field `Member` of T under `key`.
-template <class T, auto Member>
-constexpr FieldRule<T> field(std::string_view key) {
-  return {key, &decodeMember<T, Member, TreeIn>,
-          &decodeMember<T, Member, StreamIn>};
-}
-
-template <>
-struct Fields<Location> {
-  static constexpr FieldRule<Location> kRules[] = {
-      field<Location, &Location::Address>("address"),
-      field<Location, &Location::PostalCode>("postalCode"),
-      field<Location, &Location::City>("city"),
-      field<Location, &Location::CountryCode>("countryCode"),
-      field<Location, &Location::Region>("region"),
-  };
-};
-
-template <>
-struct Fields<Basics> {
-  static constexpr FieldRule<Basics> kRules[] = {
-      field<Basics, &Basics::Name>("name"),
-      field<Basics, &Basics::Label>("label"),
-      field<Basics, &Basics::Picture>("picture"),
-      field<Basics, &Basics::Email>("email"),
-      field<Basics, &Basics::Phone>("phone"),
-      field<Basics, &Basics::Wire>("wire"),
-      field<Basics, &Basics::Website>("website"),
-      field<Basics, &Basics::LinkedIn>("linkedin"),
-      field<Basics, &Basics::Summary>("summary"),
-      field<Basics, &Basics::Location>("location"),
-      field<Basics, &Basics::Profiles>("profiles"),
-  };
-};
-
-template <>
-struct Fields<Work> {
-  static constexpr FieldRule<Work> kRules[] = {
-      field<Work, &Work::Company>("company"),
-      field<Work, &Work::Omit>("omit"),
-      field<Work, &Work::Location>("location"),
-      field<Work, &Work::Position>("position"),
-      field<Work, &Work::Start>("startDate"),
-      field<Work, &Work::End>("endDate"),
-      field<Work, &Work::Summary>("summary"),
-      field<Work, &Work::Highlights>("highlights"),
-      field<Work, &Work::Overview>("overview"),
-      field<Work, &Work::OverviewHighlights>("overviewHighlights"),
-  };
-};
-
-template <>
-struct Fields<Achievement> {
-  static constexpr FieldRule<Achievement> kRules[] = {
-      field<Achievement, &Achievement::Name>("name"),
-      field<Achievement, &Achievement::Details>("details"),
-  };
-};
-
-template <>
-struct Fields<Education> {
-  static constexpr FieldRule<Education> kRules[] = {
-      field<Education, &Education::Institution>("institution"),
-      field<Education, &Education::Area>("area"),
-      field<Education, &Education::StudyType>("studyType"),
-      field<Education, &Education::StartDate>("startDate"),
-      field<Education, &Education::EndDate>("endDate"),
-      field<Education, &Education::Gpa>("gpa"),
-      field<Education, &Education::Courses>("courses"),
-  };
-};
-
-template <>
-struct Fields<Award> {
-  static constexpr FieldRule<Award> kRules[] = {
-      field<Award, &Award::Title>("title"),
-      field<Award, &Award::Date>("date"),
-      field<Award, &Award::Awarder>("awarder"),
-      field<Award, &Award::Summary>("summary"),
-  };
-};
-
-template <>
-struct Fields<Publication> {
-  static constexpr FieldRule<Publication> kRules[] = {
-      field<Publication, &Publication::Name>("name"),
-      field<Publication, &Publication::Website>("website"),
-      field<Publication, &Publication::Summary>("summary"),
-  };
-};
-
-template <>
-struct Fields<Skill> {
-  static constexpr FieldRule<Skill> kRules[] = {
-      field<Skill, &Skill::Name>("name"),
-      field<Skill, &Skill::Level>("level"),
-      field<Skill, &Skill::Keywords>("keywords"),
-  };
-};
-
-template <>
-struct Fields<Language> {
-  static constexpr FieldRule<Language> kRules[] = {
-      field<Language, &Language::Language>("language"),
-      field<Language, &Language::Fluency>("fluency"),
-  };
-};
-
-template <>
-struct Fields<Reference> {
-  static constexpr FieldRule<Reference> kRules[] = {
-      field<Reference, &Reference::Name>("name"),
-      field<Reference, &Reference::Date>("date"),
-      field<Reference, &Reference::Reference>("reference"),
-  };
-};
-
-template <>
-struct Fields<Resume> {
-  static constexpr FieldRule<Resume> kRules[] = {
-      field<Resume, &Resume::Basics>("basics"),
-      field<Resume, &Resume::Work>("work"),
-      field<Resume, &Resume::Military>("military"),
-      field<Resume, &Resume::Additional>("additional"),
-      field<Resume, &Resume::Volunteer>("volunteer"),
-      field<Resume, &Resume::Achievements>("achievements"),
-      field<Resume, &Resume::Education>("education"),
-      field<Resume, &Resume::Awards>("awards"),
-      field<Resume, &Resume::Publications>("publications"),
-      field<Resume, &Resume::Skills>("skills"),
-      field<Resume, &Resume::Languages>("languages"),
-      field<Resume, &Resume::Interests>("interests"),
-      field<Resume, &Resume::References>("references"),
-  };
-};
 
 }  // namespace
 
-Result<Resume> decodeResumeFromTree(std::string_view json) {
+Result<Resume> decodeResumeFromTree(std::string_view json,
+                                    std::vector<UnknownKey>* unknown) {
   Result<JsonNode> tree = readJsonTree(json);
   if (!tree) return tree.error();
   Resume resume;
-  if (Status status = decodeValue(resume, TreeIn{*tree}, Path{}); !status) {
+  Path top;
+  top.unknown = unknown;
+  if (Status status = decodeValue(resume, TreeIn{*tree}, top); !status) {
     return status.error();
   }
   return resume;
 }
 
-std::optional<Resume> decodeResumeFromStream(std::string_view json) {
+std::optional<Resume> decodeResumeFromStream(std::string_view json,
+                                             std::vector<UnknownKey>* unknown) {
   JsonStream stream(json);
   Resume resume;
-  if (!decodeValue(resume, StreamIn{stream}, Path{}) || !stream.atEnd()) {
+  // Keys are noted apart, so that a stream that stops notes nothing.
+  std::vector<UnknownKey> noted;
+  Path top;
+  top.unknown = unknown != nullptr ? &noted : nullptr;
+  if (!decodeValue(resume, StreamIn{stream}, top) || !stream.atEnd()) {
     return std::nullopt;
+  }
+  if (unknown != nullptr) {
+    unknown->insert(unknown->end(), std::make_move_iterator(noted.begin()),
+                    std::make_move_iterator(noted.end()));
   }
   return resume;
 }
 
-Result<Resume> decodeResume(std::string_view json) {
+Result<Resume> decodeResume(std::string_view json,
+                            std::vector<UnknownKey>* unknown) {
   // Documents that decode are read once, straight into the résumé. Any
   // other is read again as a tree, whose reader describes what is wrong
   // with it, and where: a syntax error anywhere comes before a value of
   // the wrong kind.
-  if (std::optional<Resume> resume = decodeResumeFromStream(json)) {
+  if (std::optional<Resume> resume = decodeResumeFromStream(json, unknown)) {
     return std::move(*resume);
   }
-  return decodeResumeFromTree(json);
+  return decodeResumeFromTree(json, unknown);
 }
 
 }  // namespace vitae

@@ -1,10 +1,9 @@
-// How templates see a CollatedWork. Kept apart from collate.cc so that the
-// collation links without the bindings of the résumé records.
+// How templates see a CollatedWork.
 #include <memory>
 #include <optional>
 #include <string_view>
 
-#include "funcmap/collate.h"
+#include "output/resume_view.h"
 
 namespace vitae::engine {
 namespace {

@@ -1,4 +1,4 @@
-#include "funcmap/collate.h"
+#include "resume/collate.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "funcmap/dates.h"
+#include "resume/dates.h"
 
 namespace vitae {
 namespace {

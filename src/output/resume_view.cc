@@ -1,0 +1,221 @@
+#include "output/resume_view.h"
+
+#include <cctype>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vitae {
+namespace {
+
+using engine::List;
+using engine::Map;
+using engine::RecordType;
+using engine::Value;
+using Self = std::shared_ptr<const void>;
+
+// Texts are viewed where the document holds them: nothing is copied.
+Value view(const Self& owner, const std::string& text) {
+  return Value::textIn(owner, text);
+}
+Value view(const Self&, bool flag) { return Value(flag); }
+
+Value view(const Self& owner, const std::vector<std::string>& texts) {
+  List list;
+  list.reserve(texts.size());
+  for (const std::string& text : texts) {
+    list.push_back(Value::textIn(owner, text));
+  }
+  return Value(std::move(list));
+}
+
+Value view(const Self&, const std::vector<Any>& values) {
+  return Value(List(values.begin(), values.end()));
+}
+
+template <Record T>
+Value view(const Self& owner, const T& record) {
+  return Value::recordIn(owner, record);
+}
+
+template <Record T>
+Value view(const Self& owner, const std::vector<T>& records) {
+  List list;
+  list.reserve(records.size());
+  for (const T& record : records)
+    list.push_back(Value::recordIn(owner, record));
+  return Value(std::move(list));
+}
+
+// Interests print as words wherever a template puts them.
+Value viewInterests(const std::vector<Any>& interests) {
+  List list;
+  list.reserve(interests.size());
+  for (const Any& interest : interests) list.push_back(interestValue(interest));
+  return Value(std::move(list));
+}
+
+// Fields that are not members: accessors and changed readings.
+std::optional<Value> specialField(const Work& work, const Self& self,
+                                  std::string_view name) {
+  if (name == "StartDate") return Value::textIn(self, work.StartDate());
+  if (name == "EndDate") return Value::textIn(self, work.EndDate());
+  return std::nullopt;
+}
+
+thread_local ResumeReadLog* current_log = nullptr;
+
+std::optional<Value> specialField(const Resume& resume, const Self&,
+                                  std::string_view name) {
+  if (current_log != nullptr) current_log->note(name);
+  if (name == "Interests") return viewInterests(resume.Interests);
+  return std::nullopt;
+}
+
+template <class T>
+std::optional<Value> specialField(const T&, const Self&, std::string_view) {
+  return std::nullopt;
+}
+
+template <Record T>
+std::optional<Value> fieldOf(const Self& self, std::string_view name) {
+  const T& record = *static_cast<const T*>(self.get());
+  if (std::optional<Value> special = specialField(record, self, name)) {
+    return special;
+  }
+  std::optional<Value> value;
+  findField<T>([&](const auto& field) {
+    if (field.name != name) return false;
+    value = view(self, record.*field.member);
+    return true;
+  });
+  return value;
+}
+
+template <Record T>
+const RecordType& recordType() {
+  static const RecordType type{Schema<T>::kName, &fieldOf<T>};
+  return type;
+}
+
+// The map's value under `key` ignoring letter case, the exact key first.
+const Value* member(const Map& map, std::string_view key) {
+  if (auto it = map.find(key); it != map.end()) return &it->second;
+  for (const auto& [name, value] : map) {
+    if (name.size() != key.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; same && i < key.size(); ++i) {
+      same = std::tolower(static_cast<unsigned char>(name[i])) ==
+             std::tolower(static_cast<unsigned char>(key[i]));
+    }
+    if (same) return &value;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Value interestValue(const Any& interest) {
+  if (interest.kind() != Value::Kind::Map) return interest;
+  const Value* name = member(interest.asMap(), "name");
+  const Value* keywords = member(interest.asMap(), "keywords");
+  if (name == nullptr && keywords == nullptr) return interest;
+  std::string text = name == nullptr ? "" : engine::toText(*name);
+  std::string words;
+  if (keywords != nullptr && keywords->kind() == Value::Kind::List) {
+    for (const Value& keyword : keywords->asList()) {
+      if (!words.empty()) words += ", ";
+      words += engine::toText(keyword);
+    }
+  } else if (keywords != nullptr && !keywords->isNull()) {
+    words = engine::toText(*keywords);
+  }
+  if (words.empty()) return Value(text);
+  if (text.empty()) return Value(words);
+  return Value(text + " (" + words + ")");
+}
+
+ResumeReadLog::ResumeReadLog() : outer_(current_log) { current_log = this; }
+
+ResumeReadLog::~ResumeReadLog() { current_log = outer_; }
+
+bool ResumeReadLog::wasRead(std::string_view field) const {
+  return read_.find(field) != read_.end();
+}
+
+void ResumeReadLog::note(std::string_view field) {
+  if (read_.find(field) == read_.end()) read_.emplace(field);
+}
+
+Value resumeValue(std::shared_ptr<const Resume> resume) {
+  return Value::record(std::move(resume));
+}
+
+}  // namespace vitae
+
+namespace vitae::engine {
+
+template <>
+const RecordType& recordTypeOf<Resume>() {
+  return recordType<Resume>();
+}
+template <>
+const RecordType& recordTypeOf<Basics>() {
+  return recordType<Basics>();
+}
+template <>
+const RecordType& recordTypeOf<Location>() {
+  return recordType<Location>();
+}
+template <>
+const RecordType& recordTypeOf<Profile>() {
+  return recordType<Profile>();
+}
+template <>
+const RecordType& recordTypeOf<Work>() {
+  return recordType<Work>();
+}
+template <>
+const RecordType& recordTypeOf<Volunteer>() {
+  return recordType<Volunteer>();
+}
+template <>
+const RecordType& recordTypeOf<Achievement>() {
+  return recordType<Achievement>();
+}
+template <>
+const RecordType& recordTypeOf<Education>() {
+  return recordType<Education>();
+}
+template <>
+const RecordType& recordTypeOf<Award>() {
+  return recordType<Award>();
+}
+template <>
+const RecordType& recordTypeOf<Certificate>() {
+  return recordType<Certificate>();
+}
+template <>
+const RecordType& recordTypeOf<Publication>() {
+  return recordType<Publication>();
+}
+template <>
+const RecordType& recordTypeOf<Skill>() {
+  return recordType<Skill>();
+}
+template <>
+const RecordType& recordTypeOf<Language>() {
+  return recordType<Language>();
+}
+template <>
+const RecordType& recordTypeOf<Project>() {
+  return recordType<Project>();
+}
+template <>
+const RecordType& recordTypeOf<Reference>() {
+  return recordType<Reference>();
+}
+
+}  // namespace vitae::engine
