@@ -118,17 +118,17 @@ Any toAny(const JsonNode& node) {
     case Kind::Text:
       return Any(node.text);
     case Kind::List: {
-      engine::List list;
+      Any::List list;
       list.reserve(node.items.size());
       for (const JsonNode& item : node.items) list.push_back(toAny(item));
       return Any(std::move(list));
     }
     case Kind::Object: {
-      engine::Map map;
+      Any::Object object;
       for (const JsonMember& member : node.members) {
-        map.insert_or_assign(member.key, toAny(member.value));
+        object.insert_or_assign(member.key, toAny(member.value));
       }
-      return Any(std::move(map));
+      return Any(std::move(object));
     }
   }
   return Any();
