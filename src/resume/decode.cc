@@ -218,7 +218,7 @@ Status takeAny(In in, Any& out) {
       return status;
     }
     case Kind::List: {
-      engine::List list;
+      Any::List list;
       Status status = eachElement(in, [&](In element, std::size_t) {
         list.emplace_back();
         return takeAny(element, list.back());
@@ -227,7 +227,7 @@ Status takeAny(In in, Any& out) {
       return status;
     }
     case Kind::Object: {
-      engine::Map map;
+      Any::Object map;
       Status status = eachMember(in, [&](std::string_view key, In value) {
         // The key may live in the stream, which reading the value reuses.
         std::string name(key);

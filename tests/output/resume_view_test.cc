@@ -73,19 +73,18 @@ std::shared_ptr<const Resume> sampleResume() {
                    "2001-09-01",
                    "2004-06-30",
                    "4.0",
-                   {Value("course")},
+                   {Any("course")},
                    "eurl"}};
   r->Awards = {{"title", "2010-01-01", "awarder", "asum"}};
   r->Certificates = {{"cert", "2021-05-01", "curl", "issuer"}};
   r->Publications = {{"pub", "publisher", "2015-01-01", "pweb", "psum"}};
-  r->Skills = {
-      {"skill", "level", {Value("kw"), Value(2.5), Value(true), Value()}}};
+  r->Skills = {{"skill", "level", {Any("kw"), Any(2.5), Any(true), Any()}}};
   r->Languages = {{"lang", "fluent"}};
-  r->Interests = {Value("chess"), Value(engine::Map{{"k", Value(1.0)}})};
+  r->Interests = {Any("chess"), Any(Any::Object{{"k", 1.0}})};
   r->Projects = {{"proj",
                   "pdesc",
                   {"ph"},
-                  {Value("pk"), Value(3.0)},
+                  {Any("pk"), Any(3.0)},
                   "2019-02",
                   "2020",
                   "prurl",
@@ -367,31 +366,31 @@ TEST(ResumeViewTest, TemplatesReachDecodedFields) {
 }
 
 TEST(ResumeViewTest, InterestObjectsReadAsWords) {
-  auto keywords = [](std::initializer_list<Value> items) {
-    return Value(engine::List(items));
+  auto keywords = [](std::initializer_list<Any> items) {
+    return Any(Any::List(items));
   };
   struct Case {
     std::string_view name;
-    Value interest;
+    Any interest;
     std::string_view want;
   };
   const Case cases[] = {
       {"name and keywords",
-       Value(engine::Map{{"name", Value("Wildlife")},
-                         {"keywords", keywords({"Ferrets", "Unicorns"})}}),
+       Any(Any::Object{{"name", "Wildlife"},
+                       {"keywords", keywords({"Ferrets", "Unicorns"})}}),
        "\"Wildlife (Ferrets, Unicorns)\""},
-      {"name only", Value(engine::Map{{"name", Value("Chess")}}), "\"Chess\""},
+      {"name only", Any(Any::Object{{"name", "Chess"}}), "\"Chess\""},
       {"empty keywords",
-       Value(engine::Map{{"name", Value("Chess")}, {"keywords", keywords({})}}),
+       Any(Any::Object{{"name", "Chess"}, {"keywords", keywords({})}}),
        "\"Chess\""},
-      {"keywords only", Value(engine::Map{{"keywords", keywords({"a", 2})}}),
+      {"keywords only", Any(Any::Object{{"keywords", keywords({"a", 2})}}),
        "\"a, 2\""},
       {"keys in capitals",
-       Value(engine::Map{{"Name", Value("Go")}, {"KEYWORDS", keywords({"x"})}}),
+       Any(Any::Object{{"Name", "Go"}, {"KEYWORDS", keywords({"x"})}}),
        "\"Go (x)\""},
-      {"other object kept", Value(engine::Map{{"k", Value(1.0)}}), "{k: 1}"},
-      {"text kept", Value("chess"), "\"chess\""},
-      {"number kept", Value(2.5), "2.5"},
+      {"other object kept", Any(Any::Object{{"k", 1.0}}), "{k: 1}"},
+      {"text kept", Any("chess"), "\"chess\""},
+      {"number kept", Any(2.5), "2.5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
