@@ -2,6 +2,7 @@
 
 #include <bitset>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -308,30 +309,53 @@ void complete(Basics& basics) {
   }
 }
 
-// Keys are applied in document order. A field's own key always fills it; an
-// alias fills it only while the own key has not been met with a value, and
-// a later own key overwrites it, so the own key wins wherever it stands.
+// The field that one key of a record's object fills, and under which key a
+// message names it.
+struct KeyTarget {
+  int index;             // the field's place in the record's field list
+  std::string_view key;  // the field's own key, or the alias's
+};
+
+// Routes the keys of one object of record type T, in document order, to
+// the fields they fill. It sees keys only, never how the JSON is read: a
+// field's own key always fills it; an alias fills it only while the own key
+// has not been met with a value, and a later own key overwrites it, so the
+// own key wins wherever it stands. A key that fills nothing is noted.
+template <Record T>
+class KeyRouter {
+ public:
+  // Where `key` goes, or nullopt when it fills nothing; `has_value` tells
+  // whether its value is other than null.
+  std::optional<KeyTarget> route(std::string_view key, bool has_value,
+                                 const Path& path) {
+    if (int index = fieldIndex<T>(key); index >= 0) {
+      if (has_value) given_.set(index);
+      return KeyTarget{index, fieldKey<T>(index)};
+    }
+    if (const Alias* alias = findAlias<T>(key)) {
+      int index = fieldIndex<T>(alias->target);
+      if (given_.test(index)) return std::nullopt;
+      return KeyTarget{index, alias->key};
+    }
+    noteUnknown<T>(key, path);
+    return std::nullopt;
+  }
+
+ private:
+  std::bitset<fieldCount<T>()> given_;  // fields filled by their own key
+};
+
 template <Record T>
 Status decodeValue(T& record, const JsonNode& node, const Path& path) {
   if (node.kind == Kind::Null) return {};
   if (node.kind != Kind::Object) return kindError(node, Kind::Object, path);
-  std::bitset<fieldCount<T>()> given;
+  KeyRouter<T> router;
   for (const JsonMember& member : node.members) {
-    int index = fieldIndex<T>(member.key);
-    std::string_view key;
-    if (index >= 0) {
-      if (member.value.kind != Kind::Null) given.set(index);
-      key = fieldKey<T>(index);
-    } else if (const Alias* alias = findAlias<T>(member.key)) {
-      index = fieldIndex<T>(alias->target);
-      if (given.test(index)) continue;
-      key = alias->key;
-    } else {
-      noteUnknown<T>(member.key, path);
-      continue;
-    }
-    Path field{&path, key};
-    if (Status status = decodeField(record, index, member.value, field);
+    std::optional<KeyTarget> target =
+        router.route(member.key, member.value.kind != Kind::Null, path);
+    if (!target) continue;
+    Path field{&path, target->key};
+    if (Status status = decodeField(record, target->index, member.value, field);
         !status) {
       return status;
     }
