@@ -439,31 +439,54 @@ void complete(Basics& basics) {
   }
 }
 
-// Keys are applied in document order. A field's own key always fills it; an
-// alias fills it only while the own key has not been met with a value, and
-// a later own key overwrites it, so the own key wins wherever it stands.
+// The field that one key of a record's object fills, and under which key a
+// message names it.
+struct KeyTarget {
+  int index;             // the field's place in the record's field list
+  std::string_view key;  // the field's own key, or the alias's
+};
+
+// Routes the keys of one object of record type T, in document order, to
+// the fields they fill. It sees keys only, never how the JSON is read: a
+// field's own key always fills it; an alias fills it only while the own key
+// has not been met with a value, and a later own key overwrites it, so the
+// own key wins wherever it stands. A key that fills nothing is noted.
+template <Record T>
+class KeyRouter {
+ public:
+  // Where `key` goes, or nullopt when it fills nothing; `has_value` tells
+  // whether its value is other than null.
+  std::optional<KeyTarget> route(std::string_view key, bool has_value,
+                                 const Path& path) {
+    if (int index = fieldIndex<T>(key); index >= 0) {
+      if (has_value) given_.set(index);
+      return KeyTarget{index, fieldKey<T>(index)};
+    }
+    if (const Alias* alias = findAlias<T>(key)) {
+      int index = fieldIndex<T>(alias->target);
+      if (given_.test(index)) return std::nullopt;
+      return KeyTarget{index, alias->key};
+    }
+    noteUnknown<T>(key, path);
+    return std::nullopt;
+  }
+
+ private:
+  std::bitset<fieldCount<T>()> given_;  // fields filled by their own key
+};
+
 template <Record T, class In>
 Status decodeValue(T& record, In in, const Path& path) {
   Kind kind = kindOf(in);
   if (kind == Kind::Null) return takeNull(in);
   if (kind != Kind::Object) return kindError(kind, Kind::Object, path);
-  std::bitset<fieldCount<T>()> given;
-  Status status = eachMember(in, [&](std::string_view member_key, In value) {
-    int index = fieldIndex<T>(member_key);
-    std::string_view key;
-    if (index >= 0) {
-      if (kindOf(value) != Kind::Null) given.set(index);
-      key = fieldKey<T>(index);
-    } else if (const Alias* alias = findAlias<T>(member_key)) {
-      index = fieldIndex<T>(alias->target);
-      if (given.test(index)) return skipValue(value);
-      key = alias->key;
-    } else {
-      noteUnknown<T>(member_key, path);
-      return skipValue(value);
-    }
-    Path field{&path, key};
-    return decodeField(record, index, value, field);
+  KeyRouter<T> router;
+  Status status = eachMember(in, [&](std::string_view key, In value) {
+    std::optional<KeyTarget> target =
+        router.route(key, kindOf(value) != Kind::Null, path);
+    if (!target) return skipValue(value);
+    Path field{&path, target->key};
+    return decodeField(record, target->index, value, field);
   });
   if (!status) return status;
   complete(record);

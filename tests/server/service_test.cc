@@ -222,6 +222,31 @@ TEST(ServiceTest, RendersThePostedResumeThroughTypst) {
   EXPECT_EQ(setup.service->log(), "");
 }
 
+// A résumé in the JSON Resume spellings renders; what it leaves unused is
+// not logged, and an unreadable date is logged with its place.
+TEST(ServiceTest, JsonResumeInputRendersAndUnusedKeysAreNotLogged) {
+  RunningService setup(fakeTypst(kFonts, kCompile));
+  ASSERT_TRUE(setup.service->ready()) << setup.service->log();
+  const std::string resume =
+      R"({"basics": {"name": "Ada Lovelace", "nmae": "x"},
+          "work": [{"name": "Engines Ltd", "position": "Analyst",
+                    "startDate": "2015-03", "endDate": "Present"}],
+          "projects": [{"name": "Difference Engine"}]})";
+  HttpReply reply = postForm(setup.port(), "/render", formWith(resume));
+  ASSERT_TRUE(reply.ok) << reply.error;
+  EXPECT_EQ(reply.status, 200) << setup.service->log();
+  EXPECT_NE(reply.body.find("Engines Ltd"), std::string::npos);
+
+  HttpReply bad = postForm(
+      setup.port(), "/render",
+      formWith(R"({"work": [{"name": "A", "startDate": "2024-09-31"}]})"));
+  EXPECT_EQ(bad.status, 500);
+  setup.service->stop();
+  EXPECT_EQ(setup.service->logMessages(),
+            std::vector<std::string>{"error unmarshalling: work[0].startDate: "
+                                     "2024-09-31: day out of range"});
+}
+
 TEST(ServiceTest, FontFieldsCannotLeaveTheirTypstString) {
   RunningService setup(fakeTypst(kFonts, kCompile));
   ASSERT_TRUE(setup.service->ready());
