@@ -65,8 +65,8 @@ int main(int argc, char** argv) {
   Options options;
   vitae::FlagSet flags(program);
   vitae::declareOptions(flags, options);
-  vitae::FlagSet::Parsed parsed =
-      flags.parse(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+  vitae::FlagSet::Parsed parsed = flags.parse(
+      std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
   switch (parsed.outcome) {
     case vitae::FlagSet::Parsed::Outcome::HelpRequested:
       std::cerr << flags.usage();
@@ -104,14 +104,14 @@ int main(int argc, char** argv) {
     vitae::Status served = vitae::serve(argv, options.Bind, config);
     return served ? 0 : panic(served.error());
   }
-  // The references page prints the references only, on purpose.
-  vitae::RunNote note{options.Style, !options.References, ""};
   auto output =
       vitae::openOutput(options.Output, vitae::typesetterFor(options));
   if (!output) return panic(output.error());
-  vitae::Status done = vitae::noServer(chooseRenderer(options, config),
-                                       options.Args, (*output)->stream(),
-                                       &note);
+  // The references page prints the references only, on purpose.
+  vitae::RunNote note{options.Style, !options.References, ""};
+  vitae::Status done =
+      vitae::noServer(chooseRenderer(options, config), options.Args,
+                      (*output)->stream(), &note);
   if (done) done = (*output)->finish();
   // What a failed run wrote to standard output stays; a file goes.
   output->reset();

@@ -1,6 +1,7 @@
 #include "cli/one_shot.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -26,6 +27,12 @@ Error systemError(std::string_view op, const std::string& name, int error) {
 
 Result<std::string> readAll(int fd, const std::string& name) {
   std::string bytes;
+  // A file's size is known: holding it in one allocation of that size
+  // keeps the copies that growing would make out of the peak memory.
+  struct stat status;
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    bytes.reserve(static_cast<std::size_t>(status.st_size));
+  }
   char buffer[1 << 16];
   while (true) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -54,8 +61,11 @@ Status noServer(const Renderer& renderer, const std::vector<std::string>& args,
   Result<std::string> bytes = readInput(args);
   if (!bytes) return bytes.error().wrap("reading file");
   std::vector<UnknownKey> unknown;
-  Result<Resume> resume = decodeResume(*bytes, &unknown);
-  if (!resume) return resume.error().wrap("unmarshalling");
+  Result<Resume> decoded = decodeResume(*bytes, &unknown);
+  if (!decoded) return decoded.error().wrap("unmarshalling");
+  // The process ends after this run and drops its memory whole; freeing a
+  // large résumé piece by piece first would only add to the run's time.
+  const Resume* resume = new Resume(std::move(*decoded));
   ResumeReadLog read;
   if (Status rendered = renderer(out, *resume); !rendered) {
     return rendered.error().wrap("rendering");

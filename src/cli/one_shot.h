@@ -25,6 +25,8 @@ struct RunNote {
 // Reads the file named by args[0] (or standard input when `args` is empty),
 // decodes it and renders it with `renderer` into `out`. Failures come back
 // wrapped as "reading file: ...", "unmarshalling: ..." or "rendering: ...".
+// Meant for a process that ends after it: the decoded résumé is never
+// freed.
 // With `note`, a successful run leaves its note in note->text.
 Status noServer(const Renderer& renderer, const std::vector<std::string>& args,
                 std::ostream& out, RunNote* note = nullptr);

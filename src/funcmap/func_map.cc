@@ -35,7 +35,7 @@ using std::chrono::sys_days;
                   engine::typeName(got)));
 }
 
-const std::string& textArg(Args args, std::size_t i) {
+std::string_view textArg(Args args, std::size_t i) {
   if (args[i].kind() != Value::Kind::Text) wrongArgument(i, "text", args[i]);
   return args[i].asText();
 }
@@ -68,8 +68,8 @@ Value isBefore(Args args) {
 // Only the exact lower-case "current" (or "present" in any letter case),
 // and only as the first argument, counts as ongoing.
 Value isAfter(Args args) {
-  const std::string& first = textArg(args, 0);
-  const std::string& second = textArg(args, 1);
+  std::string_view first = textArg(args, 0);
+  std::string_view second = textArg(args, 1);
   if (first == "current" || isPresent(first)) return Value(true);
   auto days = readBoth(first, second);
   return Value(days && days->first > days->second);
@@ -81,7 +81,7 @@ bool takesOneArgument(const Function& f) {
 
 Value printDate(DateLayout layout, const std::weak_ptr<const FuncMap>& table,
                 Args args) {
-  const std::string& text = textArg(args, 0);
+  std::string_view text = textArg(args, 0);
   if (isOpenDate(text)) return Value("Current");
   Result<CalendarDate> date = readCalendarDate(text);
   if (!date) throw dateError('9', text, date.error());
@@ -130,7 +130,7 @@ std::optional<std::string> periodDate(const Value& period,
                                       std::string_view name) {
   std::optional<Value> date = period.field(name);
   if (!date || date->kind() != Value::Kind::Text) return std::nullopt;
-  return date->asText();
+  return std::string(date->asText());
 }
 
 // Differences are counted exactly over the whole range of readable dates.
@@ -157,7 +157,7 @@ int localYear() {
 }
 
 Value year(Args args) {
-  const std::string& text = textArg(args, 0);
+  std::string_view text = textArg(args, 0);
   if (isOpenDate(text)) return Value(std::to_string(localYear()));
   return Value(formatYear(readDateOrThrow(text, 'a')));
 }
@@ -182,7 +182,7 @@ Value join(Args args) {
 // Keeps the ASCII digits byte by byte, which is what the pattern [^\d]
 // removes around them; bytes of other scripts and of broken UTF-8 go.
 Value numbers(Args args) {
-  const std::string& text = textArg(args, 0);
+  std::string_view text = textArg(args, 0);
   std::string digits;
   for (char c : text) {
     if (c >= '0' && c <= '9') digits += c;
@@ -193,7 +193,7 @@ Value numbers(Args args) {
 // --- Functions of the styles that print in the résumé's language. ---
 
 const Words& languageArg(Args args, std::size_t i) {
-  const std::string& code = textArg(args, i);
+  std::string_view code = textArg(args, i);
   const Words* words = wordsFor(code);
   if (words == nullptr) {
     throw std::invalid_argument(fmt::format("unknown language \"{}\"", code));
@@ -249,7 +249,7 @@ void collectParts(const Value& part, std::size_t i,
     case Value::Kind::Null:
       return;
     case Value::Kind::Text:
-      if (!part.asText().empty()) kept.push_back(part.asText());
+      if (!part.asText().empty()) kept.emplace_back(part.asText());
       return;
     case Value::Kind::Number:
       kept.push_back(engine::toText(part));
@@ -271,7 +271,7 @@ Value joinNonEmpty(Args args) {
   if (args.empty()) {
     throw std::invalid_argument("joinNonEmpty needs a separator");
   }
-  const std::string& separator = textArg(args, 0);
+  std::string_view separator = textArg(args, 0);
   std::vector<std::string> kept;
   for (std::size_t i = 1; i < args.size(); ++i) {
     collectParts(args[i], i, kept);
@@ -285,9 +285,12 @@ Value joinNonEmpty(Args args) {
 }
 
 Value enclose(Args args) {
-  const std::string& text = textArg(args, 1);
+  std::string_view text = textArg(args, 1);
   if (text.empty()) return Value("");
-  return Value(textArg(args, 0) + text + textArg(args, 2));
+  std::string enclosed(textArg(args, 0));
+  enclosed += text;
+  enclosed += textArg(args, 2);
+  return Value(std::move(enclosed));
 }
 
 Value linkUrl(Args args) { return Value(safeLinkUrl(textArg(args, 0))); }

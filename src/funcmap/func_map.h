@@ -15,10 +15,17 @@ namespace vitae {
 
 // Returns a new table with isBefore, isAfter, date, collate, timeDiff, year,
 // join and numbers, and the functions of the styles that print in the
-// résumé's language (below). The caller adds "escape" (and "config")
-// afterwards: `date` looks "escape" up in this very table each time it runs,
-// and prints the empty text while the table holds no escape taking one text, or
-// once the table is gone. `date` prints calendar dates in `layout`.
+// résumé's language (below). The caller adds "escape" (and "config") afterwards:
+// `date` looks "escape" up in this very table each time it runs, and prints
+// the empty text while the table holds no escape taking one text, or once
+// the table is gone. `date` prints calendar dates in `layout`, a month or
+// a year only as far as it goes.
+//
+// Dates are read by the rules of resume/dates.h: full, month and year
+// forms, a month or year standing for its first day. `date` and `year`
+// take every open date as ongoing; `isAfter` only the exact "current" and
+// "present" in any letter case, as its first argument; `isBefore` and
+// `timeDiff` none.
 //
 // Failures are thrown (and reported by the engine as call errors): `date`
 // throws DateError "9. parsing <text>: <fault>", `year` "a. parsing ...",

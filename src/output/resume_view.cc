@@ -16,15 +16,26 @@ using engine::RecordType;
 using engine::Value;
 using Self = std::shared_ptr<const void>;
 
-Value view(const Self&, const std::string& text) { return Value(text); }
+// Texts are viewed where the document holds them: nothing is copied.
+Value view(const Self& owner, const std::string& text) {
+  return Value::textIn(owner, text);
+}
 Value view(const Self&, bool flag) { return Value(flag); }
 
-Value view(const Self&, const std::vector<std::string>& texts) {
-  return Value(List(texts.begin(), texts.end()));
+Value view(const Self& owner, const std::vector<std::string>& texts) {
+  List list;
+  list.reserve(texts.size());
+  for (const std::string& text : texts) {
+    list.push_back(Value::textIn(owner, text));
+  }
+  return Value(std::move(list));
 }
 
 Value view(const Self&, const std::vector<Any>& values) {
-  return Value(List(values.begin(), values.end()));
+  List list;
+  list.reserve(values.size());
+  for (const Any& value : values) list.push_back(anyValue(value));
+  return Value(std::move(list));
 }
 
 template <Record T>
@@ -50,10 +61,10 @@ Value viewInterests(const std::vector<Any>& interests) {
 }
 
 // Fields that are not members: accessors and changed readings.
-std::optional<Value> specialField(const Work& work, const Self&,
+std::optional<Value> specialField(const Work& work, const Self& self,
                                   std::string_view name) {
-  if (name == "StartDate") return Value(work.StartDate());
-  if (name == "EndDate") return Value(work.EndDate());
+  if (name == "StartDate") return Value::textIn(self, work.StartDate());
+  if (name == "EndDate") return Value::textIn(self, work.EndDate());
   return std::nullopt;
 }
 
@@ -92,8 +103,8 @@ const RecordType& recordType() {
   return type;
 }
 
-// The map's value under `key` ignoring letter case, the exact key first.
-const Value* member(const Map& map, std::string_view key) {
+// The object's value under `key` ignoring letter case, the exact key first.
+const Any* member(const Any::Object& map, std::string_view key) {
   if (auto it = map.find(key); it != map.end()) return &it->second;
   for (const auto& [name, value] : map) {
     if (name.size() != key.size()) continue;
@@ -109,20 +120,47 @@ const Value* member(const Map& map, std::string_view key) {
 
 }  // namespace
 
+Value anyValue(const Any& value) {
+  switch (value.kind()) {
+    case Any::Kind::Null:
+      return Value();
+    case Any::Kind::Bool:
+      return Value(value.asBool());
+    case Any::Kind::Number:
+      return Value(value.asNumber());
+    case Any::Kind::Text:
+      return Value(value.asText());
+    case Any::Kind::List: {
+      List list;
+      list.reserve(value.asList().size());
+      for (const Any& item : value.asList()) list.push_back(anyValue(item));
+      return Value(std::move(list));
+    }
+    case Any::Kind::Object: {
+      Map map;
+      for (const auto& [key, item] : value.asObject()) {
+        map.emplace(key, anyValue(item));
+      }
+      return Value(std::move(map));
+    }
+  }
+  return Value();
+}
+
 Value interestValue(const Any& interest) {
-  if (interest.kind() != Value::Kind::Map) return interest;
-  const Value* name = member(interest.asMap(), "name");
-  const Value* keywords = member(interest.asMap(), "keywords");
-  if (name == nullptr && keywords == nullptr) return interest;
-  std::string text = name == nullptr ? "" : engine::toText(*name);
+  if (interest.kind() != Any::Kind::Object) return anyValue(interest);
+  const Any* name = member(interest.asObject(), "name");
+  const Any* keywords = member(interest.asObject(), "keywords");
+  if (name == nullptr && keywords == nullptr) return anyValue(interest);
+  std::string text = name == nullptr ? "" : engine::toText(anyValue(*name));
   std::string words;
-  if (keywords != nullptr && keywords->kind() == Value::Kind::List) {
-    for (const Value& keyword : keywords->asList()) {
+  if (keywords != nullptr && keywords->kind() == Any::Kind::List) {
+    for (const Any& keyword : keywords->asList()) {
       if (!words.empty()) words += ", ";
-      words += engine::toText(keyword);
+      words += engine::toText(anyValue(keyword));
     }
   } else if (keywords != nullptr && !keywords->isNull()) {
-    words = engine::toText(*keywords);
+    words = engine::toText(anyValue(*keywords));
   }
   if (words.empty()) return Value(text);
   if (text.empty()) return Value(words);

@@ -23,10 +23,13 @@ namespace vitae {
 // The Resume as a template's data: a record value that keeps resume alive.
 engine::Value resumeValue(std::shared_ptr<const Resume> resume);
 
+// `value` as a template value: lists as lists, objects as maps.
+engine::Value anyValue(const Any& value);
+
 // The text an interest prints as: "Wildlife (Ferrets, Unicorns)" for an
 // object with a name and keywords (keys in any letter case), the name
 // alone without keywords, the keywords alone without a name. Any other
-// interest is returned unchanged.
+// interest is returned as anyValue() gives it.
 engine::Value interestValue(const Any& interest);
 
 // While it lives, notes on its thread the name of every field of a Resume

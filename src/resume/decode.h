@@ -1,6 +1,7 @@
 // Decoding of the résumé JSON document into a Resume.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,17 +28,31 @@ struct UnknownKey {
 // duplicate overwrites an earlier one; records merge, and a list decodes
 // into the elements already there. A null leaves a text, boolean or record
 // as it was and empties a list. Numbers in list-of-any fields become
-// doubles, objects there become maps (the later of two equal keys wins).
+// doubles, objects there become objects (the later of two equal keys wins).
 //
-// Fails on any syntax error (see readJsonTree) and on a value of the
-// wrong kind for its field, with texts such as
-// "cannot decode text into boolean field work[0].omit". No partial
-// Resume is returned.
+// Fails on any syntax error (see readJsonTree), on a value of the wrong
+// kind for its field, with texts such as
+// "cannot decode text into boolean field work[0].omit", and on a date field
+// that holds no date text (see resume/dates.h), with texts such as
+// "work[5].endDate: 2024-09-31: day out of range" (control characters of
+// the document shown as <U+XXXX>). No partial Resume is returned.
 //
 // When `unknown` is given, every key that fills nothing is appended to it,
-// except the keys the JSON Resume schema defines for its own purposes
-// ("$schema" and "meta" at the top).
+// in document order, except the keys the JSON Resume schema defines for its
+// own purposes ("$schema" and "meta" at the top). Keys inside a list-of-any
+// field or inside an unknown key's value are not looked at.
 Result<Resume> decodeResume(std::string_view json,
                             std::vector<UnknownKey>* unknown = nullptr);
+
+// The two roads that decodeResume() takes, apart, for tests that compare
+// them. decodeResumeFromStream() reads the document once with a
+// JsonStream and gives nullopt (noting nothing) for every document that
+// does not decode, and for any it leaves to the tree reader;
+// decodeResumeFromTree() reads it into a JsonNode tree first and gives
+// every error.
+std::optional<Resume> decodeResumeFromStream(
+    std::string_view json, std::vector<UnknownKey>* unknown = nullptr);
+Result<Resume> decodeResumeFromTree(std::string_view json,
+                                    std::vector<UnknownKey>* unknown = nullptr);
 
 }  // namespace vitae

@@ -16,14 +16,10 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/value.h"
+#include "resume/any.h"
 #include "resume/schema.h"
 
 namespace vitae {
-
-// An element of a list-of-any field: any JSON value as decoded (numbers as
-// double, objects as maps).
-using Any = engine::Value;
 
 struct Location {
   std::string Address;

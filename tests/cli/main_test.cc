@@ -10,22 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using vitae::fileText;
 
 struct Outcome {
   int status = -1;
   std::string out;
   std::string err;
 };
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 std::string shellQuote(const std::string& arg) {
   std::string quoted = "'";
@@ -66,8 +62,8 @@ class MainTest : public testing::Test {
     int raw = std::system(command.c_str());
     Outcome result;
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.out = slurp(dir_ / "stdout");
-    result.err = slurp(dir_ / "stderr");
+    result.out = fileText(dir_ / "stdout");
+    result.err = fileText(dir_ / "stderr");
     return result;
   }
 
@@ -184,7 +180,7 @@ TEST_F(MainTest, InputFailuresCarryTheirPrefix) {
 
 TEST_F(MainTest, ReadsStandardInputWithoutAFileArgument) {
   Outcome from_file = run({"-m", example()});
-  Outcome from_stdin = run({"-m"}, slurp(example()));
+  Outcome from_stdin = run({"-m"}, fileText(example()));
   EXPECT_EQ(from_file.status, 0) << from_file.err;
   EXPECT_EQ(from_stdin.status, 0) << from_stdin.err;
   EXPECT_NE(from_file.out, "");

@@ -129,14 +129,10 @@ TEST_F(OutputTest, AFailedRunLeavesTheNamedFileAsItWas) {
       {"undecodable input",
        {"-t", "-o", inWork("cv.typ"), bad_json},
        "panic: unmarshalling: "},
-      // Dates are read while decoding, so a bad date fails there.
-      {"bad date",
+      {"unreadable date",
        {"-t", "-o", inWork("cv.typ"), bad_date},
        "panic: unmarshalling: work[0].startDate: 2021-13-01: month out of "
        "range\n"},
-      {"failing rendering",
-       {"-m", "-style", "twocol", "-o", inWork("cv.typ"), example()},
-       "panic: rendering: "},
       {"missing input",
        {"-t", "-o", inWork("cv.typ"), inWork("none.json")},
        "panic: reading file: open " + inWork("none.json") +

@@ -13,6 +13,7 @@
 #include "resume/dates.h"
 #include "resume/decode.h"
 #include "support/this_year.h"
+#include "support/work_records.h"
 
 namespace vitae {
 namespace {
@@ -32,20 +33,12 @@ std::string outcome(F&& f) {
 
 std::string text(const Value& value) {
   if (value.kind() == Value::Kind::Bool) return value.asBool() ? "T" : "F";
-  return value.asText();
+  return std::string(value.asText());
 }
 
 std::string callOne(const FuncMap& funcs, const std::string& name,
                     std::vector<Value> args) {
   return outcome([&] { return text(funcs.at(name).call(args)); });
-}
-
-Work position(std::string company, std::string start, std::string end) {
-  Work work;
-  work.Company = std::move(company);
-  work.Start = std::move(start);
-  work.End = std::move(end);
-  return work;
 }
 
 // The employers of collate in their order, by company name.
@@ -125,16 +118,15 @@ TEST(DateFormsTest, EveryFormInEveryPlace) {
     EXPECT_EQ(callOne(*month_year, "isBefore", {c.form, "2019-05-01"}),
               c.is_before);
     auto period =
-        std::make_shared<const Work>(position("", c.form, "2019-12-31"));
+        std::make_shared<const Work>(workAt("", c.form, "2019-12-31"));
     EXPECT_EQ(callOne(*month_year, "timeDiff", {Value::record(period)}),
               c.time_diff);
 
     const std::string other = "2019-03-01";
     EXPECT_EQ(outcome([&] { return earlier(c.form, other); }), c.earlier);
     EXPECT_EQ(outcome([&] { return later(c.form, other); }), c.later);
-    EXPECT_EQ(
-        order({position("A", c.form, c.form), position("B", other, other)}),
-        c.order);
+    EXPECT_EQ(order({workAt("A", c.form, c.form), workAt("B", other, other)}),
+              c.order);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "output/resume_view.h"
 #include "resume/collate.h"
 #include "resume/dates.h"
+#include "support/this_year.h"
 
 namespace vitae {
 namespace {
@@ -37,18 +38,11 @@ std::string outcome(const std::function<Value()>& run) {
   try {
     Value v = run();
     if (v.kind() == Value::Kind::Bool) return v.asBool() ? "true" : "false";
-    if (v.kind() == Value::Kind::Text) return v.asText();
+    if (v.kind() == Value::Kind::Text) return std::string(v.asText());
     return "<not a text>";
   } catch (const DateError& e) {
     return std::string("fails: ") + e.what();
   }
-}
-
-std::string localYear() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return std::to_string(local.tm_year + 1900);
 }
 
 Value loutEscape() {
@@ -219,13 +213,13 @@ TEST(FuncMapTest, YearOfDates) {
       {"2021-03-15", "2021"},
       {"0999-01-01", "0999"},
       {"0042-01-01", "0042"},
-      {"", localYear()},
-      {"current", localYear()},
-      {"Current", localYear()},
+      {"", std::to_string(thisYear())},
+      {"current", std::to_string(thisYear())},
+      {"Current", std::to_string(thisYear())},
       {"2021", "2021"},
       {"2021-07", "2021"},
-      {"present", localYear()},
-      {"PRESENT", localYear()},
+      {"present", std::to_string(thisYear())},
+      {"PRESENT", std::to_string(thisYear())},
       {"202", "fails: a. parsing 202: wrong form"},
       {"2021-02-30", "fails: a. parsing 2021-02-30: day out of range"},
       {" current", "fails: a. parsing  current: wrong form"},
@@ -320,18 +314,18 @@ TEST(FuncMapTest, CollateGivesEmployerRecords) {
   List work = {workValue("Old", "2010-01-01", "2011-01-01"),
                workValue("New", "2015-01-01", "2016-01-01"),
                workValue("Old", "2009-01-01", "2010-01-01")};
-  Value result = call(*funcs, "collate", {work});
+  Value result = call(*funcs, "collate", {Value(work)});
   ASSERT_EQ(result.kind(), Value::Kind::List);
   std::vector<std::string> got;
   for (const Value& employer : result.asList()) {
     ASSERT_NE(employer.as<CollatedWork>(), nullptr);
-    std::string line = employer.field("Company")->asText() + " " +
-                       employer.field("StartDate")->asText() + " " +
-                       employer.field("EndDate")->asText();
+    std::string line = std::string(employer.field("Company")->asText()) + " " +
+                       std::string(employer.field("StartDate")->asText()) + " " +
+                       std::string(employer.field("EndDate")->asText());
     const Value positions = employer.field("Position").value();
     for (const Value& position : positions.asList()) {
       ASSERT_NE(position.as<Work>(), nullptr);
-      line += " [" + position.field("StartDate")->asText() + "]";
+      line += " [" + std::string(position.field("StartDate")->asText()) + "]";
     }
     got.push_back(line);
   }
@@ -468,7 +462,7 @@ TEST(FuncMapTest, EachOperationTreatsSpecialTextsItsOwnWay) {
   struct Case {
     std::string op, text, want;
   };
-  const std::string now = localYear();
+  const std::string now = std::to_string(thisYear());
   const Case cases[] = {
       {"earlier", "current", "current"},
       {"earlier", "CURRENT", "CURRENT"},

@@ -73,19 +73,18 @@ std::shared_ptr<const Resume> sampleResume() {
                    "2001-09-01",
                    "2004-06-30",
                    "4.0",
-                   {Value("course")},
+                   {Any("course")},
                    "eurl"}};
   r->Awards = {{"title", "2010-01-01", "awarder", "asum"}};
   r->Certificates = {{"cert", "2021-05-01", "curl", "issuer"}};
   r->Publications = {{"pub", "publisher", "2015-01-01", "pweb", "psum"}};
-  r->Skills = {
-      {"skill", "level", {Value("kw"), Value(2.5), Value(true), Value()}}};
+  r->Skills = {{"skill", "level", {Any("kw"), Any(2.5), Any(true), Any()}}};
   r->Languages = {{"lang", "fluent"}};
-  r->Interests = {Value("chess"), Value(engine::Map{{"k", Value(1.0)}})};
+  r->Interests = {Any("chess"), Any(Any::Object{{"k", 1.0}})};
   r->Projects = {{"proj",
                   "pdesc",
                   {"ph"},
-                  {Value("pk"), Value(3.0)},
+                  {Any("pk"), Any(3.0)},
                   "2019-02",
                   "2020",
                   "prurl",
@@ -285,6 +284,46 @@ TEST(ResumeViewTest, RecordsPointIntoTheDocument) {
   EXPECT_EQ(Value("text").as<Work>(), nullptr);
 }
 
+TEST(ResumeViewTest, TextsPointIntoTheDocument) {
+  std::shared_ptr<const Resume> resume = sampleResume();
+  Value value = resumeValue(resume);
+  struct Case {
+    std::string_view path;
+    const std::string& text;
+  };
+  const Case cases[] = {
+      {"Basics.Name", resume->Basics.Name},
+      {"Basics.Location.City", resume->Basics.Location.City},
+      {"Work.1.Company", resume->Work[1].Company},
+      {"Work.1.StartDate", resume->Work[1].Start},
+      {"Work.0.Highlights.1", resume->Work[0].Highlights[1]},
+      {"References.0.Reference", resume->References[0].Reference},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::optional<Value> got = walk(value, c.path);
+    ASSERT_TRUE(got);
+    ASSERT_EQ(got->kind(), Value::Kind::Text);
+    EXPECT_EQ(got->asText().data(), c.text.data());
+    EXPECT_EQ(got->asText(), c.text);
+  }
+}
+
+TEST(ResumeViewTest, TextValuesKeepTheDocumentAlive) {
+  std::shared_ptr<const Resume> resume = sampleResume();
+  std::weak_ptr<const Resume> watch = resume;
+  std::optional<Value> summary =
+      walk(resumeValue(std::move(resume)), "Work.0.Summary");
+  ASSERT_TRUE(summary);
+  EXPECT_FALSE(watch.expired());
+  Value copy = *summary;
+  summary.reset();
+  EXPECT_FALSE(watch.expired());
+  EXPECT_EQ(describeValue(copy), "\"sum1\"");
+  copy = Value();
+  EXPECT_TRUE(watch.expired());
+}
+
 TEST(ResumeViewTest, RecordValuesKeepTheDocumentAlive) {
   std::shared_ptr<const Resume> resume = sampleResume();
   std::weak_ptr<const Resume> watch = resume;
@@ -327,31 +366,31 @@ TEST(ResumeViewTest, TemplatesReachDecodedFields) {
 }
 
 TEST(ResumeViewTest, InterestObjectsReadAsWords) {
-  auto keywords = [](std::initializer_list<Value> items) {
-    return Value(engine::List(items));
+  auto keywords = [](std::initializer_list<Any> items) {
+    return Any(Any::List(items));
   };
   struct Case {
     std::string_view name;
-    Value interest;
+    Any interest;
     std::string_view want;
   };
   const Case cases[] = {
       {"name and keywords",
-       Value(engine::Map{{"name", Value("Wildlife")},
-                         {"keywords", keywords({"Ferrets", "Unicorns"})}}),
+       Any(Any::Object{{"name", "Wildlife"},
+                       {"keywords", keywords({"Ferrets", "Unicorns"})}}),
        "\"Wildlife (Ferrets, Unicorns)\""},
-      {"name only", Value(engine::Map{{"name", Value("Chess")}}), "\"Chess\""},
+      {"name only", Any(Any::Object{{"name", "Chess"}}), "\"Chess\""},
       {"empty keywords",
-       Value(engine::Map{{"name", Value("Chess")}, {"keywords", keywords({})}}),
+       Any(Any::Object{{"name", "Chess"}, {"keywords", keywords({})}}),
        "\"Chess\""},
-      {"keywords only", Value(engine::Map{{"keywords", keywords({"a", 2})}}),
+      {"keywords only", Any(Any::Object{{"keywords", keywords({"a", 2})}}),
        "\"a, 2\""},
       {"keys in capitals",
-       Value(engine::Map{{"Name", Value("Go")}, {"KEYWORDS", keywords({"x"})}}),
+       Any(Any::Object{{"Name", "Go"}, {"KEYWORDS", keywords({"x"})}}),
        "\"Go (x)\""},
-      {"other object kept", Value(engine::Map{{"k", Value(1.0)}}), "{k: 1}"},
-      {"text kept", Value("chess"), "\"chess\""},
-      {"number kept", Value(2.5), "2.5"},
+      {"other object kept", Any(Any::Object{{"k", 1.0}}), "{k: 1}"},
+      {"text kept", Any("chess"), "\"chess\""},
+      {"number kept", Any(2.5), "2.5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -468,6 +468,21 @@ TEST(DecodeTest, ReportsWhatFailedAndWhere) {
       {"first kind error reported",
        R"({"references": [{"name": []}], "additional": 1})",
        "cannot decode list into text field references[0].name", false},
+      {"impossible day", R"({"work": [{}, {"endDate": "2024-09-31"}]})",
+       "work[1].endDate: 2024-09-31: day out of range", false},
+      {"words for a date", R"({"education": [{"startDate": "March 2020"}]})",
+       "education[0].startDate: March 2020: wrong form", false},
+      {"every date field is checked",
+       R"({"publications": [{"releaseDate": "2015-00"}]})",
+       "publications[0].releaseDate: 2015-00: month out of range", false},
+      {"date checked under its own key when spelt otherwise",
+       R"({"CERTIFICATES": [{"Date": "2021-02-29"}]})",
+       "certificates[0].date: 2021-02-29: day out of range", false},
+      {"control characters in a date are shown, not sent",
+       "{\"awards\": [{\"date\": \"20\\u001b[2J\"}]}",
+       "awards[0].date: 20<U+001B>[2J: wrong form", false},
+      {"blank around a date", R"({"volunteer": [{"endDate": " present"}]})",
+       "volunteer[0].endDate:  present: wrong form", false},
       {"kind error even when a later duplicate fits",
        R"({"additional": 1, "additional": "a"})",
        "cannot decode number into text field additional", false},
@@ -495,6 +510,54 @@ TEST(DecodeTest, LimitsNesting) {
   EXPECT_EQ(too_deep.error().message(),
             "parse error at line 1, column 1014: exceeded maximum nesting "
             "depth of 1000");
+}
+
+// Keys that fill nothing are reported with their place and, where one is
+// close, the key they were likely meant as.
+TEST(DecodeTest, ReportsKeysThatFillNothing) {
+  struct Case {
+    std::string_view name;
+    std::string json;
+    std::vector<std::string> want;  // "path" or "path -> suggestion"
+  };
+  const Case cases[] = {
+      {"known keys are not reported",
+       R"({"$schema": "x", "META": {"a": 1}, "basics": {"url": "u"}})",
+       {}},
+      {"one edit from a field",
+       R"({"basics": {"nmae": "a", "emial": "e", "phon": "p", "lable": "l"},
+           "skill": [], "work": [{"compnay": "c", "positions": "p"}]})",
+       {"basics.nmae -> name", "basics.emial -> email", "basics.phon -> phone",
+        "basics.lable -> label", "skill -> skills",
+        "work[0].compnay -> company", "work[0].positions -> position"}},
+      {"one edit from an alias",
+       R"({"basics": {"ur": "u"}, "education": [{"scor": "3"}]})",
+       {"basics.ur -> url", "education[0].scor -> score"}},
+      {"other names for a section",
+       R"({"experience": [], "Certifications": [], "hobbies": []})",
+       {"experience -> work", "Certifications -> certificates",
+        "hobbies -> interests"}},
+      {"nothing close",
+       R"({"nickname": "n", "basics": {"location": {"planet": "earth"}},
+           "projects": [{"name": "p", "team": []}]})",
+       {"nickname", "basics.location.planet", "projects[0].team"}},
+      {"control characters in a key are shown, not sent",
+       "{\"a\\u001bb\": 1}",
+       {"a<U+001B>b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<UnknownKey> unknown;
+    Result<Resume> resume = decodeResume(c.json, &unknown);
+    ASSERT_TRUE(resume) << resume.error().message();
+    std::vector<std::string> got;
+    for (const UnknownKey& key : unknown) {
+      got.push_back(key.suggestion.empty()
+                        ? key.path
+                        : key.path + " -> " + key.suggestion);
+    }
+    EXPECT_EQ(got, c.want);
+  }
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ class ResumeDump {
     line(path, text + "]");
   }
   void add(const std::string& path, const std::vector<Any>& values) {
-    if (!values.empty()) line(path, describeValue(engine::List(values)));
+    if (!values.empty()) line(path, describeValue(Any(Any::List(values))));
   }
   template <Record T>
   void add(const std::string& path, const std::vector<T>& records) {

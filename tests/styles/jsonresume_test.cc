@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "style_run.h"
+#include "support/program_run.h"
+#include "support/test_dir.h"
+#include "system/process.h"
 
 namespace vitae {
 namespace {
@@ -47,7 +49,7 @@ TEST(JsonResumeTest, SampleShowsEmployerWebsiteAndInterests) {
 }
 
 TEST(JsonResumeTest, LinkedInProfileFillsLinkedIn) {
-  std::string sample = readWhole(sourcePath(kSample));
+  std::string sample = fileText(sourcePath(kSample));
   const std::string anchor = "\"profiles\": [";
   std::size_t at = sample.find(anchor);
   ASSERT_NE(at, std::string::npos);
@@ -101,6 +103,47 @@ TEST(JsonResumeTest, AtMostTenKeysAreNamed) {
   EXPECT_EQ(run.err,
             "note: keys that fill nothing: zz0, zz1, zz2, zz3, zz4, zz5, zz6, "
             "zz7, zz8, zz9, and 2 more\n");
+}
+
+// The sample typesets with the real typesetters, Lout and Typst, and the
+// PDF shows its employer.
+TEST(JsonResumeTest, SampleTypesetsWithTheRealTypesetters) {
+  TestDir work;
+  ScopedPath path(sourcePath("tools/typst/bin") + ":" +
+                  sourcePath("tools/lout/bin") + ":" + std::getenv("PATH"));
+  struct Case {
+    std::vector<std::string> options;
+    std::string program;
+  };
+  const Case cases[] = {
+      {{}, "lout"},
+      {{"-r"}, "lout"},
+      {{"-t"}, "typst"},
+      {{"-t", "-style", "twocol", "-include-interests"}, "typst"},
+      {{"-t", "-style", "twocolcomp"}, "typst"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.options));
+    if (!lookPath(c.program)) {
+      ADD_FAILURE() << c.program << " is not installed (scripts/setup.sh)";
+      continue;
+    }
+    std::string pdf = work.path() + "/cv.pdf";
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-o", pdf, sourcePath(kSample)});
+    ProcessOutput run = runProcess(VITAE_BINARY, args, ProcessOptions{});
+    ASSERT_TRUE(run.status) << run.status.error().message() << run.err;
+    EXPECT_EQ(withoutNotes(run.err), "");
+    ProcessOutput text =
+        runProcess("pdftotext", {pdf, "-"}, StderrMode::Capture);
+    std::string flat = text.out;  // the styles print some names in capitals
+    for (char& ch : flat) ch = static_cast<char>(std::tolower(ch));
+    EXPECT_NE(flat.find("hendriks"), std::string::npos) << text.out;
+    if (c.options != std::vector<std::string>{"-r"}) {
+      EXPECT_NE(flat.find("pied piper"), std::string::npos) << text.out;
+    }
+    std::remove(pdf.c_str());
+  }
 }
 
 }  // namespace

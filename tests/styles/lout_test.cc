@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "lout_checker.h"
-#include "style_run.h"
+#include "support/program_run.h"
 
 namespace vitae {
 namespace {
@@ -51,7 +51,7 @@ TEST(LoutStyleTest, MatchesGoldenFiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);
     std::string out = renderOk(c.options, c.input);
-    EXPECT_EQ(out, readWhole(sourcePath("tests/golden/default/" + c.golden)));
+    EXPECT_EQ(out, fileText(sourcePath("tests/golden/default/" + c.golden)));
     EXPECT_EQ(checkLout(out, c.document), std::vector<std::string>{});
   }
 }
@@ -280,8 +280,8 @@ TEST(LoutStyleTest, ExampleOutputsAreCurrentAndSound) {
   const std::string example = sourcePath("examples/resume.json");
   std::string resume = renderOk({}, example);
   std::string references = renderOk({"-r"}, example);
-  EXPECT_EQ(resume, readWhole(sourcePath("examples/resume.lout")));
-  EXPECT_EQ(references, readWhole(sourcePath("examples/references.lout")));
+  EXPECT_EQ(resume, fileText(sourcePath("examples/resume.lout")));
+  EXPECT_EQ(references, fileText(sourcePath("examples/references.lout")));
   EXPECT_EQ(checkLout(resume, LoutDocument::Resume),
             std::vector<std::string>{});
   EXPECT_EQ(checkLout(references, LoutDocument::References),

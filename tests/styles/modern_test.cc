@@ -23,7 +23,8 @@
 #include "output/render.h"
 #include "output/styles.h"
 #include "resume/decode.h"
-#include "style_run.h"
+#include "support/files.h"
+#include "support/program_run.h"
 #include "support/test_dir.h"
 #include "support/test_text.h"
 
@@ -94,7 +95,7 @@ Config configFor(Variant variant, std::string_view lang,
 }
 
 Resume fixture(const std::string& relative) {
-  std::string text = readWhole(sourcePath(relative));
+  std::string text = fileText(sourcePath(relative));
   EXPECT_FALSE(text.empty()) << "missing fixture " << relative;
   Result<Resume> resume = decodeResume(text);
   EXPECT_TRUE(resume) << relative << ": " << resume.error().message();
@@ -180,7 +181,7 @@ TEST(ModernStyleTest, MatchesGoldenFiles) {
       std::ofstream(sourcePath(c.golden()), std::ios::binary) << got;
       continue;
     }
-    std::string want = readWhole(sourcePath(c.golden()));
+    std::string want = fileText(sourcePath(c.golden()));
     ASSERT_FALSE(want.empty()) << "missing golden";
     EXPECT_TRUE(got == want) << firstDifference(got, want);
   }
@@ -624,7 +625,7 @@ TEST(ModernStyleTest, ExamplesAreCurrent) {
     if (c.options.size() == 1) {
       options.insert(options.end(), modern.begin(), modern.end());
     }
-    std::string want = readWhole(sourcePath(c.file));
+    std::string want = fileText(sourcePath(c.file));
     ASSERT_FALSE(want.empty());
     std::string got = renderOk(options, sourcePath("examples/resume.json"));
     EXPECT_TRUE(got == want) << firstDifference(got, want);

@@ -1,4 +1,4 @@
-#include "style_run.h"
+#include "support/program_run.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -71,8 +71,8 @@ ProgramRun runProgram(const std::vector<std::string>& argv) {
   while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
   }
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  run.out = readWhole(out.path());
-  run.err = readWhole(err.path());
+  run.out = fileText(out.path());
+  run.err = fileText(err.path());
   return run;
 }
 
@@ -126,17 +126,6 @@ std::string renderTextOk(const std::vector<std::string>& options,
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(withoutNotes(run.err), "");
   return run.out;
-}
-
-std::string sourcePath(const std::string& relative) {
-  return std::string(VITAE_SOURCE_DIR) + "/" + relative;
-}
-
-std::string readWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 }  // namespace vitae

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
+
 namespace vitae {
 
 struct ProgramRun {
@@ -45,11 +47,5 @@ std::string renderOk(const std::vector<std::string>& options,
 // The same for `json`, written to a temporary file as runVitaeOnText does.
 std::string renderTextOk(const std::vector<std::string>& options,
                          const std::string& json);
-
-// The path of `relative` below the source tree.
-std::string sourcePath(const std::string& relative);
-
-// The whole contents of the file at `path`, or "" when it cannot be read.
-std::string readWhole(const std::string& path);
 
 }  // namespace vitae
