@@ -5,24 +5,16 @@
 // size. Usage:
 //   node modern_page_test.mjs <vitae binary> <source dir> [screenshot dir]
 // Exits 0 on success, 1 on failure and 77 when Chromium is not installed.
-import { chromium } from 'playwright-core';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-const [binary, sourceDir, shots] = process.argv.slice(2);
-const chromiumPath = ['/usr/bin/chromium', '/usr/bin/chromium-browser']
-  .find((p) => fs.existsSync(p));
-if (!chromiumPath) {
-  console.log('chromium is not installed: skipped');
-  process.exit(77);
-}
+import { check, chromiumOrSkip, launch, report } from './harness.mjs';
 
-function check(condition, what) {
-  if (!condition) throw new Error('check failed: ' + what);
-}
+const [binary, sourceDir, shots] = process.argv.slice(2);
+const chromiumPath = chromiumOrSkip();
 
 // The page vitae writes for the fixture that fills every section.
 function writePage(scratch, options) {
@@ -95,11 +87,7 @@ async function checkPrint(browser, file, paper, want) {
 
 async function main() {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'vitae-modern-'));
-  const browser = await chromium.launch({
-    executablePath: chromiumPath,
-    headless: true,
-    chromiumSandbox: process.getuid() !== 0,
-  });
+  const browser = await launch(chromiumPath);
   try {
     const file = writePage(scratch, []);
     await checkWidth(browser, file, { width: 375, height: 740 }, 'phone');
@@ -113,10 +101,4 @@ async function main() {
   }
 }
 
-main().then(() => {
-  console.log('1 passed, 0 failed');
-}, (error) => {
-  console.error(error.stack || String(error));
-  console.log('0 passed, 1 failed');
-  process.exit(1);
-});
+report(main);

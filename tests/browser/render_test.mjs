@@ -3,24 +3,16 @@
 // browser receives a PDF. Usage:
 //   node render_test.mjs <vitae binary> <source dir> [screenshot.png]
 // Exits 0 on success, 1 on failure and 77 when Chromium is not installed.
-import { chromium } from 'playwright-core';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 
-const [binary, sourceDir, screenshot] = process.argv.slice(2);
-const chromiumPath = ['/usr/bin/chromium', '/usr/bin/chromium-browser']
-  .find((p) => fs.existsSync(p));
-if (!chromiumPath) {
-  console.log('chromium is not installed: skipped');
-  process.exit(77);
-}
+import { check, chromiumOrSkip, launch, report } from './harness.mjs';
 
-function check(condition, what) {
-  if (!condition) throw new Error('check failed: ' + what);
-}
+const [binary, sourceDir, screenshot] = process.argv.slice(2);
+const chromiumPath = chromiumOrSkip();
 
 function freePort() {
   return new Promise((resolve) => {
@@ -132,13 +124,7 @@ async function main() {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'vitae-browser-'));
   const tmp = fs.mkdtempSync(path.join(scratch, 'tmp-'));
   const { port, service, log } = await startService(scratch, tmp);
-  // Playwright runs Chromium without its sandbox unless asked; the sandbox
-  // stays on except for root, where Chromium refuses to start with it.
-  const browser = await chromium.launch({
-    executablePath: chromiumPath,
-    headless: true,
-    chromiumSandbox: process.getuid() !== 0,
-  });
+  const browser = await launch(chromiumPath);
   try {
     const page = await browser.newPage({ acceptDownloads: true });
     await page.goto(`http://127.0.0.1:${port}/`);
@@ -181,10 +167,4 @@ async function main() {
   fs.rmSync(scratch, { recursive: true, force: true });
 }
 
-main().then(() => {
-  console.log('1 passed, 0 failed');
-}, (error) => {
-  console.error(error.stack || String(error));
-  console.log('0 passed, 1 failed');
-  process.exit(1);
-});
+report(main);
