@@ -39,6 +39,14 @@ if [ -f tools/typst/package.json ]; then
     (cd tools/typst && npm ci --no-audit --no-fund --loglevel=error)
     touch tools/typst/node_modules
   fi
+  # bin/typst, the small client of the resident compiler; replaced in one
+  # step, since a running service may be starting it meanwhile.
+  if [ ! -x tools/typst/bin/typst ] || [ tools/typst/src/client.c -nt tools/typst/bin/typst ]; then
+    echo "setup: building tools/typst/bin/typst"
+    mkdir -p tools/typst/bin
+    cc -O2 -Wall -Wextra -o tools/typst/bin/typst.new tools/typst/src/client.c
+    mv tools/typst/bin/typst.new tools/typst/bin/typst
+  fi
 fi
 
 # The browser test's driver (playwright-core, pinned by the lock file); the

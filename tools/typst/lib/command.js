@@ -1,5 +1,5 @@
-#!/usr/bin/env node
-// The typst command as Vitae uses it, on the typst compiler add-on:
+// The typst command's sub-commands, shared by the one-process form
+// (lib/direct.js) and the resident compiler (lib/daemon.js):
 //
 //   typst compile SRC [OUT]  typesets SRC into the PDF file OUT (by default
 //                            SRC with the ending .pdf). The root of the
@@ -13,13 +13,16 @@
 //
 // Fonts come from the system folders and the Atkinson Hyperlegible package.
 // SOURCE_DATE_EPOCH, when set, fixes the PDF's creation date.
+//
+// run() never writes to the process's own streams: it answers the status and
+// the text meant for standard output and standard error, so that one
+// resident process can serve many commands.
 'use strict';
 
 const fs = require('fs');
 const path = require('path');
-const {NodeCompiler} =
-    require('@myriaddreamin/typst-ts-node-compiler');
-const {fontDirs, candidateFamilies} = require('../lib/fonts');
+const {NodeCompiler} = require('@myriaddreamin/typst-ts-node-compiler');
+const {fontDirs, candidateFamilies} = require('./fonts');
 
 const kUsage = `usage: typst compile SRC [OUT]
        typst fonts
@@ -35,14 +38,37 @@ function newCompiler(root) {
   });
 }
 
+// A compiler whose root is the given folder, made afresh for each call.
+// The resident compiler supplies its own, which keeps the fonts loaded.
+class FreshCompilers {
+  // {compiler, workspace}: the compiler and the folder name it knows the
+  // root by (the same folder; the resident compiler's is an alias).
+  acquire(root) {
+    return {compiler: newCompiler(root), workspace: root};
+  }
+  release() {}
+  // A compiler for sources given as text, which read no files.
+  forText() {
+    return newCompiler(process.cwd());
+  }
+}
+
+// The text with every occurrence of the compiler's name for the root
+// replaced by the root itself.
+function unalias(text, workspace, root) {
+  if (workspace === root || typeof text !== 'string') return text;
+  return text.split(workspace).join(root);
+}
+
 // One diagnostic in the compiler's own layout: severity and message, then
 // the place and the source line with the span underlined.
-function formatDiagnostic(diagnostic, root) {
+function formatDiagnostic(diagnostic, workspace, root) {
   const severity = diagnostic.severity === 1 ? 'error' : 'warning';
-  let text = `${severity}: ${diagnostic.message}\n`;
+  let text = `${severity}: ${unalias(diagnostic.message, workspace, root)}\n`;
   const range = diagnostic.range;
   if (!diagnostic.path || !range) return text;
-  const shown = path.relative(root, diagnostic.path) || diagnostic.path;
+  const shown = path.relative(workspace, diagnostic.path) ||
+      unalias(diagnostic.path, workspace, root);
   const line = range.start.line;
   const column = range.start.character;
   text += `  ┌─ ${shown}:${line + 1}:${column + 1}\n`;
@@ -63,7 +89,7 @@ function formatDiagnostic(diagnostic, root) {
   return text;
 }
 
-function reportDiagnostics(compiler, error, root) {
+function diagnosticsText(compiler, error, workspace, root) {
   let diagnostics = [];
   try {
     diagnostics = compiler.fetchDiagnostics(error);
@@ -71,15 +97,14 @@ function reportDiagnostics(compiler, error, root) {
     diagnostics = error.shortDiagnostics || [];
   }
   if (diagnostics.length === 0) {
-    process.stderr.write(`error: compilation failed (${error.kind})\n`);
+    return `error: compilation failed (${error.kind})\n`;
   }
-  for (const diagnostic of diagnostics) {
-    process.stderr.write(formatDiagnostic(diagnostic, root) + '\n');
-  }
+  return diagnostics.map(
+      (d) => formatDiagnostic(d, workspace, root) + '\n').join('');
 }
 
-function pdfOptions() {
-  const epoch = process.env.SOURCE_DATE_EPOCH;
+function pdfOptions(env) {
+  const epoch = env.SOURCE_DATE_EPOCH;
   if (epoch === undefined || !/^\d+$/.test(epoch)) return {};
   return {creationTimestamp: Number(epoch)};
 }
@@ -96,40 +121,51 @@ function writeWhole(out, bytes) {
   }
 }
 
-function compile(args) {
+function compile(args, context, answer) {
   if (args.length < 1 || args.length > 2) throw new UsageError();
-  const source = path.resolve(args[0]);
-  const out = args.length === 2 ? path.resolve(args[1]) :
+  const source = path.resolve(context.cwd, args[0]);
+  const out = args.length === 2 ? path.resolve(context.cwd, args[1]) :
       source.replace(/\.typ$/, '') + '.pdf';
   if (!fs.existsSync(source) || !fs.statSync(source).isFile()) {
-    process.stderr.write(
-        `error: input file not found (searched at ${source})\n`);
+    answer.stderr += `error: input file not found (searched at ${source})\n`;
     return 1;
   }
   const root = path.dirname(source);
-  const compiler = newCompiler(root);
-  const result = compiler.compile({mainFilePath: source});
-  const warnings = result.takeWarnings();
-  if (warnings) reportDiagnostics(compiler, warnings, root);
-  const error = result.takeError();
-  if (error || !result.result) {
-    if (error) reportDiagnostics(compiler, error, root);
-    return 1;
-  }
-  let pdf;
+  const {compiler, workspace} = context.compilers.acquire(root);
   try {
-    pdf = compiler.pdf(result.result, pdfOptions());
-  } catch (e) {
-    process.stderr.write(`error: exporting the pdf failed: ${e.message}\n`);
-    return 1;
+    const result = compiler.compile({
+      mainFilePath: path.join(workspace, path.basename(source)),
+      resetRead: true,
+    });
+    const warnings = result.takeWarnings();
+    if (warnings) {
+      answer.stderr += diagnosticsText(compiler, warnings, workspace, root);
+    }
+    const error = result.takeError();
+    if (error || !result.result) {
+      if (error) {
+        answer.stderr += diagnosticsText(compiler, error, workspace, root);
+      }
+      return 1;
+    }
+    let pdf;
+    try {
+      pdf = compiler.pdf(result.result, pdfOptions(context.env));
+    } catch (e) {
+      answer.stderr += `error: exporting the pdf failed: ${
+          unalias(e.message, workspace, root)}\n`;
+      return 1;
+    }
+    try {
+      writeWhole(out, pdf);
+    } catch (e) {
+      answer.stderr += `error: failed to write PDF file (${e.message})\n`;
+      return 1;
+    }
+    return 0;
+  } finally {
+    context.compilers.release(compiler);
   }
-  try {
-    writeWhole(out, pdf);
-  } catch (e) {
-    process.stderr.write(`error: failed to write PDF file (${e.message})\n`);
-    return 1;
-  }
-  return 0;
 }
 
 // A string literal of the compiler's language.
@@ -140,12 +176,12 @@ function typstString(text) {
 // The candidate names are checked against the compiler: a document sets a
 // word in each family, and the names it warns about are dropped, so that
 // every name printed is one that a document can ask for.
-function fonts(args) {
+function fonts(args, context, answer) {
   if (args.length !== 0) throw new UsageError();
   const families = [...candidateFamilies(fontDirs())].sort();
   const lines = families.map(
       (family) => `#text(font: ${typstString(family)}, fallback: false)[a]`);
-  const compiler = newCompiler(process.cwd());
+  const compiler = context.compilers.forText();
   const result = compiler.compile({mainFileContent: lines.join('\n') + '\n'});
   const unknown = new Set();
   const prefix = 'unknown font family: ';
@@ -158,44 +194,55 @@ function fonts(args) {
     }
   }
   const known = families.filter((f) => !unknown.has(f.toLowerCase()));
-  process.stdout.write(known.map((f) => f + '\n').join(''));
+  answer.stdout += known.map((f) => f + '\n').join('');
   return 0;
 }
 
-function version() {
+function version(answer) {
   const manifest =
       require('@myriaddreamin/typst-ts-node-compiler/package.json');
-  process.stdout.write(`typst-ts-node-compiler ${manifest.version}\n`);
+  answer.stdout += `typst-ts-node-compiler ${manifest.version}\n`;
   return 0;
 }
 
-function main(argv) {
+// Runs one command line (without the program name). `context` holds the
+// caller's working folder (cwd), its environment (env) and where compilers
+// come from (compilers; FreshCompilers when absent). Answers
+// {status, stdout, stderr}.
+function run(argv, context) {
+  context = {compilers: new FreshCompilers(), ...context};
+  const answer = {status: 0, stdout: '', stderr: ''};
   const [command, ...args] = argv;
   try {
     switch (command) {
       case 'compile':
       case 'c':
-        return compile(args);
+        answer.status = compile(args, context, answer);
+        break;
       case 'fonts':
-        return fonts(args);
+        answer.status = fonts(args, context, answer);
+        break;
       case '--version':
       case '-V':
-        return version();
+        answer.status = version(answer);
+        break;
       case '--help':
       case '-h':
-        process.stdout.write(kUsage);
-        return 0;
+        answer.stdout += kUsage;
+        break;
       default:
         throw new UsageError();
     }
   } catch (e) {
     if (e instanceof UsageError) {
-      process.stderr.write(kUsage);
-      return 2;
+      answer.stderr += kUsage;
+      answer.status = 2;
+    } else {
+      answer.stderr += `error: ${e.message}\n`;
+      answer.status = 1;
     }
-    process.stderr.write(`error: ${e.message}\n`);
-    return 1;
   }
+  return answer;
 }
 
-process.exitCode = main(process.argv.slice(2));
+module.exports = {run, newCompiler};

@@ -1,0 +1,152 @@
+// The resident compiler behind bin/typst: node daemon.js SOCKET.
+//
+// Listens on the Unix socket SOCKET (in a private folder that bin/typst has
+// made, mode 0700) and runs each command line it receives on one of a few
+// worker threads, each with the fonts loaded once. Requests beyond the
+// number of threads wait their turn. The daemon ends on its own after a
+// quiet period, or as soon as it is idle once SOCKET no longer names its
+// socket (another daemon has taken the name).
+'use strict';
+
+const fs = require('fs');
+const net = require('net');
+const os = require('os');
+const path = require('path');
+const {Worker} = require('worker_threads');
+const {parseRequest, encodeAnswer} = require('./protocol');
+
+const kMaxThreads = 4;
+const kIdleMs = 120 * 1000;
+const kCheckMs = 1000;
+
+const socketPath = process.argv[2];
+if (!socketPath) {
+  process.stderr.write('usage: node daemon.js SOCKET\n');
+  process.exit(2);
+}
+const folder = path.dirname(socketPath);
+const threads = Math.max(1, Math.min(kMaxThreads, os.availableParallelism() - 1));
+
+const queue = [];     // requests waiting for a thread: {request, reply}
+const idle = [];      // threads ready for work
+let busy = 0;         // requests received and not yet answered
+let lastActivity = Date.now();
+
+function log(message) {
+  process.stderr.write(`${new Date().toISOString()} ${message}\n`);
+}
+
+function startThread() {
+  const worker = new Worker(path.join(__dirname, 'worker.js'),
+                            {workerData: {folder}});
+  worker.job = null;
+  worker.ready = false;
+  worker.on('message', (message) => {
+    if (message === 'ready') {
+      worker.ready = true;
+    } else {
+      const job = worker.job;
+      worker.job = null;
+      job.reply(message);
+    }
+    idle.push(worker);
+    dispatch();
+  });
+  worker.on('error', (e) => log(`compiler thread failed: ${e.stack || e}`));
+  worker.on('exit', () => {
+    // A thread that never got its compiler going will not do better on a
+    // second try: without threads the daemon ends, and bin/typst falls back
+    // to compiling in a process of its own.
+    if (!worker.ready) {
+      log('a compiler thread could not start');
+      process.exit(1);
+    }
+    const at = idle.indexOf(worker);
+    if (at >= 0) idle.splice(at, 1);
+    if (worker.job) {
+      worker.job.reply(
+          {status: 1, stdout: '', stderr: 'error: the compiler stopped\n'});
+      worker.job = null;
+    }
+    startThread();
+  });
+}
+
+function dispatch() {
+  while (idle.length > 0 && queue.length > 0) {
+    const worker = idle.shift();
+    worker.job = queue.shift();
+    worker.postMessage(worker.job.request);
+  }
+}
+
+function serve(connection) {
+  let received = Buffer.alloc(0);
+  let taken = false;
+  connection.on('error', () => {});
+  connection.on('data', (chunk) => {
+    if (taken) return;
+    received = Buffer.concat([received, chunk]);
+    let request;
+    try {
+      request = parseRequest(received);
+    } catch (e) {
+      connection.destroy();
+      return;
+    }
+    if (!request) return;
+    taken = true;
+    busy++;
+    lastActivity = Date.now();
+    queue.push({
+      request,
+      reply: (answer) => {
+        busy--;
+        lastActivity = Date.now();
+        connection.end(encodeAnswer(answer));
+      },
+    });
+    dispatch();
+  });
+}
+
+// The socket file's identity, to notice when it stops being ours.
+function socketIdentity() {
+  try {
+    const stat = fs.statSync(socketPath);
+    return `${stat.dev}:${stat.ino}`;
+  } catch {
+    return null;
+  }
+}
+
+process.on('exit', () => {
+  const prefix = `root-${process.pid}-`;
+  for (const name of fs.readdirSync(folder)) {
+    if (name.startsWith(prefix)) fs.rmSync(path.join(folder, name), {force: true});
+  }
+});
+
+fs.rmSync(socketPath, {force: true});
+// Half-open: bin/typst ends its side once the request is sent.
+const server = net.createServer({allowHalfOpen: true}, serve);
+server.listen(socketPath, () => {
+  fs.chmodSync(socketPath, 0o600);
+  const mine = socketIdentity();
+  fs.writeFileSync(`${socketPath}.pid`, `${process.pid}\n`);
+  for (let i = 0; i < threads; i++) startThread();
+  setInterval(() => {
+    if (busy > 0) return;
+    const replaced = socketIdentity() !== mine;
+    if (!replaced && Date.now() - lastActivity < kIdleMs) return;
+    if (!replaced) {
+      fs.rmSync(socketPath, {force: true});
+      fs.rmSync(`${socketPath}.pid`, {force: true});
+    }
+    process.exit(0);
+  }, kCheckMs).unref();
+});
+server.on('error', (e) => {
+  log(`listening on ${socketPath} failed: ${e.message}`);
+  process.exit(1);
+});
