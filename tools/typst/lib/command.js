@@ -132,11 +132,19 @@ function compile(args, context, answer) {
   }
   const root = path.dirname(source);
   const {compiler, workspace} = context.compilers.acquire(root);
+  const main = path.join(workspace, path.basename(source));
+  // A compiler that is used again reads every file afresh (resetRead), but
+  // places its diagnostics by what it last read of the main file unless it
+  // is handed the text of this compile.
+  let shadowed = false;
   try {
-    const result = compiler.compile({
-      mainFilePath: path.join(workspace, path.basename(source)),
-      resetRead: true,
-    });
+    compiler.mapShadow(main, fs.readFileSync(main));
+    shadowed = true;
+  } catch {
+    // The compiler reports what is wrong with the file.
+  }
+  try {
+    const result = compiler.compile({mainFilePath: main, resetRead: true});
     const warnings = result.takeWarnings();
     if (warnings) {
       answer.stderr += diagnosticsText(compiler, warnings, workspace, root);
@@ -164,6 +172,7 @@ function compile(args, context, answer) {
     }
     return 0;
   } finally {
+    if (shadowed) compiler.unmapShadow(main);
     context.compilers.release(compiler);
   }
 }
