@@ -14,6 +14,7 @@ packages=(
   fonts-noto-core fonts-noto-color-emoji fontconfig poppler-utils
   cmark python3-html5lib
   chromium wrk
+  hyperfine time curl
 )
 
 missing=()
