@@ -1,6 +1,6 @@
 // Writes a résumé of N positions in the JSON Resume shape to standard
 // output: node bench/generate_resume.js N. Every five positions share an
-// employer; the dates run back a month per position from 2025. Each
+// employer; the dates run back ten days per position from 2025. Each
 // position carries both "name" (JSON Resume) and "company" (Vitae), so that
 // every program compared reads the same employers.
 'use strict';
@@ -11,11 +11,11 @@ if (!Number.isInteger(count) || count < 1) {
   process.exit(2);
 }
 
-function monthsBefore(months) {
-  const total = 2025 * 12 - months;
-  const year = Math.floor(total / 12);
-  const month = (total % 12) + 1;
-  return `${year}-${String(month).padStart(2, '0')}-01`;
+// The date ten days times `steps` before 2025-01-01, so that even 20,000
+// positions stay within four-digit years.
+function stepsBefore(steps) {
+  const day = new Date(Date.UTC(2025, 0, 1) - steps * 10 * 86400 * 1000);
+  return day.toISOString().slice(0, 10);
 }
 
 const work = [];
@@ -26,8 +26,8 @@ for (let i = 0; i < count; i++) {
     company: employer,
     position: `Engineer, team ${i + 1}`,
     location: 'Portland, OR',
-    startDate: monthsBefore(i + 1),
-    endDate: i === 0 ? '' : monthsBefore(i),
+    startDate: stepsBefore(i + 1),
+    endDate: i === 0 ? '' : stepsBefore(i),
     summary: `Built and ran service number ${i + 1} for logistics and payments.`,
     highlights: [
       `Cut the latency of job ${i + 1} from hours to minutes`,

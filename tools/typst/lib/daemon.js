@@ -5,7 +5,8 @@
 // worker threads, each with the fonts loaded once. Requests beyond the
 // number of threads wait their turn. The daemon ends on its own after a
 // quiet period, or as soon as it is idle once SOCKET no longer names its
-// socket (another daemon has taken the name).
+// socket (another daemon has taken the name). It starts with one thread
+// and adds threads, up to a few, while requests wait.
 'use strict';
 
 const fs = require('fs');
@@ -29,6 +30,8 @@ const threads = Math.max(1, Math.min(kMaxThreads, os.availableParallelism() - 1)
 
 const queue = [];     // requests waiting for a thread: {request, reply}
 const idle = [];      // threads ready for work
+let started = 0;      // threads started and not yet ended
+let starting = 0;     // threads still loading their compiler
 let busy = 0;         // requests received and not yet answered
 let lastActivity = Date.now();
 
@@ -41,9 +44,12 @@ function startThread() {
                             {workerData: {folder}});
   worker.job = null;
   worker.ready = false;
+  started++;
+  starting++;
   worker.on('message', (message) => {
     if (message === 'ready') {
       worker.ready = true;
+      starting--;
     } else {
       const job = worker.job;
       worker.job = null;
@@ -61,6 +67,7 @@ function startThread() {
       log('a compiler thread could not start');
       process.exit(1);
     }
+    started--;
     const at = idle.indexOf(worker);
     if (at >= 0) idle.splice(at, 1);
     if (worker.job) {
@@ -68,16 +75,19 @@ function startThread() {
           {status: 1, stdout: '', stderr: 'error: the compiler stopped\n'});
       worker.job = null;
     }
-    startThread();
+    dispatch();
   });
 }
 
+// Hands waiting requests to idle threads. A thread is added, up to the cap,
+// when requests wait that the threads already loading will not take.
 function dispatch() {
   while (idle.length > 0 && queue.length > 0) {
     const worker = idle.shift();
     worker.job = queue.shift();
     worker.postMessage(worker.job.request);
   }
+  if (queue.length > starting && started < threads) startThread();
 }
 
 function serve(connection) {
@@ -134,7 +144,7 @@ server.listen(socketPath, () => {
   fs.chmodSync(socketPath, 0o600);
   const mine = socketIdentity();
   fs.writeFileSync(`${socketPath}.pid`, `${process.pid}\n`);
-  for (let i = 0; i < threads; i++) startThread();
+  startThread();
   setInterval(() => {
     if (busy > 0) return;
     const replaced = socketIdentity() !== mine;
