@@ -129,6 +129,13 @@ TEST_F(TypstToolTest, CompileMakesThePdfOfTheSource) {
   EXPECT_NE(text.find("Hello from Vitae."), std::string::npos) << text;
   EXPECT_EQ(work_.listing(), "doc.pdf doc.typ");
   EXPECT_EQ(daemons().size(), 1u) << "the compile went past the daemon";
+
+  // As under CI: no standard input at all, not even an empty one.
+  std::remove(pdf.c_str());
+  Answer closed = run("/bin/sh", {"-c", "exec \"$0\" compile \"$1\" \"$2\" <&-",
+                                  kClient, source, pdf});
+  ASSERT_TRUE(closed.ok) << closed.status << closed.err;
+  EXPECT_EQ(readFile(pdf).substr(0, 5), "%PDF-");
 }
 
 // The same file name in two folders, one after the other on one daemon:
@@ -276,6 +283,12 @@ TEST_F(TypstToolTest, ClientsStartingTogetherShareOneDaemon) {
     EXPECT_EQ(readFile(pdf).substr(0, 5), "%PDF-");
   }
   EXPECT_EQ(daemons().size(), 1u);
+  // Each compiling thread keeps one root link: at most four of them.
+  std::istringstream names(namesIn(folder()));
+  int threads = 0;
+  for (std::string name; names >> name;) threads += name.rfind("root-", 0) == 0;
+  EXPECT_GE(threads, 1);
+  EXPECT_LE(threads, 4);
 }
 
 TEST_F(TypstToolTest, ADaemonThatDiedIsStartedAgain) {
@@ -296,6 +309,51 @@ TEST_F(TypstToolTest, ADaemonThatDiedIsStartedAgain) {
   std::set<pid_t> after = daemons();
   after.erase(first);  // the killed daemon could not remove its links
   EXPECT_EQ(after.size(), 1u);
+}
+
+// Started on the socket bin/typst uses, with a quiet period of one second,
+// a daemon serves the client and then ends, taking its socket with it.
+TEST_F(TypstToolTest, AnIdleDaemonEnds) {
+  std::string source = work_.writeFile("doc.typ", "Idle\n");
+  ASSERT_TRUE(client({"compile", source, source + ".pdf"}).ok);
+  std::set<pid_t> first = daemons();
+  ASSERT_EQ(first.size(), 1u);
+  std::string socket;
+  std::istringstream names(namesIn(folder()));
+  for (std::string name; names >> name;) {
+    if (name.size() > 5 && name.substr(name.size() - 5) == ".sock") {
+      socket = folder() + "/" + name;
+    }
+  }
+  ASSERT_FALSE(socket.empty()) << namesIn(folder());
+  pid_t old = *first.begin();
+  ASSERT_EQ(kill(old, SIGKILL), 0);
+  while (kill(old, 0) == 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(
+      run("/bin/sh", {"-c", "node \"$0\" \"$1\" 1 </dev/null >/dev/null 2>&1 &",
+                      kTool + "/lib/daemon.js", socket})
+          .ok);
+  // Its process id file names it once it listens.
+  const std::string old_pid = std::to_string(old) + "\n";
+  for (int i = 0; i < 2000 && (readFile(socket + ".pid").empty() ||
+                               readFile(socket + ".pid") == old_pid);
+       ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  pid_t idle = static_cast<pid_t>(std::atol(readFile(socket + ".pid").c_str()));
+  ASSERT_NE(idle, old);
+  ASSERT_TRUE(client({"compile", source, source + ".pdf"}).ok);
+  std::set<pid_t> serving = daemons();
+  serving.erase(old);
+  EXPECT_EQ(serving, std::set<pid_t>{idle});
+  for (int i = 0; i < 1000 && kill(idle, 0) == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_NE(kill(idle, 0), 0) << "the daemon is still running";
+  EXPECT_FALSE(exists(socket));
+  EXPECT_FALSE(exists(socket + ".pid"));
 }
 
 // A runtime folder that others can enter is not used for a socket; the

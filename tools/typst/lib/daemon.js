@@ -1,4 +1,5 @@
-// The resident compiler behind bin/typst: node daemon.js SOCKET.
+// The resident compiler behind bin/typst: node daemon.js SOCKET [IDLE],
+// IDLE being the quiet period in seconds (by default two minutes).
 //
 // Listens on the Unix socket SOCKET (in a private folder that bin/typst has
 // made, mode 0700) and runs each command line it receives on one of a few
@@ -17,12 +18,14 @@ const {Worker} = require('worker_threads');
 const {parseRequest, encodeAnswer} = require('./protocol');
 
 const kMaxThreads = 4;
-const kIdleMs = 120 * 1000;
+const kDefaultIdleSeconds = 120;
 const kCheckMs = 1000;
 
 const socketPath = process.argv[2];
-if (!socketPath) {
-  process.stderr.write('usage: node daemon.js SOCKET\n');
+const idleSeconds = process.argv.length > 3 ? Number(process.argv[3]) :
+                                              kDefaultIdleSeconds;
+if (!socketPath || !(idleSeconds > 0)) {
+  process.stderr.write('usage: node daemon.js SOCKET [IDLE]\n');
   process.exit(2);
 }
 const folder = path.dirname(socketPath);
@@ -148,7 +151,7 @@ server.listen(socketPath, () => {
   setInterval(() => {
     if (busy > 0) return;
     const replaced = socketIdentity() !== mine;
-    if (!replaced && Date.now() - lastActivity < kIdleMs) return;
+    if (!replaced && Date.now() - lastActivity < idleSeconds * 1000) return;
     if (!replaced) {
       fs.rmSync(socketPath, {force: true});
       fs.rmSync(`${socketPath}.pid`, {force: true});
