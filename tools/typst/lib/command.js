@@ -185,12 +185,10 @@ function typstString(text) {
 // The candidate names are checked against the compiler: a document sets a
 // word in each family, and the names it warns about are dropped, so that
 // every name printed is one that a document can ask for.
-function fonts(args, context, answer) {
-  if (args.length !== 0) throw new UsageError();
+function fontList(compiler) {
   const families = [...candidateFamilies(fontDirs())].sort();
   const lines = families.map(
       (family) => `#text(font: ${typstString(family)}, fallback: false)[a]`);
-  const compiler = context.compilers.forText();
   const result = compiler.compile({mainFileContent: lines.join('\n') + '\n'});
   const unknown = new Set();
   const prefix = 'unknown font family: ';
@@ -203,7 +201,18 @@ function fonts(args, context, answer) {
     }
   }
   const known = families.filter((f) => !unknown.has(f.toLowerCase()));
-  answer.stdout += known.map((f) => f + '\n').join('');
+  return known.map((f) => f + '\n').join('');
+}
+
+// A compiler knows the fonts it was made with and no others, so the list
+// is made once for each source of compilers.
+function fonts(args, context, answer) {
+  if (args.length !== 0) throw new UsageError();
+  const compilers = context.compilers;
+  if (compilers.fontList === undefined) {
+    compilers.fontList = fontList(compilers.forText());
+  }
+  answer.stdout += compilers.fontList;
   return 0;
 }
 

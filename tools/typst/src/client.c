@@ -172,29 +172,52 @@ static int connectTo(const char *socket_path) {
 
 // Starts `node lib/daemon.js SOCKET` detached from this process: its own
 // session, no terminal, standard input from /dev/null, its messages in
-// SOCKET.log.
-static void startDaemon(const char *tool, const char *socket_path) {
+// SOCKET.log. Returns the daemon's process id, or -1 when it could not be
+// started.
+static pid_t startDaemon(const char *tool, const char *socket_path) {
+  // The daemon sends its process id through the pipe before it runs node,
+  // and its exec closes the pipe; a failed exec sends a second number.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return -1;
   pid_t child = fork();
-  if (child < 0) return;
+  if (child < 0) {
+    close(report[0]);
+    close(report[1]);
+    return -1;
+  }
   if (child == 0) {
+    close(report[0]);
     setsid();
     if (fork() != 0) _exit(0);
+    pid_t self = getpid();
+    if (write(report[1], &self, sizeof self) != sizeof self) _exit(127);
     char script[PATH_MAX + 32], log_path[kSocketPathMax + 8];
     snprintf(script, sizeof script, "%s/lib/daemon.js", tool);
     snprintf(log_path, sizeof log_path, "%s.log", socket_path);
     int null_fd = open("/dev/null", O_RDWR);
     int log_fd = open(log_path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (null_fd < 0 || log_fd < 0) _exit(127);
-    dup2(null_fd, 0);
-    dup2(null_fd, 1);
-    dup2(log_fd, 2);
-    if (chdir("/") != 0) _exit(127);
-    signal(SIGPIPE, SIG_DFL);
-    execlp("node", "node", script, socket_path, (char *)NULL);
+    if (null_fd >= 0 && log_fd >= 0 && chdir("/") == 0) {
+      dup2(null_fd, 0);
+      dup2(null_fd, 1);
+      dup2(log_fd, 2);
+      signal(SIGPIPE, SIG_DFL);
+      execlp("node", "node", script, socket_path, (char *)NULL);
+    }
+    int failed = errno;
+    if (write(report[1], &failed, sizeof failed) < 0) _exit(127);
     _exit(127);
   }
+  close(report[1]);
   while (waitpid(child, NULL, 0) < 0 && errno == EINTR) {
   }
+  pid_t daemon = -1;
+  int failed;
+  if (read(report[0], &daemon, sizeof daemon) != sizeof daemon ||
+      read(report[0], &failed, sizeof failed) != 0) {
+    daemon = -1;
+  }
+  close(report[0]);
+  return daemon;
 }
 
 // A connection to a running daemon, starting one when none answers; -1
@@ -211,12 +234,14 @@ static int connectOrStart(const char *tool, const char *socket_path) {
   // Whoever held the lock before may have started one meanwhile.
   fd = connectTo(socket_path);
   if (fd < 0) {
-    startDaemon(tool, socket_path);
+    pid_t daemon = startDaemon(tool, socket_path);
+    // Wait while it starts, but not for one that has ended.
     long deadline = nowMs() + kStartWaitMs;
-    for (long wait = 2; fd < 0 && nowMs() < deadline;
+    for (long wait = 2; fd < 0 && daemon > 0 && nowMs() < deadline;
          wait = wait < 50 ? wait * 2 : 50) {
       sleepMs(wait);
       fd = connectTo(socket_path);
+      if (fd < 0 && kill(daemon, 0) != 0 && errno == ESRCH) break;
     }
   }
   close(lock);
