@@ -13,6 +13,7 @@
 // /tmp/vitae-typst-<uid> without one. The folder must be a real folder of
 // this user with mode 0700, or the daemon is not used.
 #define _GNU_SOURCE
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -134,10 +135,36 @@ static uint64_t hashBytes(uint64_t hash, const void *data, size_t size) {
   return hash;
 }
 
+// Mixes in the modification times of `dir` and of the folders below it,
+// `depth` levels deep, in the order the file system lists them.
+static uint64_t hashFolders(uint64_t hash, const char *dir, int depth) {
+  struct stat info;
+  if (stat(dir, &info) != 0 || !S_ISDIR(info.st_mode)) return hash;
+  hash = hashBytes(hash, &info.st_mtim, sizeof info.st_mtim);
+  if (depth == 0) return hash;
+  DIR *listing = opendir(dir);
+  if (!listing) return hash;
+  for (struct dirent *entry; (entry = readdir(listing));) {
+    if (entry->d_name[0] == '.' ||
+        (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN)) {
+      continue;
+    }
+    char below[PATH_MAX];
+    if ((size_t)snprintf(below, sizeof below, "%s/%s", dir, entry->d_name) <
+        sizeof below) {
+      hash = hashFolders(hash, below, depth - 1);
+    }
+  }
+  closedir(listing);
+  return hash;
+}
+
 // The daemon's name: daemons of different copies of the tool keep apart,
-// and a daemon whose code has changed since it started is no longer asked
-// (it ends when its idle period is over), since the name covers the tool's
-// folder and the modification times of the daemon's files.
+// and a daemon whose code or fonts have changed since it started is no
+// longer asked (it ends when its idle period is over), since the name
+// covers the tool's folder, the modification times of the daemon's files
+// and those of the system's font folders (where installing a font package
+// leaves its mark).
 static uint64_t daemonKey(const char *tool) {
   static const char *const kFiles[] = {
       "lib/command.js",
@@ -155,7 +182,8 @@ static uint64_t daemonKey(const char *tool) {
     if (stat(file, &info) != 0) continue;
     hash = hashBytes(hash, &info.st_mtim, sizeof info.st_mtim);
   }
-  return hash;
+  hash = hashFolders(hash, "/usr/share/fonts", 2);
+  return hashFolders(hash, "/usr/local/share/fonts", 2);
 }
 
 static int connectTo(const char *socket_path) {
