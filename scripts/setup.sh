@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs everything the project needs on Debian 12: build tools, libraries,
-# test tools, fonts, and the npm packages behind tools/typst. Idempotent:
+# test tools, fonts, the npm packages behind tools/typst, and Lout built
+# from the vendored source into tools/lout. Idempotent:
 # when everything is already there it only checks, and returns quickly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,7 +13,7 @@ packages=(
   golang-go
   nodejs npm
   fonts-noto-core fonts-noto-color-emoji fontconfig poppler-utils
-  cmark python3-html5lib
+  cmark python3-html5lib ghostscript zlib1g-dev
   chromium wrk
   hyperfine time curl
 )
@@ -57,5 +58,27 @@ if [ -f tests/browser/package.json ]; then
     echo "setup: installing tests/browser"
     (cd tests/browser && npm ci --no-audit --no-fund --loglevel=error)
     touch tests/browser/node_modules
+  fi
+fi
+
+# Lout, built from the vendored source into tools/lout. The library path is
+# compiled into the binary, so the stamp records the source's checksum and
+# the prefix; a build from the same tarball at the same place is skipped.
+lout_tarball=third_party/lout/lout-3.43.tar.gz
+if [ -f "$lout_tarball" ]; then
+  lout_prefix="$PWD/tools/lout"
+  lout_stamp="$(sha256sum "$lout_tarball" | cut -d' ' -f1) $lout_prefix"
+  if [ ! -x tools/lout/bin/lout ] || [ "$(cat tools/lout/.stamp 2>/dev/null)" != "$lout_stamp" ]; then
+    echo "setup: building tools/lout"
+    lout_build="$(mktemp -d)"
+    trap 'rm -rf "$lout_build"' EXIT
+    tar -xzf "$lout_tarball" -C "$lout_build"
+    rm -rf tools/lout
+    lout_make=(make -C "$lout_build/lout-3.43" PREFIX="$lout_prefix" USELOC=0
+               PDF_COMPRESSION=1 ZLIB=-lz ZLIBPATH=)
+    "${lout_make[@]}" -j"$(( $(nproc) < 6 ? $(nproc) : 6 ))" lout prg2lout >"$lout_build/log" 2>&1 &&
+      "${lout_make[@]}" install >>"$lout_build/log" 2>&1 ||
+      { cat "$lout_build/log" >&2; echo "setup: building Lout failed" >&2; exit 1; }
+    echo "$lout_stamp" > tools/lout/.stamp
   fi
 fi

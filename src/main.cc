@@ -7,6 +7,7 @@
 #include "cli/flags.h"
 #include "cli/one_shot.h"
 #include "cli/options.h"
+#include "cli/output.h"
 #include "output/render.h"
 #include "output/styles.h"
 #include "server/server.h"
@@ -99,9 +100,14 @@ int main(int argc, char** argv) {
     vitae::Status served = vitae::run(options.Bind, config);
     return served ? 0 : panic(served.error());
   }
-  vitae::Status done =
-      vitae::noServer(chooseRenderer(options, config), options.Args, std::cout);
+  auto output =
+      vitae::openOutput(options.Output, vitae::typesetterFor(options));
+  if (!output) return panic(output.error());
+  vitae::Status done = vitae::noServer(chooseRenderer(options, config),
+                                       options.Args, (*output)->stream());
+  if (done) done = (*output)->finish();
+  // What a failed run wrote to standard output stays; a file goes.
+  output->reset();
   if (!done) return panic(done.error());
-  std::cout.flush();
   return 0;
 }

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "server/process.h"
+#include "system/process.h"
 
 namespace vitae {
 namespace {
