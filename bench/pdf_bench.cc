@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "http_client.h"
-#include "server/process.h"
 #include "service_process.h"
+#include "system/process.h"
 
 namespace vitae {
 namespace {

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "server/process.h"
-#include "test_dir.h"
+#include "support/test_dir.h"
+#include "system/process.h"
 
 namespace vitae {
 namespace {
@@ -311,8 +311,9 @@ TEST_F(TypstToolTest, ADaemonThatDiedIsStartedAgain) {
   EXPECT_EQ(after.size(), 1u);
 }
 
-// Started on the socket bin/typst uses, with a quiet period of one second,
-// a daemon serves the client and then ends, taking its socket with it.
+// Started on the socket bin/typst uses, with a quiet period of one second
+// (in a session of its own, as bin/typst starts it), a daemon serves the
+// client and then ends, taking its socket with it.
 TEST_F(TypstToolTest, AnIdleDaemonEnds) {
   std::string source = work_.writeFile("doc.typ", "Idle\n");
   ASSERT_TRUE(client({"compile", source, source + ".pdf"}).ok);
@@ -332,8 +333,9 @@ TEST_F(TypstToolTest, AnIdleDaemonEnds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ASSERT_TRUE(
-      run("/bin/sh", {"-c", "node \"$0\" \"$1\" 1 </dev/null >/dev/null 2>&1 &",
-                      kTool + "/lib/daemon.js", socket})
+      run("/bin/sh",
+          {"-c", "setsid -f node \"$0\" \"$1\" 1 </dev/null >/dev/null 2>&1",
+           kTool + "/lib/daemon.js", socket})
           .ok);
   // Its process id file names it once it listens.
   const std::string old_pid = std::to_string(old) + "\n";
@@ -366,6 +368,19 @@ TEST_F(TypstToolTest, APublicRuntimeFolderIsNotUsed) {
   EXPECT_TRUE(compiled.ok) << compiled.err;
   EXPECT_EQ(readFile(source + ".pdf").substr(0, 5), "%PDF-");
   EXPECT_EQ(namesIn(folder()), "");
+}
+
+// Without node on the search path neither a daemon nor a compile in one
+// process can run: the command says so and fails.
+TEST_F(TypstToolTest, WithoutNodeTheCommandFails) {
+  std::string source = work_.writeFile("doc.typ", "No node\n");
+  ScopedPath path("/nonexistent");
+  Answer compiled = client({"compile", source, source + ".pdf"});
+  EXPECT_EQ(compiled.status, "exit status 1");
+  EXPECT_EQ(compiled.err,
+            "error: cannot run node: No such file or directory\n");
+  EXPECT_FALSE(exists(source + ".pdf"));
+  EXPECT_TRUE(daemons().empty());
 }
 
 }  // namespace
