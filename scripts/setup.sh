@@ -14,8 +14,8 @@ packages=(
   nodejs npm
   fonts-noto-core fonts-noto-color-emoji fontconfig poppler-utils
   cmark python3-html5lib ghostscript zlib1g-dev
-  chromium wrk
-  hyperfine time curl
+  chromium wrk hyperfine
+  time curl
 )
 
 missing=()
