@@ -41,8 +41,9 @@ function newCompiler(root) {
 // A compiler whose root is the given folder, made afresh for each call.
 // The resident compiler supplies its own, which keeps the fonts loaded.
 class FreshCompilers {
-  // {compiler, workspace}: the compiler and the folder name it knows the
-  // root by (the same folder; the resident compiler's is an alias).
+  // {compiler, workspace, mainName}: the compiler, the folder name it knows
+  // the root by (the same folder; the resident compiler's is an alias), and
+  // the name to give the main file (none: its own).
   acquire(root) {
     return {compiler: newCompiler(root), workspace: root};
   }
@@ -53,28 +54,44 @@ class FreshCompilers {
   }
 }
 
-// The text with every occurrence of the compiler's name for the root
-// replaced by the root itself.
-function unalias(text, workspace, root) {
-  if (workspace === root || typeof text !== 'string') return text;
-  return text.split(workspace).join(root);
+// How one compile names its files: the compiler knows the root as
+// `workspace` and the main file as `main`; the user knows them as `root`
+// and `source`. For a fresh compiler the names are the same.
+class Names {
+  constructor({workspace, root, main, source}) {
+    Object.assign(this, {workspace, root, main, source});
+  }
+  // The user's name of a file the compiler names `file`.
+  file(file) {
+    if (file === this.main) return this.source;
+    if (file.startsWith(this.workspace + '/')) {
+      return this.root + file.slice(this.workspace.length);
+    }
+    return file;
+  }
+  // The text with the compiler's names replaced by the user's.
+  text(text) {
+    if (typeof text !== 'string') return text;
+    return text.split(this.main).join(this.source)
+        .split(this.workspace).join(this.root);
+  }
 }
 
 // One diagnostic in the compiler's own layout: severity and message, then
 // the place and the source line with the span underlined.
-function formatDiagnostic(diagnostic, workspace, root) {
+function formatDiagnostic(diagnostic, names) {
   const severity = diagnostic.severity === 1 ? 'error' : 'warning';
-  let text = `${severity}: ${unalias(diagnostic.message, workspace, root)}\n`;
+  let text = `${severity}: ${names.text(diagnostic.message)}\n`;
   const range = diagnostic.range;
   if (!diagnostic.path || !range) return text;
-  const shown = path.relative(workspace, diagnostic.path) ||
-      unalias(diagnostic.path, workspace, root);
+  const file = names.file(diagnostic.path);
+  const shown = path.relative(names.root, file) || file;
   const line = range.start.line;
   const column = range.start.character;
   text += `  ┌─ ${shown}:${line + 1}:${column + 1}\n`;
   let source;
   try {
-    source = fs.readFileSync(diagnostic.path, 'utf8').split('\n')[line];
+    source = fs.readFileSync(file, 'utf8').split('\n')[line];
   } catch {
     return text;
   }
@@ -89,7 +106,7 @@ function formatDiagnostic(diagnostic, workspace, root) {
   return text;
 }
 
-function diagnosticsText(compiler, error, workspace, root) {
+function diagnosticsText(compiler, error, names) {
   let diagnostics = [];
   try {
     diagnostics = compiler.fetchDiagnostics(error);
@@ -100,7 +117,7 @@ function diagnosticsText(compiler, error, workspace, root) {
     return `error: compilation failed (${error.kind})\n`;
   }
   return diagnostics.map(
-      (d) => formatDiagnostic(d, workspace, root) + '\n').join('');
+      (d) => formatDiagnostic(d, names) + '\n').join('');
 }
 
 function pdfOptions(env) {
@@ -131,28 +148,34 @@ function compile(args, context, answer) {
     return 1;
   }
   const root = path.dirname(source);
-  const {compiler, workspace} = context.compilers.acquire(root);
-  const main = path.join(workspace, path.basename(source));
-  // A compiler that is used again reads every file afresh (resetRead), but
-  // places its diagnostics by what it last read of the main file unless it
-  // is handed the text of this compile.
+  const {compiler, workspace, mainName} = context.compilers.acquire(root);
+  // The compiler is handed the main file's text (a compiler that is used
+  // again reads every file afresh, but places its diagnostics by what it
+  // last read of the main file otherwise), under `mainName` when it asks
+  // for one: it compiles a file it has seen before much faster than a new
+  // one, and the service's sources all have new names.
+  const real = path.join(workspace, path.basename(source));
+  let main = real;
   let shadowed = false;
   try {
-    compiler.mapShadow(main, fs.readFileSync(main));
+    const text = fs.readFileSync(real);
+    if (mainName) main = path.join(workspace, mainName);
+    compiler.mapShadow(main, text);
     shadowed = true;
   } catch {
     // The compiler reports what is wrong with the file.
   }
+  const names = new Names({workspace, root, main, source});
   try {
     const result = compiler.compile({mainFilePath: main, resetRead: true});
     const warnings = result.takeWarnings();
     if (warnings) {
-      answer.stderr += diagnosticsText(compiler, warnings, workspace, root);
+      answer.stderr += diagnosticsText(compiler, warnings, names);
     }
     const error = result.takeError();
     if (error || !result.result) {
       if (error) {
-        answer.stderr += diagnosticsText(compiler, error, workspace, root);
+        answer.stderr += diagnosticsText(compiler, error, names);
       }
       return 1;
     }
@@ -160,8 +183,8 @@ function compile(args, context, answer) {
     try {
       pdf = compiler.pdf(result.result, pdfOptions(context.env));
     } catch (e) {
-      answer.stderr += `error: exporting the pdf failed: ${
-          unalias(e.message, workspace, root)}\n`;
+      answer.stderr +=
+          `error: exporting the pdf failed: ${names.text(e.message)}\n`;
       return 1;
     }
     try {

@@ -15,6 +15,9 @@ const {parentPort, workerData, threadId} = require('worker_threads');
 const {run, newCompiler} = require('./command');
 
 const kEvictAfter = 10;  // compiles a cached item may go unused
+// The name every main file is compiled under, so that the compiler can
+// reuse what it made of the last one.
+const kMainName = '.vitae-typst-main.typ';
 
 class ResidentCompilers {
   constructor(folder) {
@@ -33,7 +36,7 @@ class ResidentCompilers {
   }
   acquire(root) {
     this.pointAt(root);
-    return {compiler: this.compiler, workspace: this.link};
+    return {compiler: this.compiler, workspace: this.link, mainName: kMainName};
   }
   release() {
     this.pointAt(this.empty);
