@@ -311,6 +311,48 @@ TEST_F(TypstToolTest, ADaemonThatDiedIsStartedAgain) {
   EXPECT_EQ(after.size(), 1u);
 }
 
+// The names of the root links in the runtime folder, one per compiling
+// thread.
+std::set<std::string> rootLinks(const std::string& folder) {
+  std::set<std::string> links;
+  std::istringstream names(namesIn(folder));
+  for (std::string name; names >> name;) {
+    if (name.rfind("root-", 0) == 0) links.insert(name);
+  }
+  return links;
+}
+
+// A thread is replaced after a hundred compiles (its compiler's memory only
+// grows); the compiles around the change are all answered, each with its own
+// document.
+TEST_F(TypstToolTest, ThreadsAreReplacedWithoutLosingACompile) {
+  constexpr int kCompiles = 130;
+  std::set<std::string> first_links;
+  for (int i = 0; i < kCompiles; ++i) {
+    SCOPED_TRACE(i);
+    std::string name = "doc" + std::to_string(i) + ".typ";
+    std::string source =
+        work_.writeFile(name, "Document number " + std::to_string(i) + "\n");
+    Answer compiled = client({"compile", source, source + ".pdf"});
+    ASSERT_TRUE(compiled.ok) << compiled.status << compiled.err;
+    if (i == 0) first_links = rootLinks(folder());
+    if (i % 16 == 0 || i > 95) {
+      EXPECT_NE(pdfText(source + ".pdf")
+                    .find("Document number " + std::to_string(i) + "\n"),
+                std::string::npos);
+    }
+  }
+  // The old thread ends once its replacement has loaded its fonts.
+  std::set<std::string> last_links = rootLinks(folder());
+  for (int i = 0; i < 1000 && last_links.size() != first_links.size(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    last_links = rootLinks(folder());
+  }
+  EXPECT_EQ(last_links.size(), first_links.size());
+  EXPECT_NE(last_links, first_links);
+  EXPECT_EQ(daemons().size(), 1u);
+}
+
 // Started on the socket bin/typst uses, with a quiet period of one second
 // (in a session of its own, as bin/typst starts it), a daemon serves the
 // client and then ends, taking its socket with it.

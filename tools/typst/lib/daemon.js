@@ -7,7 +7,8 @@
 // number of threads wait their turn. The daemon ends on its own after a
 // quiet period, or as soon as it is idle once SOCKET no longer names its
 // socket (another daemon has taken the name). It starts with one thread
-// and adds threads, up to a few, while requests wait.
+// and adds threads, up to a few, while requests wait; a thread that has
+// compiled many documents is replaced by a fresh one.
 'use strict';
 
 const fs = require('fs');
@@ -20,6 +21,10 @@ const {parseRequest, encodeAnswer} = require('./protocol');
 const kMaxThreads = 4;
 const kDefaultIdleSeconds = 120;
 const kCheckMs = 1000;
+// A compiler's memory grows by about a megabyte with each document it has
+// compiled, whatever is evicted from its caches, and is given back only
+// when its thread ends: each thread is replaced after this many compiles.
+const kCompilesPerThread = 100;
 
 const socketPath = process.argv[2];
 const idleSeconds = process.argv.length > 3 ? Number(process.argv[3]) :
@@ -42,21 +47,37 @@ function log(message) {
   process.stderr.write(`${new Date().toISOString()} ${message}\n`);
 }
 
-function startThread() {
+// Starts a compiling thread; `replacing`, when given, is a thread that
+// has compiled enough and is ended once the new one is ready.
+function startThread(replacing = null) {
   const worker = new Worker(path.join(__dirname, 'worker.js'),
                             {workerData: {folder}});
+  const link = path.join(folder, `root-${process.pid}-${worker.threadId}`);
   worker.job = null;
   worker.ready = false;
+  worker.compiles = 0;
+  worker.retiring = false;  // a replacement is on its way
+  worker.retired = false;   // to be ended when it is idle
   started++;
   starting++;
   worker.on('message', (message) => {
     if (message === 'ready') {
       worker.ready = true;
       starting--;
+      if (replacing) retire(replacing);
     } else {
       const job = worker.job;
       worker.job = null;
       job.reply(message);
+      worker.compiles++;
+    }
+    if (worker.retired) {
+      worker.terminate();
+      return;
+    }
+    if (worker.compiles >= kCompilesPerThread && !worker.retiring) {
+      worker.retiring = true;
+      startThread(worker);
     }
     idle.push(worker);
     dispatch();
@@ -71,6 +92,8 @@ function startThread() {
       process.exit(1);
     }
     started--;
+    fs.rmSync(link, {force: true});
+    fs.rmSync(`${link}.next`, {force: true});
     const at = idle.indexOf(worker);
     if (at >= 0) idle.splice(at, 1);
     if (worker.job) {
@@ -80,6 +103,18 @@ function startThread() {
     }
     dispatch();
   });
+  return worker;
+}
+
+// Ends a thread whose replacement is ready: now when it is idle, else
+// after its compile.
+function retire(worker) {
+  worker.retired = true;
+  const at = idle.indexOf(worker);
+  if (at >= 0) {
+    idle.splice(at, 1);
+    worker.terminate();
+  }
 }
 
 // Hands waiting requests to idle threads. A thread is added, up to the cap,

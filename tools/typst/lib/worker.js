@@ -45,13 +45,10 @@ class ResidentCompilers {
   forText() {
     return this.compiler;
   }
-  close() {
-    fs.rmSync(this.link, {force: true});
-  }
 }
 
+// The daemon removes the link when the thread has ended.
 const compilers = new ResidentCompilers(workerData.folder);
-process.on('exit', () => compilers.close());
 parentPort.on('message', (request) => {
   const answer = run(request.argv, {...request, compilers});
   parentPort.postMessage(answer);
