@@ -295,12 +295,15 @@ static int exchange(int fd, const Buffer *request, Buffer *answer) {
   return answer->size == expected ? 0 : -1;
 }
 
-static void buildRequest(Buffer *request, int argc, char **argv) {
+// The request for this command line; -1 when the working folder has no
+// name to send (the daemon would read relative paths from another one).
+static int buildRequest(Buffer *request, int argc, char **argv) {
+  char cwd[PATH_MAX];
+  if (!getcwd(cwd, sizeof cwd)) return -1;
   char header[4] = {0};
   append(request, header, sizeof header);
   appendString(request, "1");
-  char cwd[PATH_MAX];
-  appendString(request, getcwd(cwd, sizeof cwd) ? cwd : ".");
+  appendString(request, cwd);
   const char *epoch = getenv("SOURCE_DATE_EPOCH");
   Buffer variable = {0};
   if (epoch) {
@@ -313,6 +316,7 @@ static void buildRequest(Buffer *request, int argc, char **argv) {
   }
   for (int i = 1; i < argc; ++i) appendString(request, argv[i]);
   writeU32(request->data, (uint32_t)(request->size - 4));
+  return 0;
 }
 
 static void runInProcess(const char *tool, int argc, char **argv) {
@@ -342,7 +346,7 @@ int main(int argc, char **argv) {
   if (n < 0 || (size_t)n >= sizeof socket_path) runInProcess(tool, argc, argv);
 
   Buffer request = {0};
-  buildRequest(&request, argc, argv);
+  if (buildRequest(&request, argc, argv) != 0) runInProcess(tool, argc, argv);
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     int fd = connectOrStart(tool, socket_path);
     if (fd < 0) break;
