@@ -138,6 +138,23 @@ TEST_F(TypstToolTest, CompileMakesThePdfOfTheSource) {
   EXPECT_EQ(readFile(pdf).substr(0, 5), "%PDF-");
 }
 
+// The daemon a client starts keeps none of the client's descriptors: a
+// caller that reads a pipe until its end is not held up until the daemon
+// ends.
+TEST_F(TypstToolTest, TheDaemonHoldsNoDescriptorOfItsCaller) {
+  std::string source = work_.writeFile("doc.typ", "Pipes\n");
+  ProcessOptions options;
+  options.time_limit = std::chrono::seconds(30);
+  // Descriptor 3 is a second copy of the pipe our standard output reads.
+  ProcessOutput output =
+      runProcess("/bin/sh",
+                 {"-c", "exec \"$0\" compile \"$1\" \"$2\" 3>&1", kClient,
+                  source, source + ".pdf"},
+                 options);
+  EXPECT_TRUE(output.status) << output.status.error().message();
+  EXPECT_EQ(daemons().size(), 1u);
+}
+
 // The same file name in two folders, one after the other on one daemon:
 // each compile reads its own folder, nothing is served from the last one.
 TEST_F(TypstToolTest, EachCompileReadsItsOwnFolder) {

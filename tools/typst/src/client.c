@@ -198,6 +198,19 @@ static int connectTo(const char *socket_path) {
   return fd;
 }
 
+// Marks every descriptor above the standard three close-on-exec, so that
+// the daemon holds none of its first caller's pipes open.
+static void closeOthersOnExec(void) {
+  DIR *fds = opendir("/proc/self/fd");
+  if (!fds) return;
+  int own = dirfd(fds);
+  for (struct dirent *entry; (entry = readdir(fds));) {
+    int fd = atoi(entry->d_name);
+    if (fd > 2 && fd != own) fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  closedir(fds);
+}
+
 // Starts `node lib/daemon.js SOCKET` detached from this process: its own
 // session, no terminal, standard input from /dev/null, its messages in
 // SOCKET.log. Returns the daemon's process id, or -1 when it could not be
@@ -222,12 +235,13 @@ static pid_t startDaemon(const char *tool, const char *socket_path) {
     char script[PATH_MAX + 32], log_path[kSocketPathMax + 8];
     snprintf(script, sizeof script, "%s/lib/daemon.js", tool);
     snprintf(log_path, sizeof log_path, "%s.log", socket_path);
-    int null_fd = open("/dev/null", O_RDWR);
-    int log_fd = open(log_path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+    int log_fd = open(log_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (null_fd >= 0 && log_fd >= 0 && chdir("/") == 0) {
       dup2(null_fd, 0);
       dup2(null_fd, 1);
       dup2(log_fd, 2);
+      closeOthersOnExec();
       signal(SIGPIPE, SIG_DFL);
       execlp("node", "node", script, socket_path, (char *)NULL);
     }
