@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -370,9 +371,29 @@ TEST_F(TypstToolTest, ThreadsAreReplacedWithoutLosingACompile) {
   EXPECT_EQ(daemons().size(), 1u);
 }
 
-// Started on the socket bin/typst uses, with a quiet period of one second
-// (in a session of its own, as bin/typst starts it), a daemon serves the
-// client and then ends, taking its socket with it.
+// Starts `argv` as a child in a session of its own (as bin/typst starts the
+// daemon), its standard streams on /dev/null; the child's process id.
+pid_t startDetached(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& arg : argv)
+    args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    int null_fd = open("/dev/null", O_RDWR);
+    dup2(null_fd, 0);
+    dup2(null_fd, 1);
+    dup2(null_fd, 2);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// Started on the socket bin/typst uses, with a quiet period of three
+// seconds, a daemon serves the client and then ends by itself, taking its
+// socket with it.
 TEST_F(TypstToolTest, AnIdleDaemonEnds) {
   std::string source = work_.writeFile("doc.typ", "Idle\n");
   ASSERT_TRUE(client({"compile", source, source + ".pdf"}).ok);
@@ -391,28 +412,26 @@ TEST_F(TypstToolTest, AnIdleDaemonEnds) {
   while (kill(old, 0) == 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  ASSERT_TRUE(
-      run("/bin/sh",
-          {"-c", "setsid -f node \"$0\" \"$1\" 1 </dev/null >/dev/null 2>&1",
-           kTool + "/lib/daemon.js", socket})
-          .ok);
+  pid_t idle = startDetached({"node", kTool + "/lib/daemon.js", socket, "3"});
+  ASSERT_GT(idle, 0);
   // Its process id file names it once it listens.
-  const std::string old_pid = std::to_string(old) + "\n";
-  for (int i = 0; i < 2000 && (readFile(socket + ".pid").empty() ||
-                               readFile(socket + ".pid") == old_pid);
-       ++i) {
+  const std::string mine = std::to_string(idle) + "\n";
+  for (int i = 0; i < 2000 && readFile(socket + ".pid") != mine; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  pid_t idle = static_cast<pid_t>(std::atol(readFile(socket + ".pid").c_str()));
-  ASSERT_NE(idle, old);
+  ASSERT_EQ(readFile(socket + ".pid"), mine);
   ASSERT_TRUE(client({"compile", source, source + ".pdf"}).ok);
   std::set<pid_t> serving = daemons();
   serving.erase(old);
   EXPECT_EQ(serving, std::set<pid_t>{idle});
-  for (int i = 0; i < 1000 && kill(idle, 0) == 0; ++i) {
+  int status = 0;
+  pid_t ended = 0;
+  for (int i = 0; i < 2000 && ended == 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ended = waitpid(idle, &status, WNOHANG);
   }
-  EXPECT_NE(kill(idle, 0), 0) << "the daemon is still running";
+  ASSERT_EQ(ended, idle) << "the daemon is still running";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_FALSE(exists(socket));
   EXPECT_FALSE(exists(socket + ".pid"));
 }
