@@ -10,8 +10,8 @@
 # writing HTML); the peak resident memory of each is taken from one further
 # run under GNU time. A last hyperfine run times the example's PDF through
 # the web service (POST /render), beside `curl` on a static page of the same
-# service, tools/typst on the example's Typst text, and the same compile in
-# a Node process of its own.
+# service, the one-shot `vitae -t -o example.pdf`, tools/typst on the
+# example's Typst text, and the same compile in a Node process of its own.
 #
 # The peers are installed from npm into a scratch folder outside the
 # repository (COMPARE_DIR, by default $TMPDIR/vitae-compare); VITAE names the
@@ -107,6 +107,7 @@ hyperfine -N --style basic --warmup 3 --min-runs 20 \
   --export-json "$scratch/hyperfine-pdf.json" \
   -n "curl GET /outputs" "curl -s -o /dev/null $url/outputs" \
   -n "curl POST /render (PDF)" "curl -s -f -o $scratch/example.pdf -F file=@$example $url/render" \
+  -n "vitae -t -o example.pdf" "$vitae -t -o $scratch/example-cli.pdf $example" \
   -n "tools/typst compile" "typst compile $scratch/example.typ $scratch/example-typst.pdf" \
   -n "one Node process per compile" "node $repo/tools/typst/lib/direct.js compile $scratch/example.typ $scratch/example-node.pdf" >&2
 kill "$service" 2>/dev/null || true
