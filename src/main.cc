@@ -65,8 +65,8 @@ int main(int argc, char** argv) {
   Options options;
   vitae::FlagSet flags(program);
   vitae::declareOptions(flags, options);
-  vitae::FlagSet::Parsed parsed =
-      flags.parse(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+  vitae::FlagSet::Parsed parsed = flags.parse(
+      std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
   switch (parsed.outcome) {
     case vitae::FlagSet::Parsed::Outcome::HelpRequested:
       std::cerr << flags.usage();
@@ -103,11 +103,15 @@ int main(int argc, char** argv) {
   auto output =
       vitae::openOutput(options.Output, vitae::typesetterFor(options));
   if (!output) return panic(output.error());
-  vitae::Status done = vitae::noServer(chooseRenderer(options, config),
-                                       options.Args, (*output)->stream());
+  // The references page prints the references only, on purpose.
+  vitae::RunNote note{options.Style, !options.References, ""};
+  vitae::Status done =
+      vitae::noServer(chooseRenderer(options, config), options.Args,
+                      (*output)->stream(), &note);
   if (done) done = (*output)->finish();
   // What a failed run wrote to standard output stays; a file goes.
   output->reset();
   if (!done) return panic(done.error());
+  std::cerr << note.text;
   return 0;
 }
