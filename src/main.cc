@@ -32,27 +32,14 @@ void printHelp(const std::string& program, const vitae::FlagSet& flags) {
   std::cerr << flags.defaults();
 }
 
-// The renderer that the output options choose, bound to `config`.
+// The renderer of the output kind that the options choose, bound to
+// `config`.
 Renderer chooseRenderer(const Options& o, Config config) {
-  using vitae::Resume;
-  if (o.Markdown) {
-    return [config](std::ostream& out, const Resume& r) {
-      return vitae::toMarkdown(out, config, r);
-    };
-  }
-  if (o.Html) {
-    return [config](std::ostream& out, const Resume& r) {
-      return vitae::toHtml(out, config, r);
-    };
-  }
+  const vitae::OutputKind& kind = vitae::chosenKind(o);
   bool references = o.References;
-  if (o.Typst) {
-    return [config, references](std::ostream& out, const Resume& r) {
-      return vitae::toTypst(out, references, config, r);
-    };
-  }
-  return [config, references](std::ostream& out, const Resume& r) {
-    return vitae::toLout(out, references, config, r);
+  return [&kind, config, references](std::ostream& out, const vitae::Resume& r,
+                                     vitae::Unprintables* unprintable) {
+    return vitae::renderKind(kind, out, references, config, r, unprintable);
   };
 }
 
@@ -64,8 +51,8 @@ int main(int argc, char** argv) {
   Options options;
   vitae::FlagSet flags(program);
   vitae::declareOptions(flags, options);
-  vitae::FlagSet::Parsed parsed =
-      flags.parse(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+  vitae::FlagSet::Parsed parsed = flags.parse(
+      std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
   switch (parsed.outcome) {
     case vitae::FlagSet::Parsed::Outcome::HelpRequested:
       std::cerr << flags.usage();
@@ -99,8 +86,11 @@ int main(int argc, char** argv) {
     vitae::Status served = vitae::run(options.Bind, config);
     return served ? 0 : panic(served.error());
   }
-  vitae::Status done =
-      vitae::noServer(chooseRenderer(options, config), options.Args, std::cout);
+  std::vector<std::string> warnings;
+  vitae::Status done = vitae::noServer(chooseRenderer(options, config),
+                                       options.Args, std::cout, &warnings);
+  std::cout.flush();
+  for (const std::string& warning : warnings) std::cerr << warning << "\n";
   if (!done) return panic(done.error());
   std::cout.flush();
   return 0;

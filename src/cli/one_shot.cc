@@ -5,9 +5,12 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
+#include "engine/literal.h"
 #include "resume/decode.h"
+#include "resume/json_tree.h"
 
 namespace vitae {
 namespace {
@@ -16,7 +19,8 @@ namespace {
 Error systemError(std::string_view op, const std::string& name, int error) {
   std::string reason = std::strerror(error);
   if (!reason.empty()) {
-    reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+    reason[0] =
+        static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
   }
   return Error(std::string(op) + " " + name + ": " + reason);
 }
@@ -44,18 +48,65 @@ Result<std::string> readInput(const std::vector<std::string>& args) {
   return bytes;
 }
 
+// Sets `found` to the path of the first text in `node` equal to `text`.
+bool findText(const JsonNode& node, std::string_view text,
+              const std::string& here, std::string& found) {
+  switch (node.kind) {
+    case JsonNode::Kind::Text:
+      if (node.text != text) return false;
+      found = here;
+      return true;
+    case JsonNode::Kind::List:
+      for (size_t i = 0; i < node.items.size(); ++i) {
+        if (findText(node.items[i], text, here + "[" + std::to_string(i) + "]",
+                     found)) {
+          return true;
+        }
+      }
+      return false;
+    case JsonNode::Kind::Object:
+      for (const JsonMember& member : node.members) {
+        std::string path = here.empty() ? member.key : here + "." + member.key;
+        if (findText(member.value, text, path, found)) return true;
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 Status noServer(const Renderer& renderer, const std::vector<std::string>& args,
-                std::ostream& out) {
+                std::ostream& out, std::vector<std::string>* warnings) {
   Result<std::string> bytes = readInput(args);
   if (!bytes) return bytes.error().wrap("reading file");
   Result<Resume> resume = decodeResume(*bytes);
   if (!resume) return resume.error().wrap("unmarshalling");
-  if (Status rendered = renderer(out, *resume); !rendered) {
-    return rendered.error().wrap("rendering");
+  Unprintables unprintable;
+  Status rendered = renderer(out, *resume, &unprintable);
+  if (warnings != nullptr) {
+    for (const Unprintable& u : unprintable) {
+      warnings->push_back(unprintableWarning(*bytes, u));
+    }
   }
+  if (!rendered) return rendered.error().wrap("rendering");
   return {};
+}
+
+std::string unprintableWarning(std::string_view document,
+                               const Unprintable& unprintable) {
+  std::string path;
+  Result<JsonNode> tree = readJsonTree(document);
+  if (tree) findText(*tree, unprintable.text, "", path);
+  if (path.empty()) path = "a field";
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X",
+                static_cast<unsigned>(unprintable.character));
+  std::string character;
+  engine::appendUtf8(character, unprintable.character);
+  return "warning: " + path + ": cannot print " + code + " (" + character +
+         "), printed \"?\" instead";
 }
 
 }  // namespace vitae

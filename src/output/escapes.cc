@@ -1,7 +1,334 @@
 #include "output/escapes.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <iterator>
+
 namespace vitae {
 namespace {
+
+// What an escape does with one byte. Each escape has a 256-entry table of
+// these, so that the common case (a byte that passes) costs one look-up.
+enum class Act : std::uint8_t {
+  Pass,     // copied as it is
+  Escape,   // always escaped
+  Context,  // escaped or not depending on its neighbours
+  Blank,    // a control character: written as a blank
+  Wide,     // Lout only: the first byte of a multi-byte UTF-8 sequence
+};
+
+using Table = std::array<Act, 256>;
+
+constexpr Table makeTable(std::string_view escape, std::string_view context,
+                          bool keep_line_breaks = false) {
+  Table table{};
+  for (int c = 0; c < 0x20; ++c) table[c] = Act::Blank;
+  table[0x7f] = Act::Blank;
+  if (keep_line_breaks) {
+    table['\t'] = table['\n'] = table['\r'] = Act::Pass;
+  }
+  for (char c : escape) table[static_cast<unsigned char>(c)] = Act::Escape;
+  for (char c : context) table[static_cast<unsigned char>(c)] = Act::Context;
+  return table;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool isAlnum(char c) {
+  return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+char next(std::string_view text, size_t i) {
+  return i + 1 < text.size() ? text[i + 1] : '\0';
+}
+
+// Whether the character after text[i] ends a list mark: a blank, a
+// control character (which the escapes make a blank) or the end.
+bool endsMark(std::string_view text, size_t i) {
+  return static_cast<unsigned char>(next(text, i)) <= ' ';
+}
+
+// Tracks the start of a text, where list and heading marks act: true
+// until the first character other than a blank, and `in_number` while
+// only digits followed.
+struct Start {
+  bool at_start = true;
+  bool in_number = false;
+
+  void see(char c) {
+    if (c == ' ') return;
+    if (isDigit(c) && (at_start || in_number)) {
+      in_number = true;
+    } else {
+      in_number = false;
+    }
+    at_start = false;
+  }
+};
+
+// ---- Typst ---------------------------------------------------------------
+
+constexpr Table kTypst = makeTable("\\#$@*_`<>[]~", "/-.+=");
+
+std::string typstText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  Start start;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    switch (kTypst[static_cast<unsigned char>(c)]) {
+      case Act::Pass:
+      case Act::Wide:
+        out += c;
+        break;
+      case Act::Escape:
+        out += '\\';
+        out += c;
+        break;
+      case Act::Blank:
+        c = ' ';
+        out += c;
+        break;
+      case Act::Context: {
+        char n = next(text, i);
+        bool escape = false;
+        switch (c) {
+          case '/':
+            escape = start.at_start || n == '/' || n == '*';
+            break;
+          case '-':
+            escape = start.at_start || n == '-' || n == '?' ||
+                     (isDigit(n) && !(i > 0 && isAlnum(text[i - 1])));
+            break;
+          case '.':
+            escape = (start.in_number && endsMark(text, i)) || n == '.';
+            break;
+          default:
+            escape = start.at_start;
+            break;  // + =
+        }
+        if (escape) out += '\\';
+        out += c;
+        break;
+      }
+    }
+    start.see(c);
+  }
+  return out;
+}
+
+// ---- Markdown ------------------------------------------------------------
+
+constexpr Table kMarkdown = makeTable("\\`*_[]<>#&|~", "-+=.)");
+
+std::string markdownText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  Start start;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    Act act = kMarkdown[static_cast<unsigned char>(c)];
+    if (act == Act::Blank) c = ' ';
+    if (c == ' ' && start.at_start) continue;
+    switch (act) {
+      case Act::Escape:
+        out += '\\';
+        break;
+      case Act::Context:
+        if (c == '.' || c == ')' ? start.in_number && endsMark(text, i)
+                                 : start.at_start) {
+          out += '\\';
+        }
+        break;
+      default:
+        break;
+    }
+    out += c;
+    start.see(c);
+  }
+  return out;
+}
+
+// ---- HTML ----------------------------------------------------------------
+
+constexpr Table kHtml = makeTable("&<>\"'", "", true);
+
+std::string htmlText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  for (char c : text) {
+    switch (kHtml[static_cast<unsigned char>(c)]) {
+      case Act::Escape:
+        switch (c) {
+          case '&':
+            out += "&amp;";
+            break;
+          case '<':
+            out += "&lt;";
+            break;
+          case '>':
+            out += "&gt;";
+            break;
+          case '"':
+            out += "&quot;";
+            break;
+          default:
+            out += "&#39;";
+            break;
+        }
+        break;
+      case Act::Blank:
+        out += ' ';
+        break;
+      default:
+        out += c;
+        break;
+    }
+  }
+  return out;
+}
+
+// ---- Lout ----------------------------------------------------------------
+
+constexpr Table makeLoutTable() {
+  Table table = makeTable("\"#&/@\\^{|}~", "-`");
+  for (int c = 0x80; c < 0x100; ++c) table[c] = Act::Wide;
+  return table;
+}
+constexpr Table kLout = makeLoutTable();
+
+// The characters beyond Latin-1 that Lout's Times and Helvetica fonts hold,
+// by code point, with the glyph names that @Char takes.
+struct NamedChar {
+  char32_t code;
+  std::string_view glyph;
+};
+constexpr NamedChar kLoutGlyphs[] = {
+    {0x0131, "dotlessi"},
+    {0x0152, "OE"},
+    {0x0153, "oe"},
+    {0x0192, "florin"},
+    {0x02C6, "circumflex"},
+    {0x02C7, "caron"},
+    {0x02D8, "breve"},
+    {0x02D9, "dotaccent"},
+    {0x02DA, "ring"},
+    {0x02DB, "ogonek"},
+    {0x02DC, "tilde"},
+    {0x02DD, "hungarumlaut"},
+    {0x2013, "endash"},
+    {0x2014, "emdash"},
+    {0x2018, "quoteleft"},
+    {0x2019, "quoteright"},
+    {0x201A, "quotesinglbase"},
+    {0x201C, "quotedblleft"},
+    {0x201D, "quotedblright"},
+    {0x201E, "quotedblbase"},
+    {0x2020, "dagger"},
+    {0x2021, "daggerdbl"},
+    {0x2022, "bullet"},
+    {0x2026, "ellipsis"},
+    {0x2044, "fraction"},
+    {0xFB01, "fi"},
+    {0xFB02, "fl"},
+};
+
+// Decodes the UTF-8 sequence at text[i], advancing i past it. A byte that
+// starts no valid sequence is taken alone as U+FFFD.
+char32_t decodeUtf8(std::string_view text, size_t& i) {
+  auto byte = [&](size_t at) {
+    return at < text.size() ? static_cast<unsigned char>(text[at]) : 0u;
+  };
+  unsigned lead = byte(i);
+  int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (lead >= 0xF5 || length == 0) {
+    ++i;
+    return 0xFFFD;
+  }
+  char32_t code = lead & (0x7F >> length);
+  for (int k = 1; k < length; ++k) {
+    unsigned b = byte(i + k);
+    if ((b & 0xC0) != 0x80) {
+      ++i;
+      return 0xFFFD;
+    }
+    code = (code << 6) | (b & 0x3F);
+  }
+  bool overlong =
+      (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+  if (overlong || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+    ++i;
+    return 0xFFFD;
+  }
+  i += length;
+  return code;
+}
+
+void appendLoutWide(std::string& out, char32_t code, std::string_view text,
+                    Unprintables* unprintable) {
+  if (code < 0xA0) {
+    out += ' ';  // the C1 control characters
+  } else if (code == 0xA0) {
+    out += '~';
+  } else if (code <= 0xFF) {
+    out += static_cast<char>(code);
+  } else {
+    const NamedChar* found = std::lower_bound(
+        std::begin(kLoutGlyphs), std::end(kLoutGlyphs), code,
+        [](const NamedChar& named, char32_t c) { return named.code < c; });
+    if (found != std::end(kLoutGlyphs) && found->code == code) {
+      out.append("{@Char ").append(found->glyph).append("}");
+      return;
+    }
+    out += '?';
+    if (unprintable != nullptr) {
+      Unprintable entry{std::string(text), code};
+      if (std::find(unprintable->begin(), unprintable->end(), entry) ==
+          unprintable->end()) {
+        unprintable->push_back(std::move(entry));
+      }
+    }
+  }
+}
+
+std::string loutText(std::string_view text, Unprintables* unprintable) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  for (size_t i = 0; i < text.size();) {
+    char c = text[i];
+    switch (kLout[static_cast<unsigned char>(c)]) {
+      case Act::Pass:
+        out += c;
+        break;
+      case Act::Escape:
+        out += '"';
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+        out += '"';
+        break;
+      case Act::Blank:
+        out += ' ';
+        break;
+      case Act::Context:
+        if (c == '`') {
+          out += "{@Char grave}";
+        } else if (i > 0 && text[i - 1] == '-') {
+          out += "\"-\"";
+        } else {
+          out += c;
+        }
+        break;
+      case Act::Wide:
+        appendLoutWide(out, decodeUtf8(text, i), text, unprintable);
+        continue;
+    }
+    ++i;
+  }
+  return out;
+}
+
+// ---- mark-up escapes -----------------------------------------------------
 
 std::string escapeChars(std::string_view text, std::string_view chars,
                         std::string_view before, std::string_view after) {
@@ -19,14 +346,42 @@ std::string escapeChars(std::string_view text, std::string_view chars,
 
 }  // namespace
 
-std::string escapeLout(std::string_view text) {
+std::string escapeLoutText(std::string_view text, Unprintables* unprintable) {
+  return loutText(text, unprintable);
+}
+
+std::string escapeTypstText(std::string_view text, Unprintables*) {
+  return typstText(text);
+}
+
+std::string escapeTypstString(std::string_view text, Unprintables*) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (char c : text) {
+    if (c == '\\' || c == '"') escaped.push_back('\\');
+    escaped.push_back(c);
+  }
+  return escaped;
+}
+
+std::string escapeHtmlText(std::string_view text, Unprintables*) {
+  return htmlText(text);
+}
+
+std::string escapeMarkdownText(std::string_view text, Unprintables*) {
+  return markdownText(text);
+}
+
+std::string escapeLoutMarkup(std::string_view text, Unprintables*) {
   return escapeChars(text, "/@|&", "\"", "\"");
 }
 
-std::string escapeTypst(std::string_view text) {
+std::string escapeTypstMarkup(std::string_view text, Unprintables*) {
   return escapeChars(text, "$@", "\\", "");
 }
 
-std::string escapeNothing(std::string_view text) { return std::string(text); }
+std::string escapeNothing(std::string_view text, Unprintables*) {
+  return std::string(text);
+}
 
 }  // namespace vitae

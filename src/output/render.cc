@@ -3,59 +3,69 @@
 #include <string>
 
 #include "engine/template.h"
-#include "output/escapes.h"
 #include "funcmap/func_map.h"
 
 namespace vitae {
 namespace {
 
-using Escape = std::string (*)(std::string_view);
-
-// One output kind: its template stems and its escape.
-struct OutputKind {
-  std::string_view resume_stem;
-  std::string_view references_stem;  // empty: the kind has no references page
-  Escape escape;
-};
-
-constexpr OutputKind kLout{"resume.lout", "references.lout", &escapeLout};
-constexpr OutputKind kTypst{"resume.typ", "references.typ", &escapeTypst};
-constexpr OutputKind kMarkdown{"resume.md", "", &escapeNothing};
-constexpr OutputKind kHtml{"resume.html", "", &escapeNothing};
-
-Status render(const OutputKind& kind, std::ostream& out, bool references,
-              const Config& config, const Resume& resume) {
-  std::shared_ptr<engine::FuncMap> funcs = funcMap(config.DateFormat);
-  (*funcs)["escape"] = engine::Function{
-      1, [escape = kind.escape](std::span<const engine::Value> args) {
-        if (args[0].kind() != engine::Value::Kind::Text) {
-          throw std::invalid_argument("escape takes a text");
+// A template function of one argument that applies `escape` to the text of
+// the argument, or with no escape hands the argument back as it is.
+engine::Function escapeFunction(Escape escape, Unprintables* unprintable) {
+  return engine::Function{
+      1, [escape, unprintable](std::span<const engine::Value> args) {
+        if (escape == nullptr) return args[0];
+        if (args[0].kind() == engine::Value::Kind::Text) {
+          return engine::Value(escape(args[0].asText(), unprintable));
         }
-        return engine::Value(escape(args[0].asText()));
+        return engine::Value(escape(engine::toText(args[0]), unprintable));
       }};
-  std::string_view stem = references ? kind.references_stem : kind.resume_stem;
-  return writeOut(out, stem, std::move(funcs), config, resume);
 }
 
 }  // namespace
 
+Status renderKind(const OutputKind& kind, std::ostream& out, bool references,
+                  const Config& config, const Resume& resume,
+                  Unprintables* unprintable) {
+  std::shared_ptr<engine::FuncMap> funcs = funcMap(config.DateFormat);
+  if (config.Markup) {
+    (*funcs)["escape"] = engine::Function{
+        1, [escape = kind.markup_escape](std::span<const engine::Value> args) {
+          if (args[0].kind() != engine::Value::Kind::Text) {
+            throw std::invalid_argument("escape takes a text");
+          }
+          return engine::Value(escape(args[0].asText(), nullptr));
+        }};
+    (*funcs)["text"] = escapeFunction(nullptr, nullptr);
+    (*funcs)["stringText"] = escapeFunction(nullptr, nullptr);
+  } else {
+    (*funcs)["escape"] = escapeFunction(kind.text_escape, unprintable);
+    (*funcs)["text"] = escapeFunction(kind.text_escape, unprintable);
+    (*funcs)["stringText"] = escapeFunction(kind.string_escape, unprintable);
+  }
+  // A kind without a references page renders its résumé either way.
+  std::string_view stem = references && !kind.references_stem.empty()
+                              ? kind.references_stem
+                              : kind.resume_stem;
+  return writeOut(out, stem, std::move(funcs), config, resume);
+}
+
 Status toLout(std::ostream& out, bool references, const Config& config,
               const Resume& resume) {
-  return render(kLout, out, references, config, resume);
+  return renderKind(loutKind(), out, references, config, resume);
 }
 
 Status toTypst(std::ostream& out, bool references, const Config& config,
                const Resume& resume) {
-  return render(kTypst, out, references, config, resume);
+  return renderKind(typstKind(), out, references, config, resume);
 }
 
 Status toMarkdown(std::ostream& out, const Config& config,
                   const Resume& resume) {
-  return render(kMarkdown, out, false, config, resume);
+  return renderKind(markdownKind(), out, false, config, resume);
 }
 
 Status toHtml(std::ostream& out, const Config& config, const Resume& resume) {
-  return render(kHtml, out, false, config, resume);
+  return renderKind(htmlKind(), out, false, config, resume);
 }
 
 Status writeOut(std::ostream& out, std::string_view stem,
@@ -63,10 +73,10 @@ Status writeOut(std::ostream& out, std::string_view stem,
                 const Resume& resume) {
   // The rendering's own copy; templates read it through "config".
   auto config_copy = std::make_shared<const Config>(config);
-  (*funcs)["config"] = engine::Function{
-      0, [config_copy](std::span<const engine::Value>) {
-        return engine::Value::record(config_copy);
-      }};
+  (*funcs)["config"] =
+      engine::Function{0, [config_copy](std::span<const engine::Value>) {
+                         return engine::Value::record(config_copy);
+                       }};
   std::string name = std::string(stem) + ".tmpl";
   Result<engine::Template> tmpl =
       engine::Template::parseFile(config.StyleDir, name, std::move(funcs));

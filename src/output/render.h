@@ -11,9 +11,21 @@
 #include "base/error.h"
 #include "engine/value.h"
 #include "output/config.h"
+#include "output/kinds.h"
 #include "resume/resume.h"
 
 namespace vitae {
+
+// Renders the résumé (or, with `references`, the references page) of
+// `kind`. Templates reach three escapes: "escape", "text" for the fields
+// they would otherwise insert as stored, and "stringText" for fields inside
+// a string literal. By default all three print a text as written, and the
+// characters that Lout cannot print are added to `unprintable` when it is
+// given; with config.Markup "escape" is the kind's mark-up escape and the
+// other two insert the text as stored.
+Status renderKind(const OutputKind& kind, std::ostream& out, bool references,
+                  const Config& config, const Resume& resume,
+                  Unprintables* unprintable = nullptr);
 
 Status toLout(std::ostream& out, bool references, const Config& config,
               const Resume& resume);

@@ -70,6 +70,8 @@ TEST(OptionsTest, HelpListsEveryOption) {
             "  -limit-history string\n"
             "    \tOnly show work history after this date (e.g., 2011-12-01)\n"
             "  -m\tGenerate markdown instead of Lout\n"
+            "  -markup\n"
+            "    \tInsert fields as stored, keeping mark-up in them\n"
             "  -p\tAdd page numbers (if template allows) (default true)\n"
             "  -r\tGenerate references\n"
             "  -show-dates\n"

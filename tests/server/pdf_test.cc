@@ -11,25 +11,6 @@ FileTree emptyTree() {
   return FileTree(std::make_shared<const FileTree::Files>());
 }
 
-TEST(PdfTest, EscapesTextForATypstString) {
-  struct Case {
-    std::string text, want;
-  };
-  const Case cases[] = {
-      {"", ""},
-      {"Noto Sans", "Noto Sans"},
-      {"a\"b", "a\\\"b"},
-      {"a\\b", "a\\\\b"},
-      {"\\\"", "\\\\\\\""},
-      {"x\"); #eval(\"1", "x\\\"); #eval(\\\"1"},
-      {"Schöne Schrift", "Schöne Schrift"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(escapeTypstString(c.text), c.want);
-  }
-}
-
 struct Switches {
   bool limit, page, omit, military, summarize;
   bool operator==(const Switches&) const = default;

@@ -50,7 +50,7 @@ TEST(LoutStyleTest, MatchesGoldenFiles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);
-    std::string out = renderOk(c.options, c.input);
+    std::string out = renderOk(withMarkup(c.options), c.input);
     EXPECT_EQ(out, readWhole(sourcePath("tests/golden/default/" + c.golden)));
     EXPECT_EQ(checkLout(out, c.document), std::vector<std::string>{});
   }
@@ -60,7 +60,7 @@ TEST(LoutStyleTest, OptionsOtherThanYearsOnlyLeaveOutputUnchanged) {
   for (bool references : {false, true}) {
     std::vector<std::string> base;
     if (references) base.push_back("-r");
-    std::string want = renderOk(base, kRich);
+    std::string want = renderOk(withMarkup(base), kRich);
     for (std::vector<std::string> options :
          std::vector<std::vector<std::string>>{
              {"-p=false"},
@@ -71,14 +71,14 @@ TEST(LoutStyleTest, OptionsOtherThanYearsOnlyLeaveOutputUnchanged) {
          }) {
       SCOPED_TRACE(options[0] + (references ? " -r" : ""));
       options.insert(options.end(), base.begin(), base.end());
-      EXPECT_EQ(renderOk(options, kRich), want);
+      EXPECT_EQ(renderOk(withMarkup(options), kRich), want);
     }
   }
 }
 
 TEST(LoutStyleTest, YearsOnlyOffChangesOnlyTheDates) {
-  std::string years = renderOk({}, kRich);
-  std::string months = renderOk({"-years-only=false"}, kRich);
+  std::string years = renderOk({"-markup"}, kRich);
+  std::string months = renderOk({"-markup", "-years-only=false"}, kRich);
   // Every date of the fixture is on the first day of a month but one
   // (2016-04-30 and the like); map each month-and-year form back.
   for (auto [month_form, year_form] :
@@ -207,7 +207,7 @@ TEST(LoutStyleTest, ExperienceFollowsTheEmployerRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(experienceOnward(renderTextOk(c.options, c.json)), c.want);
+    EXPECT_EQ(experienceOnward(renderTextOk(withMarkup(c.options), c.json)), c.want);
   }
 }
 
@@ -215,7 +215,7 @@ TEST(LoutStyleTest, FieldsInsertedAsStoredReachLoutUnquoted) {
   // The location of a position and the employer's overview (here taken
   // from the summary) are not escaped: their slashes reach Lout as
   // operators, and the checker sees them; the escaped fields do not.
-  std::string out = renderTextOk({}, R"({"work": [{"company": "A/B",
+  std::string out = renderTextOk({"-markup"}, R"({"work": [{"company": "A/B",
       "position": "C/D", "location": "E/F", "startDate": "2019-01-01",
       "endDate": "2020-01-01", "summary": "G/H"}]})");
   EXPECT_NE(out.find("@Position { C\"/\"D },  E/F \n"), std::string::npos)
@@ -227,7 +227,7 @@ TEST(LoutStyleTest, FieldsInsertedAsStoredReachLoutUnquoted) {
 }
 
 TEST(LoutStyleTest, ReferencesSkipEmptyTextAndPrintDatesAsStored) {
-  std::string out = renderTextOk({"-r"}, R"({
+  std::string out = renderTextOk({"-markup", "-r"}, R"({
       "basics": {"name": "N", "email": "n@x", "website": "w/x"},
       "references": [
         {"name": "A", "date": "current", "reference": "Good & kind."},
@@ -261,13 +261,13 @@ TEST(LoutStyleTest, ReferencesSkipEmptyTextAndPrintDatesAsStored) {
 }
 
 TEST(LoutStyleTest, ResumeWithoutReferencesFlagIgnoresReferences) {
-  std::string out = renderOk({}, kRich);
+  std::string out = renderOk({"-markup"}, kRich);
   EXPECT_EQ(out.find("Bob Smith"), std::string::npos);
   EXPECT_EQ(out.find("@Rfrnc"), std::string::npos);
 }
 
 TEST(LoutStyleTest, BadDateStopsRenderingAfterWhatWasWritten) {
-  ProgramRun run = runVitaeOnText({}, R"({"military": [{"company": "X",
+  ProgramRun run = runVitaeOnText({"-markup"}, R"({"military": [{"company": "X",
       "startDate": "2019-02-30", "endDate": "current"}]})");
   EXPECT_EQ(run.status, 2);
   EXPECT_TRUE(
@@ -275,7 +275,7 @@ TEST(LoutStyleTest, BadDateStopsRenderingAfterWhatWasWritten) {
                         " @Right @PosDate { ("))
       << run.out;
   EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1),
-            "panic: rendering: template: resume.lout.tmpl:98:74: executing "
+            "panic: rendering: template: resume.lout.tmpl:98:79: executing "
             "\"resume.lout.tmpl\" at <date .StartDate>: error calling date: "
             "9. parsing 2019-02-30: day out of range\n");
 }
@@ -297,8 +297,8 @@ TEST(LoutStyleTest, ExampleOutputsAreCurrentAndSound) {
 class LoutCheckerTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    resume_ = new std::string(renderOk({}, kRich));
-    references_ = new std::string(renderOk({"-r"}, kRich));
+    resume_ = new std::string(renderOk({"-markup"}, kRich));
+    references_ = new std::string(renderOk({"-markup", "-r"}, kRich));
   }
   static void TearDownTestSuite() {
     delete resume_;
@@ -315,7 +315,7 @@ TEST_F(LoutCheckerTest, AcceptsRenderedDocuments) {
             std::vector<std::string>{});
   EXPECT_EQ(checkLout(*references_, LoutDocument::References),
             std::vector<std::string>{});
-  EXPECT_EQ(checkLout(renderOk({}, kEmpty), LoutDocument::Resume),
+  EXPECT_EQ(checkLout(renderOk({"-markup"}, kEmpty), LoutDocument::Resume),
             std::vector<std::string>{});
 }
 

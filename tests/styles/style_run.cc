@@ -1,6 +1,7 @@
 #include "style_run.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,8 +10,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 extern char** environ;
 
@@ -113,6 +112,11 @@ std::string renderTextOk(const std::vector<std::string>& options,
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   return run.out;
+}
+
+std::vector<std::string> withMarkup(std::vector<std::string> options) {
+  options.insert(options.begin(), "-markup");
+  return options;
 }
 
 std::string sourcePath(const std::string& relative) {
