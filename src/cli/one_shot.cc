@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -48,18 +49,20 @@ Result<std::string> readInput(const std::vector<std::string>& args) {
   return bytes;
 }
 
-// Sets `found` to the path of the first text in `node` equal to `text`.
-bool findText(const JsonNode& node, std::string_view text,
+// Sets `found` to the path of the first text in `node` that `accept`
+// takes.
+template <class Accept>
+bool findText(const JsonNode& node, const Accept& accept,
               const std::string& here, std::string& found) {
   switch (node.kind) {
     case JsonNode::Kind::Text:
-      if (node.text != text) return false;
+      if (!accept(node.text)) return false;
       found = here;
       return true;
     case JsonNode::Kind::List:
       for (size_t i = 0; i < node.items.size(); ++i) {
-        if (findText(node.items[i], text, here + "[" + std::to_string(i) + "]",
-                     found)) {
+        if (findText(node.items[i], accept,
+                     here + "[" + std::to_string(i) + "]", found)) {
           return true;
         }
       }
@@ -67,7 +70,7 @@ bool findText(const JsonNode& node, std::string_view text,
     case JsonNode::Kind::Object:
       for (const JsonMember& member : node.members) {
         std::string path = here.empty() ? member.key : here + "." + member.key;
-        if (findText(member.value, text, path, found)) return true;
+        if (findText(member.value, accept, path, found)) return true;
       }
       return false;
     default:
@@ -87,7 +90,11 @@ Status noServer(const Renderer& renderer, const std::vector<std::string>& args,
   Status rendered = renderer(out, *resume, &unprintable);
   if (warnings != nullptr) {
     for (const Unprintable& u : unprintable) {
-      warnings->push_back(unprintableWarning(*bytes, u));
+      std::string warning = unprintableWarning(*bytes, u);
+      if (std::find(warnings->begin(), warnings->end(), warning) ==
+          warnings->end()) {
+        warnings->push_back(std::move(warning));
+      }
     }
   }
   if (!rendered) return rendered.error().wrap("rendering");
@@ -98,13 +105,28 @@ std::string unprintableWarning(std::string_view document,
                                const Unprintable& unprintable) {
   std::string path;
   Result<JsonNode> tree = readJsonTree(document);
-  if (tree) findText(*tree, unprintable.text, "", path);
+  std::string character;
+  engine::appendUtf8(character, unprintable.character);
+  if (tree) {
+    // The field holding the text, or else (for a text that a template made,
+    // such as joined highlights) the first field within it that holds the
+    // character.
+    const std::string& text = unprintable.text;
+    if (!findText(
+            *tree, [&](const std::string& t) { return t == text; }, "", path)) {
+      findText(
+          *tree,
+          [&](const std::string& t) {
+            return t.find(character) != std::string::npos &&
+                   text.find(t) != std::string::npos;
+          },
+          "", path);
+    }
+  }
   if (path.empty()) path = "a field";
   char code[16];
   std::snprintf(code, sizeof code, "U+%04X",
                 static_cast<unsigned>(unprintable.character));
-  std::string character;
-  engine::appendUtf8(character, unprintable.character);
   return "warning: " + path + ": cannot print " + code + " (" + character +
          "), printed \"?\" instead";
 }

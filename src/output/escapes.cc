@@ -192,7 +192,7 @@ std::string htmlText(std::string_view text) {
 // ---- Lout ----------------------------------------------------------------
 
 constexpr Table makeLoutTable() {
-  Table table = makeTable("\"#&/@\\^{|}~", "-`");
+  Table table = makeTable("\"#&/@\\^{|}~", "-`.,'");
   for (int c = 0x80; c < 0x100; ++c) table[c] = Act::Wide;
   return table;
 }
@@ -313,8 +313,11 @@ std::string loutText(std::string_view text, Unprintables* unprintable) {
       case Act::Context:
         if (c == '`') {
           out += "{@Char grave}";
-        } else if (i > 0 && text[i - 1] == '-') {
-          out += "\"-\"";
+        } else if (i > 0 && text[i - 1] == c) {
+          // The fonts join -- --- ... '' and ,, into one glyph.
+          out += '"';
+          out += c;
+          out += '"';
         } else {
           out += c;
         }

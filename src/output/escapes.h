@@ -21,8 +21,9 @@ struct Unprintable {
 using Unprintables = std::vector<Unprintable>;
 
 // Lout, for Lout 3.43 reading Latin-1. Each of " # & / @ \ ^ { | } ~ goes
-// into a quoted string of its own (a/b@c becomes a"/"b"@"c); a hyphen after
-// a hyphen is quoted so that the font makes no dash of the pair; a grave
+// into a quoted string of its own (a/b@c becomes a"/"b"@"c); a hyphen,
+// full stop, apostrophe or comma after the same character is quoted so that
+// the font joins no pair into a dash, ellipsis or quote; a grave
 // accent and the typographic characters that Lout's fonts hold outside
 // Latin-1 (’ ‘ “ ” – — • … and a few more) are written as @Char; other
 // characters up to U+00FF are written as their Latin-1 byte, U+00A0 as the

@@ -122,6 +122,8 @@ TEST(EscapesTest, LoutTextQuotesSpecialsAndTranscodesToLatin1) {
       {&escapeLoutText, "\"q\" back\\slash",
        "\"\\\"\"q\"\\\"\" back\"\\\\\"slash"},
       {&escapeLoutText, "a-b a--b a---b", "a-b a-\"-\"b a-\"-\"\"-\"b"},
+      {&escapeLoutText, "a... ''b'' ,,c 1.5",
+       "a.\".\"\".\" '\"'\"b'\"'\" ,\",\"c 1.5"},
       {&escapeLoutText, "`grep`", "{@Char grave}grep{@Char grave}"},
       {&escapeLoutText, "José Zoë ÿ", "Jos\xe9 Zo\xeb \xff"},
       {&escapeLoutText,
