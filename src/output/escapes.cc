@@ -49,6 +49,20 @@ bool endsMark(std::string_view text, size_t i) {
   return static_cast<unsigned char>(next(text, i)) <= ' ';
 }
 
+// Whether text[i] starts a C1 control character (U+0080 to U+009F), which
+// the escapes write as a blank like the other control characters.
+bool isC1(std::string_view text, size_t i) {
+  return text[i] == '\xC2' && i + 1 < text.size() &&
+         static_cast<unsigned char>(text[i + 1]) < 0xA0;
+}
+
+// Marks the lead byte of U+0080 to U+00BF in `table` as Wide, so that the
+// escape can tell the C1 control characters from the rest.
+constexpr Table withC1(Table table) {
+  table[0xC2] = Act::Wide;
+  return table;
+}
+
 // Tracks the start of a text, where list and heading marks act: true
 // until the first character other than a blank, and `in_number` while
 // only digits followed.
@@ -69,7 +83,7 @@ struct Start {
 
 // ---- Typst ---------------------------------------------------------------
 
-constexpr Table kTypst = makeTable("\\#$@*_`<>[]~", "/-.+=");
+constexpr Table kTypst = withC1(makeTable("\\#$@*_`<>[]~", "/-.+="));
 
 std::string typstText(std::string_view text) {
   std::string out;
@@ -79,7 +93,13 @@ std::string typstText(std::string_view text) {
     char c = text[i];
     switch (kTypst[static_cast<unsigned char>(c)]) {
       case Act::Pass:
+        out += c;
+        break;
       case Act::Wide:
+        if (isC1(text, i)) {
+          ++i;
+          c = ' ';
+        }
         out += c;
         break;
       case Act::Escape:
@@ -120,7 +140,7 @@ std::string typstText(std::string_view text) {
 
 // ---- Markdown ------------------------------------------------------------
 
-constexpr Table kMarkdown = makeTable("\\`*_[]<>#&|~", "-+=.)");
+constexpr Table kMarkdown = withC1(makeTable("\\`*_[]<>#&|~", "-+=.)"));
 
 std::string markdownText(std::string_view text) {
   std::string out;
@@ -129,6 +149,10 @@ std::string markdownText(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     Act act = kMarkdown[static_cast<unsigned char>(c)];
+    if (act == Act::Wide && isC1(text, i)) {
+      ++i;
+      act = Act::Blank;
+    }
     if (act == Act::Blank) c = ' ';
     if (c == ' ' && start.at_start) continue;
     switch (act) {
@@ -152,13 +176,21 @@ std::string markdownText(std::string_view text) {
 
 // ---- HTML ----------------------------------------------------------------
 
-constexpr Table kHtml = makeTable("&<>\"'", "", true);
+constexpr Table kHtml = withC1(makeTable("&<>\"'", "", true));
 
 std::string htmlText(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 8);
-  for (char c : text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
     switch (kHtml[static_cast<unsigned char>(c)]) {
+      case Act::Wide:
+        if (isC1(text, i)) {
+          ++i;
+          c = ' ';
+        }
+        out += c;
+        break;
       case Act::Escape:
         switch (c) {
           case '&':
@@ -198,13 +230,18 @@ constexpr Table makeLoutTable() {
 }
 constexpr Table kLout = makeLoutTable();
 
-// The characters beyond Latin-1 that Lout's Times and Helvetica fonts hold,
+// The characters that Lout's Times and Helvetica fonts hold but do not
+// print from their Latin-1 byte (four accents) or that lie beyond Latin-1,
 // by code point, with the glyph names that @Char takes.
 struct NamedChar {
   char32_t code;
   std::string_view glyph;
 };
 constexpr NamedChar kLoutGlyphs[] = {
+    {0x00A8, "dieresis"},
+    {0x00AF, "macron"},
+    {0x00B4, "acute"},
+    {0x00B8, "cedilla"},
     {0x0131, "dotlessi"},
     {0x0152, "OE"},
     {0x0153, "oe"},
@@ -271,14 +308,18 @@ void appendLoutWide(std::string& out, char32_t code, std::string_view text,
     out += ' ';  // the C1 control characters
   } else if (code == 0xA0) {
     out += '~';
-  } else if (code <= 0xFF) {
-    out += static_cast<char>(code);
+  } else if (code == 0xAD) {
+    // A soft hyphen shows nothing unless a line breaks there.
   } else {
     const NamedChar* found = std::lower_bound(
         std::begin(kLoutGlyphs), std::end(kLoutGlyphs), code,
         [](const NamedChar& named, char32_t c) { return named.code < c; });
     if (found != std::end(kLoutGlyphs) && found->code == code) {
       out.append("{@Char ").append(found->glyph).append("}");
+      return;
+    }
+    if (code <= 0xFF) {
+      out += static_cast<char>(code);
       return;
     }
     out += '?';

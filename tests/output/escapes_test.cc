@@ -59,10 +59,7 @@ TEST(EscapesTest, TypstTextEscapesWhatActsWhereItStands) {
       {&escapeTypstText, "12. twelfth 3. x", "12\\. twelfth 3. x"},
       // Quotes stay for Typst to curl; control characters become blanks.
       {&escapeTypstText, "\"it's\"", "\"it's\""},
-      {&escapeTypstText,
-       "a\nb\tc\x01"
-       "d",
-       "a b c d"},
+      {&escapeTypstText, "a\nb\tc\x01 d\xc2\x85 e ©", "a b c  d  e ©"},
       {&escapeTypstText, "José 北京 🚀", "José 北京 🚀"},
       {&escapeTypstText, "", ""},
   };
@@ -89,10 +86,7 @@ TEST(EscapesTest, HtmlTextEscapesTheFiveCharacters) {
       {&escapeHtmlText, "R&D \"at\" AT&T <1%",
        "R&amp;D &quot;at&quot; AT&amp;T &lt;1%"},
       {&escapeHtmlText, "&amp; stays as written", "&amp;amp; stays as written"},
-      {&escapeHtmlText,
-       "a\nb\tc\x01"
-       "d\x7f",
-       "a\nb\tc d "},
+      {&escapeHtmlText, "a\nb\tc\x01 d\x7f\xc2\x9f e ©", "a\nb\tc  d   e ©"},
       {&escapeHtmlText, "*a* # $ / Zoë 🚀", "*a* # $ / Zoë 🚀"},
   };
   expectAll(cases);
@@ -126,10 +120,10 @@ TEST(EscapesTest, LoutTextQuotesSpecialsAndTranscodesToLatin1) {
        "a.\".\"\".\" '\"'\"b'\"'\" ,\",\"c 1.5"},
       {&escapeLoutText, "`grep`", "{@Char grave}grep{@Char grave}"},
       {&escapeLoutText, "José Zoë ÿ", "Jos\xe9 Zo\xeb \xff"},
-      {&escapeLoutText,
-       "a\xc2\xa0"
-       "b",
-       "a~b"},
+      {&escapeLoutText, "a\xc2\xa0 b", "a~ b"},
+      {&escapeLoutText, "¨¯´¸ soft\xc2\xad hyphen",
+       "{@Char dieresis}{@Char macron}{@Char acute}{@Char cedilla} soft "
+       "hyphen"},
       {&escapeLoutText, "don’t “x” – — • …",
        "don{@Char quoteright}t {@Char quotedblleft}x{@Char quotedblright} "
        "{@Char endash} {@Char emdash} {@Char bullet} {@Char ellipsis}"},

@@ -172,8 +172,7 @@ std::string comparable(std::string_view text) {
   std::string out;
   for (size_t i = 0; i < text.size();) {
     char32_t c = nextCode(text, i);
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' ||
-        c == 0xA0 || c == 0xAD) {
+    if (c <= ' ' || c == 0x7F || (c >= 0x80 && c <= 0xA0) || c == 0xAD) {
       continue;
     }
     if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))

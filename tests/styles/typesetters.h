@@ -23,7 +23,8 @@ Typeset typeset(Typesetter typesetter, const std::string& source);
 // Empty when every typesetter is installed, else what is missing.
 std::string missingTypesetters();
 
-// `text` in a form that survives typesetting: white space left out, letters
+// `text` in a form that survives typesetting: white space, control
+// characters and soft hyphens left out, letters
 // of ASCII and Latin-1 in lower case (some templates print in capitals),
 // curly quotes straight.
 std::string comparable(std::string_view text);
