@@ -7,6 +7,7 @@
 #include "cli/flags.h"
 #include "cli/one_shot.h"
 #include "cli/options.h"
+#include "cli/output.h"
 #include "output/render.h"
 #include "output/styles.h"
 #include "server/server.h"
@@ -86,12 +87,17 @@ int main(int argc, char** argv) {
     vitae::Status served = vitae::run(options.Bind, config);
     return served ? 0 : panic(served.error());
   }
+  auto output =
+      vitae::openOutput(options.Output, vitae::typesetterFor(options));
+  if (!output) return panic(output.error());
   std::vector<std::string> warnings;
-  vitae::Status done = vitae::noServer(chooseRenderer(options, config),
-                                       options.Args, std::cout, &warnings);
-  std::cout.flush();
+  vitae::Status done =
+      vitae::noServer(chooseRenderer(options, config), options.Args,
+                      (*output)->stream(), &warnings);
   for (const std::string& warning : warnings) std::cerr << warning << "\n";
+  if (done) done = (*output)->finish();
+  // What a failed run wrote to standard output stays; a file goes.
+  output->reset();
   if (!done) return panic(done.error());
-  std::cout.flush();
   return 0;
 }

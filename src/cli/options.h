@@ -30,6 +30,7 @@ struct Options {
   bool PageNumber = true;
   bool Markup = false;
   std::string Style;
+  std::string Output;             // -o: a file instead of standard output
   std::vector<std::string> Args;  // what is left after the options
 };
 

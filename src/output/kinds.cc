@@ -5,13 +5,13 @@ namespace {
 
 constexpr OutputKind kKinds[] = {
     {"t", "Typst", "resume.typ", "references.typ", &escapeTypstText,
-     &escapeTypstString, &escapeTypstMarkup, Typesetter::Typst},
+     &escapeTypstString, &escapeTypstMarkup, Typesetter::Typst, Reader::Typst},
     {"", "Lout", "resume.lout", "references.lout", &escapeLoutText,
-     &escapeLoutText, &escapeLoutMarkup, Typesetter::Lout},
+     &escapeLoutText, &escapeLoutMarkup, Typesetter::Lout, Reader::Lout},
     {"H", "HTML", "resume.html", "", &escapeHtmlText, &escapeHtmlText,
-     &escapeNothing, Typesetter::Html5lib},
+     &escapeNothing, std::nullopt, Reader::Html5lib},
     {"m", "Markdown", "resume.md", "", &escapeMarkdownText, &escapeMarkdownText,
-     &escapeNothing, Typesetter::Cmark},
+     &escapeNothing, std::nullopt, Reader::Cmark},
 };
 
 }  // namespace

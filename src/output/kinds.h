@@ -3,19 +3,22 @@
 // the renderers and the tests all read.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "output/escapes.h"
+#include "typeset/typeset.h"
 
 namespace vitae {
 
 using Escape = std::string (*)(std::string_view text,
                                Unprintables* unprintable);
 
-// The program that turns a kind's output into what a reader sees.
-enum class Typesetter { Lout, Typst, Cmark, Html5lib };
+// The program that shows a kind's output as a reader sees it: the
+// typesetter that makes a PDF of it, or the Markdown or HTML reader.
+enum class Reader { Lout, Typst, Cmark, Html5lib };
 
 struct OutputKind {
   std::string_view flag;             // the command-line switch; "" for Lout
@@ -25,7 +28,8 @@ struct OutputKind {
   Escape text_escape;                // a résumé text, printed as written
   Escape string_escape;              // a résumé text inside a string literal
   Escape markup_escape;              // "escape" when fields carry mark-up
-  Typesetter typesetter;
+  std::optional<Typesetter> typesetter;  // what makes a PDF of the output
+  Reader reader;
 };
 
 // Every kind, in the order of the form's list: Typst, Lout, HTML, Markdown.

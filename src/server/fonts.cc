@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "output/kinds.h"
-#include "server/process.h"
+#include "system/process.h"
 
 namespace vitae {
 namespace {

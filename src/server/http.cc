@@ -14,10 +14,11 @@
 #include <cstdlib>
 #include <exception>
 
-#include "server/errno_text.h"
 #include "server/listener.h"
 #include "server/logger.h"
 #include "server/sniff.h"
+#include "system/errno_text.h"
+#include "system/temp_file.h"
 
 namespace vitae {
 namespace {
@@ -390,12 +391,6 @@ void HttpServer::stop() {
   std::lock_guard<std::mutex> lock(mutex_);
   stopped_ = true;
   stopped_cv_.notify_all();
-}
-
-std::string tempDir() {
-  const char* dir = std::getenv("TMPDIR");
-  if (dir == nullptr || *dir == '\0') return "/tmp";
-  return dir;
 }
 
 }  // namespace vitae

@@ -133,7 +133,4 @@ class HttpServer {
   bool stopped_ = false;
 };
 
-// The service's temporary directory: TMPDIR, or /tmp when it is empty.
-std::string tempDir();
-
 }  // namespace vitae

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "server/errno_text.h"
+#include "system/errno_text.h"
 
 namespace vitae {
 namespace {

@@ -9,10 +9,10 @@
 #include "output/escapes.h"
 #include "output/render.h"
 #include "resume/decode.h"
-#include "server/errno_text.h"
 #include "server/logger.h"
-#include "server/process.h"
-#include "server/temp_file.h"
+#include "system/errno_text.h"
+#include "system/process.h"
+#include "system/temp_file.h"
 
 namespace vitae {
 namespace {

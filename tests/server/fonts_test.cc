@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "test_dir.h"
+#include "support/test_dir.h"
 
 namespace vitae {
 namespace {

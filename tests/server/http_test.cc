@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "http_client.h"
-#include "test_dir.h"
+#include "support/test_dir.h"
 
 namespace vitae {
 namespace {

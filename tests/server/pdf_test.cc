@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "test_dir.h"
+#include "support/test_dir.h"
 
 namespace vitae {
 namespace {

@@ -11,9 +11,9 @@
 #include <sstream>
 
 #include "http_client.h"
-#include "server/process.h"
+#include "system/process.h"
 #include "service_process.h"
-#include "test_dir.h"
+#include "support/test_dir.h"
 
 namespace vitae {
 namespace {

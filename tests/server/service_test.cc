@@ -13,7 +13,7 @@
 #include "resume/decode.h"
 #include "service_process.h"
 #include "sha256.h"
-#include "test_dir.h"
+#include "support/test_dir.h"
 
 namespace vitae {
 namespace {

@@ -59,13 +59,13 @@ std::string marker(size_t i) { return "zqa" + std::to_string(i) + "zqb"; }
 std::string documentOf(const OutputKind& kind,
                        const std::vector<std::string>& escaped) {
   std::string doc;
-  switch (kind.typesetter) {
-    case Typesetter::Typst:
+  switch (kind.reader) {
+    case Reader::Typst:
       doc = "#set page(width: 12cm, height: auto)\n";
       for (size_t i = 0; i < escaped.size(); ++i)
         doc += marker(i) + "\n\n" + escaped[i] + "\n\n";
       return doc;
-    case Typesetter::Lout:
+    case Reader::Lout:
       // The standard setup, without page numbers.
       doc =
           "@SysInclude { langdefs }\n@SysInclude { bsf }\n"
@@ -76,11 +76,11 @@ std::string documentOf(const OutputKind& kind,
       for (size_t i = 0; i < escaped.size(); ++i)
         doc += "@PP " + marker(i) + "\n@PP " + escaped[i] + "\n";
       return doc + "@End @Text\n";
-    case Typesetter::Cmark:
+    case Reader::Cmark:
       for (size_t i = 0; i < escaped.size(); ++i)
         doc += marker(i) + "\n\n" + escaped[i] + "\n\n";
       return doc;
-    case Typesetter::Html5lib:
+    case Reader::Html5lib:
       doc = "<!DOCTYPE html>\n<html><head><title>t</title></head><body>\n";
       for (size_t i = 0; i < escaped.size(); ++i)
         doc += "<p>" + marker(i) + "</p>\n<p>" + escaped[i] + "</p>\n";
@@ -93,7 +93,7 @@ std::string documentOf(const OutputKind& kind,
 // blanks (which comparable() drops), and Lout prints "?" for what it
 // cannot print.
 std::string expected(const OutputKind& kind, const std::string& text) {
-  if (kind.typesetter != Typesetter::Lout) return comparable(text);
+  if (kind.reader != Reader::Lout) return comparable(text);
   Unprintables unprintable;
   kind.text_escape(text, &unprintable);
   std::string want = text;
@@ -125,7 +125,7 @@ TEST(EscapePropertyTest, RandomTextsTypesetAndReadBackAsWritten) {
         escaped.push_back(kind.text_escape(text, nullptr));
       }
       std::string source = documentOf(kind, escaped);
-      Typeset result = typeset(kind.typesetter, source);
+      Typeset result = typeset(kind.reader, source);
       ASSERT_TRUE(result.ok) << result.diagnostics << "\n" << source;
       std::string seen = comparable(result.text);
       for (size_t i = 0; i < texts.size(); ++i) {

@@ -109,7 +109,7 @@ std::string seen(const Rendering& run, const std::string& json,
   ProgramRun vitae = runVitaeOnText(run.options, json);
   EXPECT_EQ(vitae.status, 0) << vitae.err;
   EXPECT_EQ(vitae.err, warnings);
-  Typeset result = typeset(run.kind->typesetter, vitae.out);
+  Typeset result = typeset(run.kind->reader, vitae.out);
   EXPECT_TRUE(result.ok) << result.diagnostics << "\n" << vitae.out;
   return comparable(result.text);
 }

@@ -136,17 +136,17 @@ char32_t nextCode(std::string_view text, size_t& i) {
 
 }  // namespace
 
-Typeset typeset(Typesetter typesetter, const std::string& source) {
+Typeset typeset(Reader reader, const std::string& source) {
   ScratchFolder dir;
   if (dir.path().empty()) return {false, "cannot make a scratch folder", ""};
-  switch (typesetter) {
-    case Typesetter::Typst:
+  switch (reader) {
+    case Reader::Typst:
       return typesetTypst(dir, source);
-    case Typesetter::Lout:
+    case Reader::Lout:
       return typesetLout(dir, source);
-    case Typesetter::Cmark:
+    case Reader::Cmark:
       return typesetMarkdown(dir, source);
-    case Typesetter::Html5lib:
+    case Reader::Html5lib:
       writeFile(dir.file("doc.html"), source);
       return readHtml("document", dir.file("doc.html"));
   }

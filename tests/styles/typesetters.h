@@ -18,7 +18,7 @@ struct Typeset {
 };
 
 // Typesets `source` with the typesetter of its kind in a scratch folder.
-Typeset typeset(Typesetter typesetter, const std::string& source);
+Typeset typeset(Reader reader, const std::string& source);
 
 // Empty when every typesetter is installed, else what is missing.
 std::string missingTypesetters();

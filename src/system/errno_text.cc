@@ -1,4 +1,4 @@
-#include "server/errno_text.h"
+#include "system/errno_text.h"
 
 #include <cctype>
 #include <cstring>

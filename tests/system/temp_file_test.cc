@@ -1,4 +1,4 @@
-#include "server/temp_file.h"
+#include "system/temp_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,17 +7,11 @@
 #include <regex>
 #include <sstream>
 
-#include "test_dir.h"
+#include "support/test_dir.h"
+#include "support/test_text.h"
 
 namespace vitae {
 namespace {
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 int modeOf(const std::string& path) {
   struct stat info;
@@ -45,7 +39,7 @@ TEST(TempFileTest, MakesAPrivateFolderWithOneNewSourceFile) {
     EXPECT_EQ(modeOf(path), 0600);
     (*file)->stream() << "= Title\n" << std::string(100000, 'x');
     ASSERT_TRUE((*file)->close());
-    EXPECT_EQ(readFile(path), "= Title\n" + std::string(100000, 'x'));
+    EXPECT_EQ(fileText(path), "= Title\n" + std::string(100000, 'x'));
     // What typst writes beside the source goes with the folder.
     std::ofstream(path + ".pdf") << "%PDF-";
   }
@@ -60,6 +54,16 @@ TEST(TempFileTest, TwoFilesNeverShareAFolderOrAName) {
   ASSERT_TRUE(a && b);
   EXPECT_NE((*a)->folder(), (*b)->folder());
   EXPECT_NE((*a)->path(), (*b)->path());
+}
+
+TEST(TempFileTest, TheSourceFileMayHaveAnotherEnding) {
+  TestDir temp;
+  Result<std::unique_ptr<TempFile>> file =
+      TempFile::create(temp.path(), ".lout");
+  ASSERT_TRUE(file) << file.error().message();
+  EXPECT_TRUE(
+      std::regex_match((*file)->path(), std::regex(".*/res_[0-9]+\\.lout")))
+      << (*file)->path();
 }
 
 TEST(TempFileTest, ReportsAnUnusableTemporaryDirectory) {

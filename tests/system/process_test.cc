@@ -1,4 +1,4 @@
-#include "server/process.h"
+#include "system/process.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,17 +7,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <future>
+#include <sstream>
 #include <thread>
 
-#include "test_dir.h"
+#include "support/test_dir.h"
+#include "support/test_text.h"
 
 namespace vitae {
 namespace {
-
-std::string statusText(const Status& status) {
-  return status ? "ok" : status.error().message();
-}
 
 TEST(ProcessTest, ReportsHowAChildEnded) {
   TestDir dir;
@@ -211,6 +210,105 @@ TEST(ProcessTest, QuickRunFinishesWhileAnotherChildStillRuns) {
   }
   EXPECT_FALSE(slow_done_early);
   EXPECT_TRUE(slow_done);
+}
+
+// Whether the process `pid` has ended. An ended process may linger as a
+// zombie until the init process reaps it.
+bool hasEnded(const std::string& pid) {
+  std::ifstream stat("/proc/" + pid + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  size_t paren = line.rfind(')');
+  return paren != std::string::npos && line.substr(paren + 2, 1) == "Z";
+}
+
+// Waits a bounded time for `pid` to end; false if it still runs after that.
+bool endsSoon(const std::string& pid) {
+  for (int i = 0; i < 500; ++i) {
+    if (hasEnded(pid)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST(ProcessTest, AKilledRunTakesItsWholeProcessGroupAndKeepsTheOutput) {
+  TestDir dir;
+  std::string pid_file = dir.path() + "/grandchild";
+  std::string started = dir.path() + "/started";
+  // The child starts a grandchild that would outlive it, then hangs.
+  std::string script = "sleep 300 & echo $! > " + pid_file +
+                       "; echo partial; echo complaint >&2; touch " + started +
+                       "; wait";
+  struct Case {
+    std::string name;
+    std::chrono::milliseconds time_limit;
+    bool cancel;
+    std::string want_status;
+    ProcessEnd want_end;
+  };
+  const Case cases[] = {
+      {"time limit", std::chrono::milliseconds(300), false,
+       "timed out after 300ms", ProcessEnd::TimedOut},
+      {"time limit in seconds", std::chrono::seconds(1), false,
+       "timed out after 1s", ProcessEnd::TimedOut},
+      {"cancellation", std::chrono::milliseconds(0), true, "cancelled",
+       ProcessEnd::Cancelled},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(started.c_str());
+    ProcessOptions options;
+    options.time_limit = c.time_limit;
+    if (c.cancel) {
+      options.cancelled = [&] { return access(started.c_str(), F_OK) == 0; };
+    }
+    ProcessOutput run = runProcess("/bin/sh", {"-c", script}, options);
+    EXPECT_EQ(statusText(run.status), c.want_status);
+    EXPECT_EQ(run.end, c.want_end);
+    EXPECT_EQ(run.out, "partial\n");
+    EXPECT_EQ(run.err, "complaint\n");
+    std::string grandchild = fileText(pid_file);
+    ASSERT_FALSE(grandchild.empty());
+    grandchild.pop_back();
+    EXPECT_TRUE(endsSoon(grandchild)) << "pid " << grandchild;
+  }
+}
+
+TEST(ProcessTest, LeftoversOfAFinishedChildAreEnded) {
+  // The grandchild lets go of the pipes, so the run ends with the child.
+  ProcessOutput run =
+      runProcess("/bin/sh", {"-c", "sleep 300 >/dev/null 2>&1 & echo $!"},
+                 ProcessOptions{});
+  EXPECT_EQ(statusText(run.status), "ok");
+  EXPECT_EQ(run.end, ProcessEnd::Exited);
+  ASSERT_FALSE(run.out.empty());
+  run.out.pop_back();
+  EXPECT_TRUE(endsSoon(run.out)) << "pid " << run.out;
+}
+
+TEST(ProcessTest, QuickChildFinishesWithinItsLimits) {
+  TestDir dir;
+  std::string out_path = dir.path() + "/out";
+  int out_fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(out_fd, 0);
+  ProcessOptions options;
+  options.stdout_fd = out_fd;
+  options.working_dir = dir.path();
+  options.time_limit = std::chrono::seconds(20);
+  int asked = 0;
+  options.cancelled = [&asked] {
+    ++asked;
+    return false;
+  };
+  ProcessOutput run =
+      runProcess("/bin/sh", {"-c", "pwd; echo err >&2; exit 4"}, options);
+  close(out_fd);
+  EXPECT_EQ(statusText(run.status), "exit status 4");
+  EXPECT_EQ(run.end, ProcessEnd::Exited);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "err\n");
+  EXPECT_EQ(fileText(out_path), dir.path() + "\n");
+  EXPECT_GT(asked, 0);
 }
 
 }  // namespace

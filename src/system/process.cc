@@ -1,19 +1,21 @@
-#include "server/process.h"
+#include "system/process.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-#include "server/errno_text.h"
+#include "system/errno_text.h"
 
 extern char** environ;
 
@@ -59,16 +61,71 @@ Status openPipe(Pipe& pipe) {
   return {};
 }
 
-// Reads both pipes until each reaches its end.
-void drain(int out_fd, std::string& out, int err_fd, std::string& err) {
-  pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+using Clock = std::chrono::steady_clock;
+
+// How often a cancellation hook is asked while nothing else happens.
+constexpr std::chrono::milliseconds kCancelPollInterval{100};
+// Without a process descriptor the child's end is looked for this often.
+constexpr std::chrono::milliseconds kExitPollInterval{20};
+
+// Whether the child has ended, leaving it to be reaped.
+bool hasExited(pid_t pid) {
+  siginfo_t info{};
+  if (::waitid(P_PID, static_cast<id_t>(pid), &info,
+               WEXITED | WNOHANG | WNOWAIT) != 0) {
+    return errno != EINTR;  // no such child any more: nothing to wait for
+  }
+  return info.si_pid == pid;
+}
+
+// The poll timeout until `deadline`, rounded up to whole milliseconds.
+int millisecondsUntil(Clock::time_point deadline) {
+  auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(
+      0, std::min<std::chrono::milliseconds::rep>(left.count(), 1 << 30)));
+}
+
+// Reads the child's pipes until both reach their end and the child has
+// ended, unless the deadline passes or the run is cancelled first; then the
+// child's process group is killed. The child is left to be reaped.
+ProcessEnd supervise(pid_t pid, int out_fd, std::string& out, int err_fd,
+                     std::string& err, const ProcessOptions& options) {
+  const bool limited = options.time_limit.count() > 0;
+  const Clock::time_point deadline =
+      limited ? Clock::now() + options.time_limit : Clock::time_point::max();
+  Fd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  pollfd fds[3] = {
+      {out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}, {pidfd.get(), POLLIN, 0}};
   std::string* sinks[2] = {&out, &err};
   int open = (out_fd >= 0) + (err_fd >= 0);
+  bool exited = false;
   char buffer[65536];
-  while (open > 0) {
-    if (::poll(fds, 2, -1) < 0) {
+  while (open > 0 || !exited) {
+    if (!exited && pidfd.get() < 0) exited = hasExited(pid);
+    if (open == 0 && exited) break;
+    if (options.cancelled && options.cancelled()) {
+      ::kill(-pid, SIGKILL);
+      return ProcessEnd::Cancelled;
+    }
+    if (limited && Clock::now() >= deadline) {
+      ::kill(-pid, SIGKILL);
+      return ProcessEnd::TimedOut;
+    }
+    int timeout = limited ? millisecondsUntil(deadline) : -1;
+    auto shorten = [&timeout](std::chrono::milliseconds interval) {
+      int ms = static_cast<int>(interval.count());
+      timeout = timeout < 0 ? ms : std::min(timeout, ms);
+    };
+    if (options.cancelled) shorten(kCancelPollInterval);
+    if (pidfd.get() < 0 && !exited) shorten(kExitPollInterval);
+    if (::poll(fds, 3, timeout) < 0) {
       if (errno == EINTR) continue;
-      return;
+      break;
+    }
+    if (fds[2].fd >= 0 && fds[2].revents != 0) {
+      exited = true;
+      fds[2].fd = -1;
     }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
@@ -82,6 +139,18 @@ void drain(int out_fd, std::string& out, int err_fd, std::string& err) {
       sinks[i]->append(buffer, static_cast<size_t>(n));
     }
   }
+  // Whatever the child left running in its group is of no use to anyone.
+  // The unreaped child still holds the group's number, so this reaches no
+  // stranger.
+  ::kill(-pid, SIGKILL);
+  return ProcessEnd::Exited;
+}
+
+std::string durationText(std::chrono::milliseconds duration) {
+  if (duration.count() % 1000 == 0) {
+    return std::to_string(duration.count() / 1000) + "s";
+  }
+  return std::to_string(duration.count()) + "ms";
 }
 
 Status waitFor(pid_t pid) {
@@ -107,9 +176,13 @@ Status waitFor(pid_t pid) {
 
 // Starts `path` with `argv`; on success `pid` names the child.
 Status spawn(const std::string& path, const std::vector<std::string>& argv,
-             int out_fd, int err_fd, pid_t& pid) {
+             int out_fd, int err_fd, const std::string& working_dir,
+             pid_t& pid) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  if (!working_dir.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, working_dir.c_str());
+  }
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
   if (err_fd >= 0) {
@@ -130,8 +203,12 @@ Status spawn(const std::string& path, const std::vector<std::string>& argv,
   posix_spawnattr_setsigmask(&attributes, &signals);
   sigaddset(&signals, SIGPIPE);
   posix_spawnattr_setsigdefault(&attributes, &signals);
-  posix_spawnattr_setflags(&attributes,
-                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  // A group of its own: a kill reaches whatever the child starts, and a
+  // terminal's Ctrl-C reaches us, who decide.
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK |
+                                            POSIX_SPAWN_SETSIGDEF |
+                                            POSIX_SPAWN_SETPGROUP);
 
   std::vector<char*> args;
   for (const std::string& arg : argv) {
@@ -175,7 +252,7 @@ Result<std::string> lookPath(std::string_view program) {
 
 ProcessOutput runProcess(std::string_view program,
                          const std::vector<std::string>& args,
-                         StderrMode stderr_mode) {
+                         const ProcessOptions& options) {
   ProcessOutput result;
   Result<std::string> path = lookPath(program);
   if (!path) {
@@ -183,14 +260,18 @@ ProcessOutput runProcess(std::string_view program,
     return result;
   }
   Pipe out, err;
-  if (Status s = openPipe(out); !s) return {{}, {}, s};
-  if (stderr_mode == StderrMode::Capture) {
+  if (options.stdout_fd < 0) {
+    if (Status s = openPipe(out); !s) return {{}, {}, s};
+  }
+  if (options.stderr_mode == StderrMode::Capture) {
     if (Status s = openPipe(err); !s) return {{}, {}, s};
   }
   std::vector<std::string> argv{std::string(program)};
   argv.insert(argv.end(), args.begin(), args.end());
   pid_t pid = 0;
-  Status started = spawn(*path, argv, out.write.get(), err.write.get(), pid);
+  int child_out = options.stdout_fd >= 0 ? options.stdout_fd : out.write.get();
+  Status started =
+      spawn(*path, argv, child_out, err.write.get(), options.working_dir, pid);
   // Our copies of the write ends must go, or the reads below never end.
   out.write.reset();
   err.write.reset();
@@ -198,9 +279,30 @@ ProcessOutput runProcess(std::string_view program,
     result.status = started;
     return result;
   }
-  drain(out.read.get(), result.out, err.read.get(), result.err);
-  result.status = waitFor(pid);
+  result.end = supervise(pid, out.read.get(), result.out, err.read.get(),
+                         result.err, options);
+  Status waited = waitFor(pid);
+  switch (result.end) {
+    case ProcessEnd::Exited:
+      result.status = waited;
+      break;
+    case ProcessEnd::TimedOut:
+      result.status =
+          Error("timed out after " + durationText(options.time_limit));
+      break;
+    case ProcessEnd::Cancelled:
+      result.status = Error("cancelled");
+      break;
+  }
   return result;
+}
+
+ProcessOutput runProcess(std::string_view program,
+                         const std::vector<std::string>& args,
+                         StderrMode stderr_mode) {
+  ProcessOptions options;
+  options.stderr_mode = stderr_mode;
+  return runProcess(program, args, options);
 }
 
 }  // namespace vitae

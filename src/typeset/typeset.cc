@@ -1,0 +1,136 @@
+#include "typeset/typeset.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string_view>
+#include <vector>
+
+#include "system/errno_text.h"
+#include "system/process.h"
+#include "typeset/diagnostic.h"
+
+namespace vitae {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using DiagnosticReader = std::string (*)(std::string_view);
+
+// The budget of one command: what is left of the run's wall time.
+ProcessOptions commandOptions(const TypesetLimits& limits,
+                              Clock::time_point deadline) {
+  ProcessOptions options;
+  options.cancelled = limits.cancelled;
+  if (limits.time_limit.count() > 0) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - Clock::now());
+    // Zero would mean no limit at all.
+    options.time_limit = std::max(left, std::chrono::milliseconds(1));
+  }
+  return options;
+}
+
+std::string durationText(std::chrono::milliseconds duration) {
+  if (duration.count() % 1000 == 0) {
+    return std::to_string(duration.count() / 1000) + "s";
+  }
+  return std::to_string(duration.count()) + "ms";
+}
+
+// The outcome of one finished command, named `program` in its messages.
+TypesetOutcome judge(std::string_view program, const ProcessOutput& run,
+                     DiagnosticReader read_diagnostic,
+                     const TypesetLimits& limits) {
+  TypesetOutcome outcome;
+  if (run.status) return outcome;
+  switch (run.end) {
+    case ProcessEnd::TimedOut:
+      // The command's share may have been smaller; what counts for the
+      // person is the run's limit.
+      outcome.end = TypesetEnd::TimedOut;
+      outcome.status =
+          Error("timed out after " + durationText(limits.time_limit))
+              .wrap(program);
+      return outcome;
+    case ProcessEnd::Cancelled:
+      outcome.end = TypesetEnd::Cancelled;
+      outcome.status = run.status.error().wrap(program);
+      return outcome;
+    case ProcessEnd::Exited:
+      break;
+  }
+  outcome.end = TypesetEnd::Failed;
+  outcome.diagnostic = read_diagnostic(run.err + run.out);
+  outcome.status = outcome.diagnostic.empty()
+                       ? run.status.error().wrap(program)
+                       : Error(outcome.diagnostic).wrap(program);
+  return outcome;
+}
+
+std::string folderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string baseName(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+TypesetOutcome typesetTypst(const std::string& source_path,
+                            const std::string& pdf_path,
+                            const TypesetLimits& limits) {
+  Clock::time_point deadline = Clock::now() + limits.time_limit;
+  ProcessOutput run = runProcess("typst", {"compile", source_path, pdf_path},
+                                 commandOptions(limits, deadline));
+  return judge("typst", run, firstTypstDiagnostic, limits);
+}
+
+TypesetOutcome typesetLout(const std::string& source_path,
+                           const std::string& pdf_path,
+                           const TypesetLimits& limits) {
+  Clock::time_point deadline = Clock::now() + limits.time_limit;
+  std::string ps_path = source_path + ".ps";
+  int ps =
+      ::open(ps_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (ps < 0) {
+    return {TypesetEnd::Failed,
+            Error("open " + baseName(ps_path) + ": " + errnoText(errno))
+                .wrap("lout"),
+            ""};
+  }
+  // Lout writes its cross-reference files into the working directory, so
+  // it runs in the source's folder and is given the name alone.
+  ProcessOptions lout_options = commandOptions(limits, deadline);
+  lout_options.stdout_fd = ps;
+  lout_options.working_dir = folderOf(source_path);
+  std::string name = baseName(source_path);
+  if (name[0] == '-') name = "./" + name;  // a name, not an option
+  ProcessOutput lout = runProcess("lout", {"-r3", name}, lout_options);
+  ::close(ps);
+  TypesetOutcome outcome = judge("lout", lout, firstLoutDiagnostic, limits);
+  if (outcome.end != TypesetEnd::Done) return outcome;
+  ProcessOutput ps2pdf =
+      runProcess("ps2pdf", {"-sPAPERSIZE=letter", ps_path, pdf_path},
+                 commandOptions(limits, deadline));
+  return judge("ps2pdf", ps2pdf, firstGhostscriptDiagnostic, limits);
+}
+
+}  // namespace
+
+TypesetOutcome typesetPdf(Typesetter typesetter, const std::string& source_path,
+                          const std::string& pdf_path,
+                          const TypesetLimits& limits) {
+  switch (typesetter) {
+    case Typesetter::Typst:
+      return typesetTypst(source_path, pdf_path, limits);
+    case Typesetter::Lout:
+      return typesetLout(source_path, pdf_path, limits);
+  }
+  return {TypesetEnd::Failed, Error("unknown typesetter"), ""};
+}
+
+}  // namespace vitae
