@@ -70,6 +70,8 @@ struct Start {
   bool at_start = true;
   bool in_number = false;
 
+  bool live() const { return at_start || in_number; }
+
   void see(char c) {
     if (c == ' ') return;
     if (isDigit(c) && (at_start || in_number)) {
@@ -81,144 +83,176 @@ struct Start {
   }
 };
 
+// The index of the first byte from `i` on that does not pass. Eight bytes
+// are looked up at a time: Pass is zero, so their entries or-ed together
+// are zero exactly when all eight pass.
+size_t passingRun(std::string_view text, size_t i, const Table& table) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t size = text.size();
+  auto at = [&](size_t k) { return static_cast<unsigned>(table[bytes[k]]); };
+  while (i + 8 <= size &&
+         (at(i) | at(i + 1) | at(i + 2) | at(i + 3) | at(i + 4) | at(i + 5) |
+          at(i + 6) | at(i + 7)) == 0) {
+    i += 8;
+  }
+  while (i < size && table[bytes[i]] == Act::Pass) ++i;
+  return i;
+}
+
+// The common loop of the escapes: runs of bytes that pass are copied whole,
+// and `step` handles each other byte, returning the index after what it
+// consumed. With `marks`, every character goes through `step` while marks
+// at the start of the text may still act; `table` tells what passes after
+// that.
+template <class Step>
+std::string escapeWith(std::string_view text, const Table& table, bool marks,
+                       Step step) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8 + 8);
+  Start start;
+  size_t i = 0;
+  if (marks) {
+    while (i < text.size() && start.live()) i = step(out, text, i, start);
+  }
+  while (i < text.size()) {
+    size_t run = i;
+    i = passingRun(text, i, table);
+    out.append(text.data() + run, i - run);
+    if (i < text.size()) i = step(out, text, i, start);
+  }
+  return out;
+}
+
 // ---- Typst ---------------------------------------------------------------
 
 constexpr Table kTypst = withC1(makeTable("\\#$@*_`<>[]~", "/-.+="));
+constexpr Table kTypstAfterStart = withC1(makeTable("\\#$@*_`<>[]~", "/-."));
 
-std::string typstText(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  Start start;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    switch (kTypst[static_cast<unsigned char>(c)]) {
-      case Act::Pass:
-        out += c;
-        break;
-      case Act::Wide:
-        if (isC1(text, i)) {
-          ++i;
-          c = ' ';
-        }
-        out += c;
-        break;
-      case Act::Escape:
-        out += '\\';
-        out += c;
-        break;
-      case Act::Blank:
+size_t typstStep(std::string& out, std::string_view text, size_t i,
+                 Start& start) {
+  char c = text[i];
+  switch (kTypst[static_cast<unsigned char>(c)]) {
+    case Act::Pass:
+      out += c;
+      break;
+    case Act::Wide:
+      if (isC1(text, i)) {
+        ++i;
         c = ' ';
-        out += c;
-        break;
-      case Act::Context: {
-        char n = next(text, i);
-        bool escape = false;
-        switch (c) {
-          case '/':
-            escape = start.at_start || n == '/' || n == '*';
-            break;
-          case '-':
-            escape = start.at_start || n == '-' || n == '?' ||
-                     (isDigit(n) && !(i > 0 && isAlnum(text[i - 1])));
-            break;
-          case '.':
-            escape = (start.in_number && endsMark(text, i)) || n == '.';
-            break;
-          default:
-            escape = start.at_start;
-            break;  // + =
-        }
-        if (escape) out += '\\';
-        out += c;
-        break;
       }
+      out += c;
+      break;
+    case Act::Escape:
+      out += '\\';
+      out += c;
+      break;
+    case Act::Blank:
+      c = ' ';
+      out += c;
+      break;
+    case Act::Context: {
+      char n = next(text, i);
+      bool escape = false;
+      switch (c) {
+        case '/':
+          escape = start.at_start || n == '/' || n == '*';
+          break;
+        case '-':
+          escape = start.at_start || n == '-' || n == '?' ||
+                   (isDigit(n) && !(i > 0 && isAlnum(text[i - 1])));
+          break;
+        case '.':
+          escape = (start.in_number && endsMark(text, i)) || n == '.';
+          break;
+        default:  // + =
+          escape = start.at_start;
+          break;
+      }
+      if (escape) out += '\\';
+      out += c;
+      break;
     }
-    start.see(c);
   }
-  return out;
+  start.see(c);
+  return i + 1;
 }
 
 // ---- Markdown ------------------------------------------------------------
 
 constexpr Table kMarkdown = withC1(makeTable("\\`*_[]<>#&|~", "-+=.)"));
+// After the start of a text only these act: the marks of lists and
+// headings pass.
+constexpr Table kMarkdownAfterStart = withC1(makeTable("\\`*_[]<>#&|~", ""));
 
-std::string markdownText(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  Start start;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    Act act = kMarkdown[static_cast<unsigned char>(c)];
-    if (act == Act::Wide && isC1(text, i)) {
-      ++i;
-      act = Act::Blank;
-    }
-    if (act == Act::Blank) c = ' ';
-    if (c == ' ' && start.at_start) continue;
-    switch (act) {
-      case Act::Escape:
-        out += '\\';
-        break;
-      case Act::Context:
-        if (c == '.' || c == ')' ? start.in_number && endsMark(text, i)
-                                 : start.at_start) {
-          out += '\\';
-        }
-        break;
-      default:
-        break;
-    }
-    out += c;
-    start.see(c);
+size_t markdownStep(std::string& out, std::string_view text, size_t i,
+                    Start& start) {
+  char c = text[i];
+  Act act = kMarkdown[static_cast<unsigned char>(c)];
+  if (act == Act::Wide && isC1(text, i)) {
+    ++i;
+    act = Act::Blank;
   }
-  return out;
+  if (act == Act::Blank) c = ' ';
+  if (c == ' ' && start.at_start) return i + 1;
+  switch (act) {
+    case Act::Escape:
+      out += '\\';
+      break;
+    case Act::Context:
+      if (c == '.' || c == ')' ? start.in_number && endsMark(text, i)
+                               : start.at_start) {
+        out += '\\';
+      }
+      break;
+    default:
+      break;
+  }
+  out += c;
+  start.see(c);
+  return i + 1;
 }
 
 // ---- HTML ----------------------------------------------------------------
 
 constexpr Table kHtml = withC1(makeTable("&<>\"'", "", true));
 
-std::string htmlText(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    switch (kHtml[static_cast<unsigned char>(c)]) {
-      case Act::Wide:
-        if (isC1(text, i)) {
-          ++i;
-          c = ' ';
-        }
-        out += c;
-        break;
-      case Act::Escape:
-        switch (c) {
-          case '&':
-            out += "&amp;";
-            break;
-          case '<':
-            out += "&lt;";
-            break;
-          case '>':
-            out += "&gt;";
-            break;
-          case '"':
-            out += "&quot;";
-            break;
-          default:
-            out += "&#39;";
-            break;
-        }
-        break;
-      case Act::Blank:
-        out += ' ';
-        break;
-      default:
-        out += c;
-        break;
-    }
+size_t htmlStep(std::string& out, std::string_view text, size_t i, Start&) {
+  char c = text[i];
+  switch (kHtml[static_cast<unsigned char>(c)]) {
+    case Act::Wide:
+      if (isC1(text, i)) {
+        ++i;
+        c = ' ';
+      }
+      out += c;
+      break;
+    case Act::Escape:
+      switch (c) {
+        case '&':
+          out += "&amp;";
+          break;
+        case '<':
+          out += "&lt;";
+          break;
+        case '>':
+          out += "&gt;";
+          break;
+        case '"':
+          out += "&quot;";
+          break;
+        default:
+          out += "&#39;";
+          break;
+      }
+      break;
+    case Act::Blank:
+      out += ' ';
+      break;
+    default:
+      out += c;
+      break;
   }
-  return out;
+  return i + 1;
 }
 
 // ---- Lout ----------------------------------------------------------------
@@ -334,9 +368,8 @@ void appendLoutWide(std::string& out, char32_t code, std::string_view text,
 }
 
 std::string loutText(std::string_view text, Unprintables* unprintable) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  for (size_t i = 0; i < text.size();) {
+  auto step = [unprintable](std::string& out, std::string_view text, size_t i,
+                            Start&) -> size_t {
     char c = text[i];
     switch (kLout[static_cast<unsigned char>(c)]) {
       case Act::Pass:
@@ -365,27 +398,36 @@ std::string loutText(std::string_view text, Unprintables* unprintable) {
         break;
       case Act::Wide:
         appendLoutWide(out, decodeUtf8(text, i), text, unprintable);
-        continue;
+        return i;
     }
-    ++i;
-  }
-  return out;
+    return i + 1;
+  };
+  return escapeWith(text, kLout, false, step);
 }
 
-// ---- mark-up escapes -----------------------------------------------------
+// ---- mark-up escapes ----------------------------------------------------
 
-std::string escapeChars(std::string_view text, std::string_view chars,
-                        std::string_view before, std::string_view after) {
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (char c : text) {
-    if (chars.find(c) == std::string_view::npos) {
-      escaped += c;
-    } else {
-      escaped.append(before).append(1, c).append(after);
-    }
-  }
-  return escaped;
+constexpr Table makeMarkupTable(std::string_view escape) {
+  Table table{};
+  for (char c : escape) table[static_cast<unsigned char>(c)] = Act::Escape;
+  return table;
+}
+constexpr Table kLoutMarkup = makeMarkupTable("/@|&");
+constexpr Table kTypstMarkup = makeMarkupTable("$@");
+
+size_t loutMarkupStep(std::string& out, std::string_view text, size_t i,
+                      Start&) {
+  out += '"';
+  out += text[i];
+  out += '"';
+  return i + 1;
+}
+
+size_t typstMarkupStep(std::string& out, std::string_view text, size_t i,
+                       Start&) {
+  out += '\\';
+  out += text[i];
+  return i + 1;
 }
 
 }  // namespace
@@ -395,7 +437,7 @@ std::string escapeLoutText(std::string_view text, Unprintables* unprintable) {
 }
 
 std::string escapeTypstText(std::string_view text, Unprintables*) {
-  return typstText(text);
+  return escapeWith(text, kTypstAfterStart, true, typstStep);
 }
 
 std::string escapeTypstString(std::string_view text, Unprintables*) {
@@ -409,19 +451,19 @@ std::string escapeTypstString(std::string_view text, Unprintables*) {
 }
 
 std::string escapeHtmlText(std::string_view text, Unprintables*) {
-  return htmlText(text);
+  return escapeWith(text, kHtml, false, htmlStep);
 }
 
 std::string escapeMarkdownText(std::string_view text, Unprintables*) {
-  return markdownText(text);
+  return escapeWith(text, kMarkdownAfterStart, true, markdownStep);
 }
 
 std::string escapeLoutMarkup(std::string_view text, Unprintables*) {
-  return escapeChars(text, "/@|&", "\"", "\"");
+  return escapeWith(text, kLoutMarkup, false, loutMarkupStep);
 }
 
 std::string escapeTypstMarkup(std::string_view text, Unprintables*) {
-  return escapeChars(text, "$@", "\\", "");
+  return escapeWith(text, kTypstMarkup, false, typstMarkupStep);
 }
 
 std::string escapeNothing(std::string_view text, Unprintables*) {
