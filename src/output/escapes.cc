@@ -454,6 +454,28 @@ std::string escapeHtmlText(std::string_view text, Unprintables*) {
   return escapeWith(text, kHtml, false, htmlStep);
 }
 
+std::string escapeHtmlLink(std::string_view text, Unprintables*) {
+  std::string link;
+  for (char c : text) {
+    if (c != '\t' && c != '\n' && c != '\r') link += c;
+  }
+  auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  size_t first = 0;
+  while (first < link.size() && blank(link[first])) ++first;
+  size_t last = link.size();
+  while (last > first && blank(link[last - 1])) --last;
+  link = link.substr(first, last - first);
+  size_t colon = link.find_first_of(":/?#");
+  if (colon != std::string::npos && link[colon] == ':') {
+    std::string scheme;
+    for (char c : link.substr(0, colon)) {
+      scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+    if (scheme != "http" && scheme != "https" && scheme != "mailto") return "";
+  }
+  return escapeHtmlText(link);
+}
+
 std::string escapeMarkdownText(std::string_view text, Unprintables*) {
   return escapeWith(text, kMarkdownAfterStart, true, markdownStep);
 }

@@ -48,6 +48,12 @@ std::string escapeTypstString(std::string_view text, Unprintables* = nullptr);
 // blanks.
 std::string escapeHtmlText(std::string_view text, Unprintables* = nullptr);
 
+// An HTML attribute that holds a link: the text without tabs, line breaks
+// and leading or trailing blanks and control characters (which browsers
+// drop from links), escaped as HTML text; empty when it names a scheme
+// other than http, https or mailto (javascript: and data: links run code).
+std::string escapeHtmlLink(std::string_view text, Unprintables* = nullptr);
+
 // CommonMark: a backslash goes before each of \ ` * _ [ ] < > # & | ~, and
 // at the start of the text before - + = and the ) or . that ends a leading
 // number. Blanks at the start are left out; line breaks, tabs and other

@@ -5,13 +5,15 @@ namespace {
 
 constexpr OutputKind kKinds[] = {
     {"t", "Typst", "resume.typ", "references.typ", &escapeTypstText,
-     &escapeTypstString, &escapeTypstMarkup, Typesetter::Typst, Reader::Typst},
+     &escapeTypstString, &escapeTypstText, &escapeTypstMarkup,
+     Typesetter::Typst, Reader::Typst},
     {"", "Lout", "resume.lout", "references.lout", &escapeLoutText,
-     &escapeLoutText, &escapeLoutMarkup, Typesetter::Lout, Reader::Lout},
+     &escapeLoutText, &escapeLoutText, &escapeLoutMarkup, Typesetter::Lout,
+     Reader::Lout},
     {"H", "HTML", "resume.html", "", &escapeHtmlText, &escapeHtmlText,
-     &escapeNothing, std::nullopt, Reader::Html5lib},
+     &escapeHtmlLink, &escapeNothing, std::nullopt, Reader::Html5lib},
     {"m", "Markdown", "resume.md", "", &escapeMarkdownText, &escapeMarkdownText,
-     &escapeNothing, std::nullopt, Reader::Cmark},
+     &escapeMarkdownText, &escapeNothing, std::nullopt, Reader::Cmark},
 };
 
 }  // namespace

@@ -27,7 +27,8 @@ struct OutputKind {
   std::string_view references_stem;  // "" when the kind has no references
   Escape text_escape;                // a résumé text, printed as written
   Escape string_escape;              // a résumé text inside a string literal
-  Escape markup_escape;              // "escape" when fields carry mark-up
+  Escape link_escape;    // a résumé text that is the target of a link
+  Escape markup_escape;  // "escape" when fields carry mark-up
   std::optional<Typesetter> typesetter;  // what makes a PDF of the output
   Reader reader;
 };

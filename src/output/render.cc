@@ -37,10 +37,12 @@ Status renderKind(const OutputKind& kind, std::ostream& out, bool references,
         }};
     (*funcs)["text"] = escapeFunction(nullptr, nullptr);
     (*funcs)["stringText"] = escapeFunction(nullptr, nullptr);
+    (*funcs)["linkText"] = escapeFunction(nullptr, nullptr);
   } else {
     (*funcs)["escape"] = escapeFunction(kind.text_escape, unprintable);
     (*funcs)["text"] = escapeFunction(kind.text_escape, unprintable);
     (*funcs)["stringText"] = escapeFunction(kind.string_escape, unprintable);
+    (*funcs)["linkText"] = escapeFunction(kind.link_escape, unprintable);
   }
   // A kind without a references page renders its résumé either way.
   std::string_view stem = references && !kind.references_stem.empty()

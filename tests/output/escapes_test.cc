@@ -92,6 +92,23 @@ TEST(EscapesTest, HtmlTextEscapesTheFiveCharacters) {
   expectAll(cases);
 }
 
+TEST(EscapesTest, HtmlLinkKeepsOnlyLinksThatRunNoCode) {
+  const Case cases[] = {
+      {&escapeHtmlLink, "https://example.com/a?b=1&c=\"2\"",
+       "https://example.com/a?b=1&amp;c=&quot;2&quot;"},
+      {&escapeHtmlLink, "  HTTP://x.y/ ", "HTTP://x.y/"},
+      {&escapeHtmlLink, "mailto:ann@example.com", "mailto:ann@example.com"},
+      {&escapeHtmlLink, "example.com/a:b", "example.com/a:b"},
+      {&escapeHtmlLink, "/path?x=a:b#c:d", "/path?x=a:b#c:d"},
+      {&escapeHtmlLink, "javascript:alert(1)", ""},
+      {&escapeHtmlLink, " Java\tScr\nipt:alert(1)", ""},
+      {&escapeHtmlLink, "\x01javascript:alert(1)", ""},
+      {&escapeHtmlLink, "data:text/html,<script>", ""},
+      {&escapeHtmlLink, "", ""},
+  };
+  expectAll(cases);
+}
+
 TEST(EscapesTest, MarkdownTextEscapesWhatActs) {
   const Case cases[] = {
       {&escapeMarkdownText, "C# *a* _b_ `c` [d](e) <1% & | ~ \\",

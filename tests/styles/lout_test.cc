@@ -3,11 +3,13 @@
 // the rules of the experience, military and references sections.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "lout_checker.h"
 #include "style_run.h"
+#include "typesetters.h"
 
 namespace vitae {
 namespace {
@@ -207,7 +209,8 @@ TEST(LoutStyleTest, ExperienceFollowsTheEmployerRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(experienceOnward(renderTextOk(withMarkup(c.options), c.json)), c.want);
+    EXPECT_EQ(experienceOnward(renderTextOk(withMarkup(c.options), c.json)),
+              c.want);
   }
 }
 
@@ -411,6 +414,43 @@ TEST_F(LoutCheckerTest, TellsTheTwoDocumentsApart) {
             std::vector<std::string>{
                 "line 32: @Name is defined as { @Center { Helvetica Bold 14p "
                 "} @Font { @Val } }"});
+}
+
+// The real Lout is the judge: every Lout output of the test résumés and the
+// example, with and without -markup, typesets without a complaint.
+TEST(LoutTypesetTest, RealLoutTypesetsEveryOutputCleanly) {
+  if (std::string missing = missingTypesetters(); !missing.empty()) {
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && std::string(ci) == "true") {
+      FAIL() << "typesetters missing:" << missing;
+    }
+    GTEST_SKIP() << "typesetters missing:" << missing;
+  }
+  const std::string example = sourcePath("examples/resume.json");
+  struct Case {
+    std::vector<std::string> options;
+    std::string input;
+  };
+  const Case cases[] = {
+      {{}, kRich},
+      {{"-r"}, kRich},
+      {{"-years-only=false"}, kRich},
+      {{"-markup"}, kRich},
+      {{"-markup", "-r"}, kRich},
+      {{}, kEmpty},
+      {{"-r"}, kEmpty},
+      {{}, example},
+      {{"-r"}, example},
+  };
+  for (const Case& c : cases) {
+    std::string name = c.input;
+    for (const std::string& option : c.options) name += " " + option;
+    SCOPED_TRACE(name);
+    std::string source = renderOk(c.options, c.input);
+    Typeset result = typeset(Reader::Lout, source);
+    EXPECT_TRUE(result.ok) << result.diagnostics;
+    EXPECT_NE(result.text.find("Page 1"), std::string::npos) << result.text;
+  }
 }
 
 }  // namespace
