@@ -111,13 +111,15 @@ TEST(HtmlStyleTest, EmptyResumeHasHeaderAndExperienceOnly) {
 }
 
 TEST(HtmlStyleTest, ReferencesFlagStillGivesTheResume) {
-  EXPECT_EQ(renderOk({"-markup", "-H", "-r"}, kRich), renderOk({"-markup", "-H"}, kRich));
+  EXPECT_EQ(renderOk({"-markup", "-H", "-r"}, kRich),
+            renderOk({"-markup", "-H"}, kRich));
 }
 
 TEST(HtmlStyleTest, MarkupInTheDataReachesThePage) {
   // Nothing is escaped: an ampersand and a tag in the data act as HTML,
   // and the telephone link keeps only the digits.
-  std::string page = renderTextOk({"-markup", "-H"}, R"({"basics": {"name": "A & B",
+  std::string page =
+      renderTextOk({"-markup", "-H"}, R"({"basics": {"name": "A & B",
       "phone": "(0) 12-34 x5", "summary": "Likes <em>tea</em>."}})");
   EXPECT_NE(page.find("<title>A Resume of A & B</title>"), std::string::npos);
   EXPECT_EQ(tree(page),

@@ -87,7 +87,8 @@ TEST(MarkdownStyleTest, EmptyResumeKeepsFixedHeadingsAndContactLines) {
 }
 
 TEST(MarkdownStyleTest, ReferencesFlagStillGivesTheResume) {
-  EXPECT_EQ(renderOk({"-markup", "-m", "-r"}, kRich), renderOk({"-markup", "-m"}, kRich));
+  EXPECT_EQ(renderOk({"-markup", "-m", "-r"}, kRich),
+            renderOk({"-markup", "-m"}, kRich));
 }
 
 TEST(MarkdownStyleTest, SectionsFollowTheirRules) {
@@ -239,7 +240,8 @@ TEST(MarkdownStyleTest, SectionsFollowTheirRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(treeFromExperience(renderTextOk(withMarkup(c.options), c.json)), c.want);
+    EXPECT_EQ(treeFromExperience(renderTextOk(withMarkup(c.options), c.json)),
+              c.want);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "typesetters.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -153,6 +154,9 @@ Typeset typeset(Reader reader, const std::string& source) {
   return {};
 }
 
+namespace {
+
+// Empty when every typesetter is installed, else what is missing.
 std::string missingTypesetters() {
   std::string missing;
   for (const std::string& tool :
@@ -166,6 +170,20 @@ std::string missingTypesetters() {
     missing = " python3-html5lib";
   }
   return missing;
+}
+
+}  // namespace
+
+bool typesettersInstalled() {
+  std::string missing = missingTypesetters();
+  if (missing.empty()) return true;
+  const char* ci = std::getenv("CI");
+  if (ci != nullptr && std::string(ci) == "true") {
+    ADD_FAILURE() << "typesetters missing:" << missing;
+  } else {
+    [&] { GTEST_SKIP() << "typesetters missing:" << missing; }();
+  }
+  return false;
 }
 
 std::string comparable(std::string_view text) {

@@ -20,8 +20,9 @@ struct Typeset {
 // Typesets `source` with the typesetter of its kind in a scratch folder.
 Typeset typeset(Reader reader, const std::string& source);
 
-// Empty when every typesetter is installed, else what is missing.
-std::string missingTypesetters();
+// Whether every typesetter is installed. When one is missing the calling
+// test fails under CI=true and is skipped otherwise; it should then return.
+bool typesettersInstalled();
 
 // `text` in a form that survives typesetting: white space, control
 // characters and soft hyphens left out, letters
