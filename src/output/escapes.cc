@@ -125,6 +125,19 @@ std::string escapeWith(std::string_view text, const Table& table, bool marks,
 
 // ---- Typst ---------------------------------------------------------------
 
+// Whether `text` is one web address and nothing else: http:// or https://
+// followed by at least one character, with no blank or control character.
+bool isWebAddress(std::string_view text) {
+  size_t scheme = text.starts_with("https://")  ? 8
+                  : text.starts_with("http://") ? 7
+                                                : 0;
+  if (scheme == 0 || text.size() == scheme) return false;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F) return false;
+  }
+  return true;
+}
+
 constexpr Table kTypst = withC1(makeTable("\\#$@*_`<>[]~", "/-.+="));
 constexpr Table kTypstAfterStart = withC1(makeTable("\\#$@*_`<>[]~", "/-."));
 
@@ -437,6 +450,11 @@ std::string escapeLoutText(std::string_view text, Unprintables* unprintable) {
 }
 
 std::string escapeTypstText(std::string_view text, Unprintables*) {
+  if (isWebAddress(text)) {
+    // Typst makes a link of an address in mark-up; a link() call keeps that
+    // without letting the address's characters act.
+    return "#{link(\"" + escapeTypstString(text) + "\")}";
+  }
   return escapeWith(text, kTypstAfterStart, true, typstStep);
 }
 

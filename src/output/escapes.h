@@ -37,7 +37,9 @@ std::string escapeLoutText(std::string_view text,
 // and before each character that would start mark-up where it stands: / of
 // // and /*, - of -- -? and a minus sign, . of ..., and at the start of
 // the text (after blanks) - + = / and the full stop of "1.". Quotes stay,
-// for Typst to curl. Control characters become blanks.
+// for Typst to curl. Control characters become blanks. A text that is one
+// web address (http:// or https://, no blanks) becomes a link() call, so
+// that it stays a link as Typst makes of addresses in mark-up.
 std::string escapeTypstText(std::string_view text, Unprintables* = nullptr);
 
 // The inside of a Typst string literal: a backslash goes before \ and ".

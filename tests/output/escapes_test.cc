@@ -46,8 +46,12 @@ TEST(EscapesTest, TypstTextEscapesWhatActsWhereItStands) {
       // Slashes, hyphens and full stops only where they would act.
       {&escapeTypstText, "Ruby/Rails // CSS /* x",
        "Ruby/Rails \\// CSS \\/\\* x"},
-      {&escapeTypstText, "https://example.com/a#b",
-       "https:\\//example.com/a\\#b"},
+      {&escapeTypstText, "see https://example.com/a#b",
+       "see https:\\//example.com/a\\#b"},
+      // A text that is one web address stays a link.
+      {&escapeTypstText, "https://example.com/a#b_[c]\"d\"",
+       "#{link(\"https://example.com/a#b_[c]\\\"d\\\"\")}"},
+      {&escapeTypstText, "http://", "http:\\//"},
       {&escapeTypstText, "a-b a--b a---b -?x -5 (-5 x-5 555-0142",
        "a-b a\\--b a\\-\\--b \\-?x \\-5 (\\-5 x-5 555-0142"},
       {&escapeTypstText, "3.5 and... v1.2", "3.5 and\\.\\.. v1.2"},
