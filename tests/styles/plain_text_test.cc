@@ -69,37 +69,44 @@ std::string resumeWith(std::string_view text) {
 // One rendering: the options of the run and the kind they choose.
 struct Rendering {
   std::string name;
-  std::vector<std::string> options;
+  std::vector<std::string> options;  // the kind's own switch comes first
   const OutputKind* kind;
 };
 
+// Every kind's résumé, and references page where it has one, in every
+// style that has them; Typst also with every switch the templates read.
 std::vector<Rendering> renderings() {
-  const std::vector<std::string> includes = {
+  const std::vector<std::string> twocol_switches = {
       "-include-references", "-include-interests", "-include-achievements",
       "-include-skills"};
-  std::vector<std::string> twocol = {"-t", "-style", "twocol"};
-  std::vector<std::string> twocolcomp = {"-t", "-style", "twocolcomp"};
-  twocol.insert(twocol.end(), includes.begin(), includes.end());
-  twocolcomp.insert(twocolcomp.end(), includes.begin(), includes.end());
-  std::vector<std::string> twocol_dates = twocol;
-  twocol_dates.insert(twocol_dates.end(),
-                      {"-show-dates", "-limit-history", "2015-01-01"});
-  return {
-      {"typst", {"-t"}, &typstKind()},
-      {"typst limited",
-       {"-t", "-show-dates", "-years-only=false", "-limit-history",
-        "2015-01-01"},
-       &typstKind()},
-      {"typst references", {"-t", "-r"}, &typstKind()},
-      {"twocol", twocol, &typstKind()},
-      {"twocol limited", twocol_dates, &typstKind()},
-      {"twocolcomp", twocolcomp, &typstKind()},
-      {"twocol references", {"-t", "-r", "-style", "twocol"}, &typstKind()},
-      {"lout", {"-years-only=false"}, &loutKind()},
-      {"lout references", {"-r"}, &loutKind()},
-      {"markdown", {"-m", "-years-only=false"}, &markdownKind()},
-      {"html", {"-H"}, &htmlKind()},
+  const std::vector<std::string> limited = {"-show-dates", "-years-only=false",
+                                            "-limit-history", "2015-01-01"};
+  auto join = [](std::vector<std::string> a,
+                 const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
   };
+  std::vector<Rendering> all;
+  for (const OutputKind& kind : outputKinds()) {
+    std::vector<std::string> own;
+    if (!kind.flag.empty()) own.push_back("-" + std::string(kind.flag));
+    std::string name(kind.name);
+    all.push_back({name, join(own, {"-years-only=false"}), &kind});
+    if (!kind.references_stem.empty()) {
+      all.push_back({name + " references", join(own, {"-r"}), &kind});
+    }
+    if (&kind != &typstKind()) continue;
+    all.push_back({name + " limited", join(own, limited), &kind});
+    for (std::string style : {"twocol", "twocolcomp"}) {
+      std::vector<std::string> options =
+          join(join(own, {"-style", style}), twocol_switches);
+      all.push_back({style, options, &kind});
+      all.push_back({style + " limited", join(options, limited), &kind});
+      all.push_back(
+          {style + " references", join(own, {"-r", "-style", style}), &kind});
+    }
+  }
+  return all;
 }
 
 // What a reader sees of `json` rendered by `run`, checked to have rendered
