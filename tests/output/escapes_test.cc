@@ -155,6 +155,7 @@ TEST(EscapesTest, LoutTextQuotesSpecialsAndTranscodesToLatin1) {
        "d",
        "a b c d"},
       {&escapeLoutText, "bad \xff byte", "bad ? byte"},
+      {&escapeLoutText, "cut \xe5\x8c", "cut ??"},
   };
   expectAll(cases);
 }
