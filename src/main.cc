@@ -8,9 +8,9 @@
 #include "cli/one_shot.h"
 #include "cli/options.h"
 #include "cli/output.h"
+#include "cli/serve.h"
 #include "output/render.h"
 #include "output/styles.h"
-#include "server/server.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   Config config = vitae::configFromOptions(options, *style);
 
   if (!options.Bind.empty()) {
-    vitae::Status served = vitae::run(options.Bind, config);
+    vitae::Status served = vitae::serve(argv, options.Bind, config);
     return served ? 0 : panic(served.error());
   }
   auto output =
