@@ -15,7 +15,9 @@ enum class Act : std::uint8_t {
   Escape,   // always escaped
   Context,  // escaped or not depending on its neighbours
   Blank,    // a control character: written as a blank
-  Wide,     // Lout only: the first byte of a multi-byte UTF-8 sequence
+  Wide,     // the first byte of a UTF-8 sequence that the escape reads
+            // whole: every one for Lout, that of U+0080 to U+00BF (where the
+            // C1 control characters lie) for the others
 };
 
 using Table = std::array<Act, 256>;
