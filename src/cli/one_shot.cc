@@ -1,6 +1,7 @@
 #include "cli/one_shot.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,7 +10,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/input_note.h"
 #include "engine/literal.h"
+#include "output/resume_view.h"
 #include "resume/decode.h"
 #include "resume/json_tree.h"
 
@@ -28,6 +31,12 @@ Error systemError(std::string_view op, const std::string& name, int error) {
 
 Result<std::string> readAll(int fd, const std::string& name) {
   std::string bytes;
+  // A file's size is known: holding it in one allocation of that size
+  // keeps the copies that growing would make out of the peak memory.
+  struct stat status;
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    bytes.reserve(static_cast<std::size_t>(status.st_size));
+  }
   char buffer[1 << 16];
   while (true) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -81,11 +90,17 @@ bool findText(const JsonNode& node, const Accept& accept,
 }  // namespace
 
 Status noServer(const Renderer& renderer, const std::vector<std::string>& args,
-                std::ostream& out, std::vector<std::string>* warnings) {
+                std::ostream& out, RunNote* note,
+                std::vector<std::string>* warnings) {
   Result<std::string> bytes = readInput(args);
   if (!bytes) return bytes.error().wrap("reading file");
-  Result<Resume> resume = decodeResume(*bytes);
-  if (!resume) return resume.error().wrap("unmarshalling");
+  std::vector<UnknownKey> unknown;
+  Result<Resume> decoded = decodeResume(*bytes, &unknown);
+  if (!decoded) return decoded.error().wrap("unmarshalling");
+  // The process ends after this run and drops its memory whole; freeing a
+  // large résumé piece by piece first would only add to the run's time.
+  const Resume* resume = new Resume(std::move(*decoded));
+  ResumeReadLog read;
   Unprintables unprintable;
   Status rendered = renderer(out, *resume, &unprintable);
   if (warnings != nullptr) {
@@ -98,6 +113,10 @@ Status noServer(const Renderer& renderer, const std::vector<std::string>& args,
     }
   }
   if (!rendered) return rendered.error().wrap("rendering");
+  if (note != nullptr) {
+    note->text = inputNote(unknown, *resume, note->sections ? &read : nullptr,
+                           note->style);
+  }
   return {};
 }
 

@@ -18,13 +18,23 @@ namespace vitae {
 using Renderer =
     std::function<Status(std::ostream&, const Resume&, Unprintables*)>;
 
+// What a run tells beside its output about the input it did not use.
+struct RunNote {
+  std::string style;     // the style's name, for the note
+  bool sections = true;  // whether to note sections the style leaves out
+  std::string text;      // filled by noServer(): inputNote()'s lines
+};
+
 // Reads the file named by args[0] (or standard input when `args` is empty),
 // decodes it and renders it with `renderer` into `out`. Failures come back
 // wrapped as "reading file: ...", "unmarshalling: ..." or "rendering: ...".
-// For each character the rendering could not print, one line is added to
-// `warnings` (when given) naming the input's field and the character.
+// Meant for a process that ends after it: the decoded résumé is never
+// freed.
+// With `note`, a successful run leaves its note in note->text. For each
+// character the rendering could not print, one line is added to `warnings`
+// (when given) naming the input's field and the character.
 Status noServer(const Renderer& renderer, const std::vector<std::string>& args,
-                std::ostream& out,
+                std::ostream& out, RunNote* note = nullptr,
                 std::vector<std::string>* warnings = nullptr);
 
 // The warning line for a character that could not be printed, naming the

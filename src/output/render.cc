@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/template.h"
+#include "output/resume_view.h"
 #include "funcmap/func_map.h"
 
 namespace vitae {
@@ -33,6 +34,8 @@ Status renderKind(const OutputKind& kind, std::ostream& out, bool references,
           if (args[0].kind() != engine::Value::Kind::Text) {
             throw std::invalid_argument("escape takes a text");
           }
+          // A kind that escapes nothing hands the argument back uncopied.
+          if (escape == &escapeNothing) return args[0];
           return engine::Value(escape(args[0].asText(), nullptr));
         }};
     (*funcs)["text"] = escapeFunction(nullptr, nullptr);

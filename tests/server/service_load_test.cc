@@ -11,20 +11,13 @@
 #include <sstream>
 
 #include "http_client.h"
-#include "system/process.h"
 #include "service_process.h"
+#include "support/files.h"
 #include "support/test_dir.h"
+#include "system/process.h"
 
 namespace vitae {
 namespace {
-
-std::string sourceFile(const std::string& path) {
-  std::ifstream in(std::string(VITAE_SOURCE_DIR) + "/" + path,
-                   std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The service's peak resident memory so far, in KiB, or -1.
 long peakMemoryKib(pid_t pid) {
@@ -62,7 +55,7 @@ TEST(ServiceLoadTest, SixtyFourConcurrentPdfPosts) {
   ServiceProcess service(
       ServiceOptions{bin.path() + ":/usr/bin:/bin", tmp.path(), {}, ""});
   ASSERT_TRUE(service.ready()) << service.log();
-  const std::string resume = sourceFile("examples/resume.json");
+  const std::string resume = fileText(sourcePath("examples/resume.json"));
   ASSERT_FALSE(resume.empty());
 
   constexpr int kPosts = 64;

@@ -13,6 +13,7 @@
 #include "resume/decode.h"
 #include "service_process.h"
 #include "sha256.h"
+#include "support/files.h"
 #include "support/test_dir.h"
 
 namespace vitae {
@@ -22,14 +23,6 @@ const char kResume[] =
     R"({"basics": {"name": "Ada Lovelace", "label": "Analyst"},
         "work": [{"company": "Engines Ltd", "position": "Analyst",
                   "startDate": "2015-01-01", "endDate": "current"}]})";
-
-std::string sourceFile(const std::string& path) {
-  std::ifstream in(std::string(VITAE_SOURCE_DIR) + "/" + path,
-                   std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // A typst stand-in: "fonts" and "compile" do what the test asks.
 std::string fakeTypst(std::string_view fonts, std::string_view compile) {
@@ -78,7 +71,7 @@ std::vector<FormPart> formWith(std::string file,
 TEST(ServiceTest, ServesThePageTheListsAndTheScript) {
   RunningService setup(fakeTypst(kFonts, kCompile));
   ASSERT_TRUE(setup.service->ready()) << setup.service->log();
-  const std::string page = sourceFile("src/server/assets/index.html");
+  const std::string page = fileText(sourcePath("src/server/assets/index.html"));
   const std::string fonts =
       "<option value=\"Alpha\">Alpha</option><option value=\"Beta\">Beta"
       "</option><option value=\"\"></option><option value=\"Gamma\">Gamma"
@@ -140,7 +133,8 @@ TEST(ServiceTest, StartsWithoutTypstAndSaysWhy) {
   EXPECT_EQ(typeOf(fonts), "-");
   HttpReply page = sendRequest(setup.port(), "GET", "/");
   EXPECT_EQ(page.status, 500);
-  EXPECT_EQ(page.body, why + sourceFile("src/server/assets/index.html"));
+  EXPECT_EQ(page.body,
+            why + fileText(sourcePath("src/server/assets/index.html")));
   EXPECT_EQ(typeOf(page), "text/plain; charset=utf-8");
   HttpReply head = sendRequest(setup.port(), "HEAD", "/");
   EXPECT_EQ(head.status, 200);
@@ -226,6 +220,31 @@ TEST(ServiceTest, RendersThePostedResumeThroughTypst) {
   EXPECT_EQ(setup.tmp.listing(), "");
   setup.service->stop();
   EXPECT_EQ(setup.service->log(), "");
+}
+
+// A résumé in the JSON Resume spellings renders; what it leaves unused is
+// not logged, and an unreadable date is logged with its place.
+TEST(ServiceTest, JsonResumeInputRendersAndUnusedKeysAreNotLogged) {
+  RunningService setup(fakeTypst(kFonts, kCompile));
+  ASSERT_TRUE(setup.service->ready()) << setup.service->log();
+  const std::string resume =
+      R"({"basics": {"name": "Ada Lovelace", "nmae": "x"},
+          "work": [{"name": "Engines Ltd", "position": "Analyst",
+                    "startDate": "2015-03", "endDate": "Present"}],
+          "projects": [{"name": "Difference Engine"}]})";
+  HttpReply reply = postForm(setup.port(), "/render", formWith(resume));
+  ASSERT_TRUE(reply.ok) << reply.error;
+  EXPECT_EQ(reply.status, 200) << setup.service->log();
+  EXPECT_NE(reply.body.find("Engines Ltd"), std::string::npos);
+
+  HttpReply bad = postForm(
+      setup.port(), "/render",
+      formWith(R"({"work": [{"name": "A", "startDate": "2024-09-31"}]})"));
+  EXPECT_EQ(bad.status, 500);
+  setup.service->stop();
+  EXPECT_EQ(setup.service->logMessages(),
+            std::vector<std::string>{"error unmarshalling: work[0].startDate: "
+                                     "2024-09-31: day out of range"});
 }
 
 TEST(ServiceTest, FontFieldsCannotLeaveTheirTypstString) {
@@ -417,7 +436,7 @@ TEST(ServiceTest, ConcurrentPostsGetTheirOwnFiles) {
 TEST(ServiceTest, RealTypstMakesAPdfInEveryStyle) {
   std::string typst = realTypst();
   if (typst.empty()) GTEST_SKIP() << "tools/typst is not installed";
-  std::string resume = sourceFile("examples/resume.json");
+  std::string resume = fileText(sourcePath("examples/resume.json"));
   ASSERT_FALSE(resume.empty());
   for (std::string style : {"default", "twocol", "twocolcomp"}) {
     SCOPED_TRACE(style);

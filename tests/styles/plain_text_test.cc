@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "output/kinds.h"
-#include "style_run.h"
+#include "support/program_run.h"
 #include "typesetters.h"
 
 namespace vitae {
@@ -115,7 +115,7 @@ std::string seen(const Rendering& run, const std::string& json,
                  const std::string& warnings = "") {
   ProgramRun vitae = runVitaeOnText(run.options, json);
   EXPECT_EQ(vitae.status, 0) << vitae.err;
-  EXPECT_EQ(vitae.err, warnings);
+  EXPECT_EQ(withoutNotes(vitae.err), warnings);
   Typeset result = typeset(run.kind->reader, vitae.out);
   EXPECT_TRUE(result.ok) << result.diagnostics << "\n" << vitae.out;
   return comparable(result.text);
