@@ -25,7 +25,8 @@ using Unprintables = std::vector<Unprintable>;
 // full stop, apostrophe or comma after the same character is quoted so that
 // the font joins no pair into a dash, ellipsis or quote; a grave
 // accent and the typographic characters that Lout's fonts hold outside
-// Latin-1 (’ ‘ “ ” – — • … and a few more) are written as @Char; other
+// Latin-1 (’ ‘ “ ” – — • … and a few more) are written as @Char, Greek
+// letters, arrows and mathematical signs (α ≤ → ∞ ™) as @Sym; other
 // characters up to U+00FF are written as their Latin-1 byte, U+00A0 as the
 // unbreakable space ~. Any other character becomes "?" and, when
 // `unprintable` is given, is added to it with its text. Control characters

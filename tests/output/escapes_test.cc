@@ -156,17 +156,20 @@ TEST(EscapesTest, LoutTextQuotesSpecialsAndTranscodesToLatin1) {
        "a b c d"},
       {&escapeLoutText, "bad \xff byte", "bad ? byte"},
       {&escapeLoutText, "cut \xe5\x8c", "cut ??"},
+      {&escapeLoutText, "α ≤ → ∞ ™",
+       "{@Sym alpha} {@Sym lessequal} {@Sym arrowright} {@Sym infinity} "
+       "{@Sym trademarkserif}"},
   };
   expectAll(cases);
 }
 
 TEST(EscapesTest, LoutTextReportsEachUnprintableCharacterOnce) {
   Unprintables unprintable;
-  escapeLoutText("北京 北 €", &unprintable);
+  escapeLoutText("北京 北 € ™", &unprintable);
   escapeLoutText("José", &unprintable);
-  EXPECT_EQ(unprintable, (Unprintables{{"北京 北 €", U'北'},
-                                       {"北京 北 €", U'京'},
-                                       {"北京 北 €", U'€'}}));
+  EXPECT_EQ(unprintable, (Unprintables{{"北京 北 € ™", U'北'},
+                                       {"北京 北 € ™", U'京'},
+                                       {"北京 北 € ™", U'€'}}));
 }
 
 }  // namespace

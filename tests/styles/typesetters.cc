@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/literal.h"
-#include "style_run.h"
+#include "support/program_run.h"
 
 namespace vitae {
 namespace {
@@ -195,6 +195,11 @@ std::string comparable(std::string_view text) {
     }
     if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
       c += 0x20;
+    // Glyphs that text extraction names by another code point.
+    if (c == 0x03BC) c = 0xB5;    // mu: micro sign
+    if (c == 0x2206) c = 0x0394;  // increment: Delta
+    if (c == 0x2126) c = 0x03A9;  // ohm sign: Omega
+    if (c == 0xF6DB) c = 0x2122;  // Symbol's trademarkserif
     if (c == 0x2018 || c == 0x2019) c = '\'';
     if (c == 0x201C || c == 0x201D) c = '"';
     if (c == 0xFB01) {
