@@ -553,6 +553,48 @@ size_t typstMarkupStep(std::string& out, std::string_view text, size_t i,
 
 }  // namespace
 
+namespace {
+
+// Whether a text passes `table` whole and its first byte cannot be a mark
+// of the start (a blank, a digit or a byte `start_table` does not pass).
+bool passesWhole(std::string_view text, const Table& table,
+                 const Table* start_table) {
+  if (start_table != nullptr && !text.empty()) {
+    unsigned char first = static_cast<unsigned char>(text[0]);
+    if ((*start_table)[first] != Act::Pass || first == ' ' ||
+        isDigit(text[0])) {
+      return false;
+    }
+  }
+  return passingRun(text, 0, table) == text.size();
+}
+
+}  // namespace
+
+bool typstTextUnchanged(std::string_view text) {
+  return !isWebAddress(text) && passesWhole(text, kTypstAfterStart, &kTypst);
+}
+
+bool loutTextUnchanged(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (kLout[static_cast<unsigned char>(c)] == Act::Pass) continue;
+    // A hyphen, full stop, comma or apostrophe is quoted only after its
+    // like.
+    bool paired = c == '-' || c == '.' || c == ',' || c == '\'';
+    if (!paired || (i > 0 && text[i - 1] == c)) return false;
+  }
+  return true;
+}
+
+bool htmlTextUnchanged(std::string_view text) {
+  return passesWhole(text, kHtml, nullptr);
+}
+
+bool markdownTextUnchanged(std::string_view text) {
+  return passesWhole(text, kMarkdownAfterStart, &kMarkdown);
+}
+
 std::string escapeLoutText(std::string_view text, Unprintables* unprintable) {
   return loutText(text, unprintable);
 }

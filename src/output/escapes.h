@@ -63,6 +63,14 @@ std::string escapeHtmlLink(std::string_view text, Unprintables* = nullptr);
 // control characters become blanks, so that the text stays in its block.
 std::string escapeMarkdownText(std::string_view text, Unprintables* = nullptr);
 
+// Whether the text escape of that kind would return `text` as it is, found
+// by a look at each byte, without copying: callers can then keep the text
+// they have. False answers may be conservative.
+bool typstTextUnchanged(std::string_view text);
+bool loutTextUnchanged(std::string_view text);
+bool htmlTextUnchanged(std::string_view text);
+bool markdownTextUnchanged(std::string_view text);
+
 // Mark-up escapes. Lout: each of / @ | & becomes the same character in
 // double quotes. Typst: $ becomes \$ and @ becomes \@. Markdown and HTML:
 // the text unchanged.

@@ -5,15 +5,17 @@ namespace {
 
 constexpr OutputKind kKinds[] = {
     {"t", "Typst", "resume.typ", "references.typ", &escapeTypstText,
-     &escapeTypstString, &escapeTypstText, &escapeTypstMarkup,
-     Typesetter::Typst, Reader::Typst},
+     &typstTextUnchanged, &escapeTypstString, &escapeTypstText,
+     &escapeTypstMarkup, Typesetter::Typst, Reader::Typst},
     {"", "Lout", "resume.lout", "references.lout", &escapeLoutText,
-     &escapeLoutText, &escapeLoutText, &escapeLoutMarkup, Typesetter::Lout,
-     Reader::Lout},
-    {"H", "HTML", "resume.html", "", &escapeHtmlText, &escapeHtmlText,
-     &escapeHtmlLink, &escapeNothing, std::nullopt, Reader::Html5lib},
-    {"m", "Markdown", "resume.md", "", &escapeMarkdownText, &escapeMarkdownText,
-     &escapeMarkdownText, &escapeNothing, std::nullopt, Reader::Cmark},
+     &loutTextUnchanged, &escapeLoutText, &escapeLoutText, &escapeLoutMarkup,
+     Typesetter::Lout, Reader::Lout},
+    {"H", "HTML", "resume.html", "", &escapeHtmlText, &htmlTextUnchanged,
+     &escapeHtmlText, &escapeHtmlLink, &escapeNothing, std::nullopt,
+     Reader::Html5lib},
+    {"m", "Markdown", "resume.md", "", &escapeMarkdownText,
+     &markdownTextUnchanged, &escapeMarkdownText, &escapeMarkdownText,
+     &escapeNothing, std::nullopt, Reader::Cmark},
 };
 
 }  // namespace

@@ -13,6 +13,8 @@
 
 namespace vitae {
 
+// Whether an escape would return a text as it is.
+using Unchanged = bool (*)(std::string_view text);
 using Escape = std::string (*)(std::string_view text,
                                Unprintables* unprintable);
 
@@ -26,9 +28,10 @@ struct OutputKind {
   std::string_view resume_stem;      // template file without ".tmpl"
   std::string_view references_stem;  // "" when the kind has no references
   Escape text_escape;                // a résumé text, printed as written
-  Escape string_escape;              // a résumé text inside a string literal
-  Escape link_escape;    // a résumé text that is the target of a link
-  Escape markup_escape;  // "escape" when fields carry mark-up
+  Unchanged text_unchanged;  // whether text_escape keeps a text as it is
+  Escape string_escape;      // a résumé text inside a string literal
+  Escape link_escape;        // a résumé text that is the target of a link
+  Escape markup_escape;      // "escape" when fields carry mark-up
   std::optional<Typesetter> typesetter;  // what makes a PDF of the output
   Reader reader;
 };

@@ -3,20 +3,26 @@
 #include <string>
 
 #include "engine/template.h"
-#include "output/resume_view.h"
 #include "funcmap/func_map.h"
+#include "output/resume_view.h"
 
 namespace vitae {
 namespace {
 
 // A template function of one argument that applies `escape` to the text of
-// the argument, or with no escape hands the argument back as it is.
-engine::Function escapeFunction(Escape escape, Unprintables* unprintable) {
+// the argument, or with no escape hands the argument back as it is. A text
+// that `unchanged` finds the escape would keep is handed back uncopied.
+engine::Function escapeFunction(Escape escape, Unchanged unchanged,
+                                Unprintables* unprintable) {
   return engine::Function{
-      1, [escape, unprintable](std::span<const engine::Value> args) {
+      1,
+      [escape, unchanged,
+       unprintable](std::span<const engine::Value> args) -> engine::Value {
         if (escape == nullptr) return args[0];
         if (args[0].kind() == engine::Value::Kind::Text) {
-          return engine::Value(escape(args[0].asText(), unprintable));
+          std::string_view text = args[0].asText();
+          if (unchanged != nullptr && unchanged(text)) return args[0];
+          return engine::Value(escape(text, unprintable));
         }
         return engine::Value(escape(engine::toText(args[0]), unprintable));
       }};
@@ -38,14 +44,18 @@ Status renderKind(const OutputKind& kind, std::ostream& out, bool references,
           if (escape == &escapeNothing) return args[0];
           return engine::Value(escape(args[0].asText(), nullptr));
         }};
-    (*funcs)["text"] = escapeFunction(nullptr, nullptr);
-    (*funcs)["stringText"] = escapeFunction(nullptr, nullptr);
-    (*funcs)["linkText"] = escapeFunction(nullptr, nullptr);
+    (*funcs)["text"] = escapeFunction(nullptr, nullptr, nullptr);
+    (*funcs)["stringText"] = escapeFunction(nullptr, nullptr, nullptr);
+    (*funcs)["linkText"] = escapeFunction(nullptr, nullptr, nullptr);
   } else {
-    (*funcs)["escape"] = escapeFunction(kind.text_escape, unprintable);
-    (*funcs)["text"] = escapeFunction(kind.text_escape, unprintable);
-    (*funcs)["stringText"] = escapeFunction(kind.string_escape, unprintable);
-    (*funcs)["linkText"] = escapeFunction(kind.link_escape, unprintable);
+    (*funcs)["escape"] =
+        escapeFunction(kind.text_escape, kind.text_unchanged, unprintable);
+    (*funcs)["text"] =
+        escapeFunction(kind.text_escape, kind.text_unchanged, unprintable);
+    (*funcs)["stringText"] =
+        escapeFunction(kind.string_escape, nullptr, unprintable);
+    (*funcs)["linkText"] =
+        escapeFunction(kind.link_escape, nullptr, unprintable);
   }
   // A kind without a references page renders its résumé either way.
   std::string_view stem = references && !kind.references_stem.empty()

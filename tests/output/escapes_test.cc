@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <span>
+
+#include "output/kinds.h"
 
 namespace vitae {
 namespace {
@@ -170,6 +173,44 @@ TEST(EscapesTest, LoutTextReportsEachUnprintableCharacterOnce) {
   EXPECT_EQ(unprintable, (Unprintables{{"北京 北 € ™", U'北'},
                                        {"北京 北 € ™", U'京'},
                                        {"北京 北 € ™", U'€'}}));
+}
+
+// A text the quick check passes must come out of the escape as it went in,
+// and ordinary words must pass it, or the check saves nothing.
+TEST(EscapesTest, UnchangedAgreesWithTheTextEscape) {
+  std::vector<std::string> texts = {"Senior engineer, platform team",
+                                    "",
+                                    "3.5",
+                                    "- item",
+                                    " lead",
+                                    "1. one",
+                                    "a--b",
+                                    "https://x.y",
+                                    "José",
+                                    "R&D",
+                                    "<b>",
+                                    "a\nb",
+                                    "snake_case",
+                                    "100% done",
+                                    "ends with a star*",
+                                    "a\xc2\x85"
+                                    "b"};
+  std::mt19937 random(7);
+  const std::string pool = " aZ09.-+=/#*_<>&'\"\\`~[](){}|^@$!?:;,%\n\t";
+  for (int i = 0; i < 2000; ++i) {
+    std::string text;
+    for (int n = random() % 6; n > 0; --n) text += pool[random() % pool.size()];
+    texts.push_back(text);
+  }
+  for (const OutputKind& kind : outputKinds()) {
+    SCOPED_TRACE(kind.name);
+    EXPECT_TRUE(kind.text_unchanged("Senior engineer, platform team"));
+    for (const std::string& text : texts) {
+      if (kind.text_unchanged(text)) {
+        EXPECT_EQ(kind.text_escape(text, nullptr), text) << text;
+      }
+    }
+  }
 }
 
 }  // namespace
