@@ -41,6 +41,8 @@ void declareOptions(FlagSet& flags, Options& o) {
   flags.addText("today", &o.Today, "",
                 "Count ongoing periods up to this date instead of today "
                 "(e.g., 2024-06-30)");
+  flags.addBool("markup", &o.Markup, false,
+                "Insert fields as stored, keeping mark-up in them");
 }
 
 namespace {
@@ -64,6 +66,14 @@ Status checkChoice(std::string_view flag, const std::string& value,
                            flag, choices(allowed)));
 }
 
+// Whether the switch `flag` of an output kind is set.
+bool kindSwitch(const Options& o, std::string_view flag) {
+  if (flag == "m") return o.Markdown;
+  if (flag == "H") return o.Html;
+  if (flag == "t") return o.Typst;
+  return false;
+}
+
 }  // namespace
 
 Status checkOptions(const Options& o) {
@@ -82,6 +92,13 @@ Status checkOptions(const Options& o) {
   return {};
 }
 
+const OutputKind& chosenKind(const Options& o) {
+  for (const OutputKind* kind : {&markdownKind(), &htmlKind(), &typstKind()}) {
+    if (kindSwitch(o, kind->flag)) return *kind;
+  }
+  return loutKind();
+}
+
 Config configFromOptions(const Options& o, FileTree style_dir) {
   Config config = defaultConfig(std::move(style_dir));
   config.LimitHistory = !o.LimitHistory.empty();
@@ -92,6 +109,7 @@ Config configFromOptions(const Options& o, FileTree style_dir) {
   config.IncludeInterests = o.IncludeInterests;
   config.IncludeAchievements = o.IncludeAchievements;
   config.IncludeSkills = o.IncludeSkills;
+  config.Markup = o.Markup;
   if (o.YearsOnly) config.DateFormat = DateLayout::Year;
   // Options made without declareOptions() leave these empty.
   if (!o.Paper.empty()) config.Paper = o.Paper;

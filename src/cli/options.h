@@ -9,6 +9,7 @@
 #include "base/file_tree.h"
 #include "cli/flags.h"
 #include "output/config.h"
+#include "output/kinds.h"
 
 namespace vitae {
 
@@ -27,6 +28,7 @@ struct Options {
   bool ShowDates = false;
   bool YearsOnly = true;
   bool PageNumber = true;
+  bool Markup = false;
   std::string Style;
   std::string Paper;
   std::string Lang;
@@ -42,6 +44,9 @@ void declareOptions(FlagSet& flags, Options& options);
 // -paper, -lang and -today. The error reads, for example, `invalid value
 // "xx" for flag -lang: want en, de, fr or es`.
 Status checkOptions(const Options& options);
+// The output kind that the switches choose: Markdown before HTML before
+// Typst, Lout when none is set.
+const OutputKind& chosenKind(const Options& options);
 
 // The Config of a command-line run with these options and this style tree.
 Config configFromOptions(const Options& options, FileTree style_dir);

@@ -41,6 +41,7 @@ std::optional<engine::Value> configField(
   if (name == "IncludeSkills") return c.IncludeSkills;
   if (name == "Paper") return c.Paper;
   if (name == "Lang") return c.Lang;
+  if (name == "Markup") return c.Markup;
   return std::nullopt;
 }
 

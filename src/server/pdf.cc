@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "funcmap/words.h"
+#include "output/escapes.h"
 #include "output/render.h"
 #include "resume/decode.h"
 #include "server/logger.h"
@@ -62,16 +63,6 @@ void fail(Response& response, int status, std::string_view log_message) {
 
 }  // namespace
 
-std::string escapeTypstString(std::string_view text) {
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (char c : text) {
-    if (c == '\\' || c == '"') escaped.push_back('\\');
-    escaped.push_back(c);
-  }
-  return escaped;
-}
-
 Config formConfig(const Request& request, const FileTree& style_dir) {
   // "output" plays no part: every post yields the Typst résumé.
   return Config{
@@ -93,6 +84,7 @@ Config formConfig(const Request& request, const FileTree& style_dir) {
       .Paper = formChoice(request, "paper", paperSizes(), "letter"),
       .Lang = formChoice(request, "lang", languageCodes(), "en"),
       .Today = "",
+      .Markup = isChecked(request, "markup"),
   };
 }
 
