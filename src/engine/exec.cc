@@ -351,6 +351,11 @@ Value Execution::evalFieldChain(const Value& dot, const Value& receiver,
     bool has_args = last && (!args.empty() || final != nullptr);
     current = field(ident[i], has_args, *current, owned[i % 2]);
   }
+  // A value made on the way is handed over; one inside the receiver is
+  // copied.
+  for (Value& made : owned) {
+    if (current == &made) return std::move(made);
+  }
   return *current;
 }
 
