@@ -11,6 +11,7 @@
 #include "cli/input_note.h"
 #include "output/resume_view.h"
 #include "resume/decode.h"
+#include "system/huge_heap.h"
 
 namespace vitae {
 namespace {
@@ -31,7 +32,11 @@ Result<std::string> readAll(int fd, const std::string& name) {
   // keeps the copies that growing would make out of the peak memory.
   struct stat status;
   if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-    bytes.reserve(static_cast<std::size_t>(status.st_size));
+    auto size = static_cast<std::size_t>(status.st_size);
+    // The input and the résumé decoded from it take about three times the
+    // input's size between them.
+    readyHeapFor(3 * size);
+    bytes.reserve(size);
   }
   char buffer[1 << 16];
   while (true) {
