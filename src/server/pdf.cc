@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "output/escapes.h"
 #include "output/render.h"
 #include "resume/decode.h"
 #include "server/logger.h"
@@ -49,16 +50,6 @@ void fail(Response& response, int status, std::string_view log_message) {
 
 }  // namespace
 
-std::string escapeTypstString(std::string_view text) {
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (char c : text) {
-    if (c == '\\' || c == '"') escaped.push_back('\\');
-    escaped.push_back(c);
-  }
-  return escaped;
-}
-
 Config formConfig(const Request& request, const FileTree& style_dir) {
   // "output" plays no part: every post yields the Typst résumé.
   return Config{
@@ -77,6 +68,7 @@ Config formConfig(const Request& request, const FileTree& style_dir) {
       .IncludeInterests = false,
       .IncludeAchievements = false,
       .IncludeSkills = false,
+      .Markup = isChecked(request, "markup"),
   };
 }
 

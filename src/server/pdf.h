@@ -21,7 +21,7 @@ void render(Response& response, const Request& request,
             const FileTree& style_dir);
 
 // The Config of one form post: the form's fonts (made safe for a Typst
-// string literal), history limit and five switches over `style_dir`; every
+// string literal), history limit and six switches over `style_dir`; every
 // setting the form cannot reach is off, and dates print nothing.
 Config formConfig(const Request& request, const FileTree& style_dir);
 
@@ -29,9 +29,5 @@ Config formConfig(const Request& request, const FileTree& style_dir);
 // On failure logs "typst command responded: <typst's standard error>" and
 // returns the failure.
 Result<std::string> makeTypst(const std::string& source_path);
-
-// `text` as the inside of a Typst string literal: backslash and double
-// quote escaped with a backslash, everything else as it is.
-std::string escapeTypstString(std::string_view text);
 
 }  // namespace vitae

@@ -4,7 +4,7 @@
 //   node render_test.mjs <vitae binary> <source dir> [screenshot.png]
 // Exits 0 on success, 1 on failure and 77 when Chromium is not installed.
 import { chromium } from 'playwright-core';
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
@@ -112,7 +112,8 @@ async function checkPage(page) {
             ['pagenumber', 'pagenumber', true, false],
             ['omitomits', 'omitomits', true, false],
             ['showmilitary', 'showmilitary', true, false],
-            ['summarize', 'summarize', true, false]],
+            ['summarize', 'summarize', true, false],
+            ['markup', 'markup', false, false]],
     lists: [['output', 'output', '/outputs', 'load'],
             ['headerfont', 'headerfont', '/fonts', 'load'],
             ['bodyfont', 'bodyfont', '/fonts', 'load']],
@@ -124,6 +125,23 @@ async function checkPage(page) {
   };
   check(JSON.stringify(shape) === JSON.stringify(want),
     'page shape\n got: ' + JSON.stringify(shape) + '\nwant: ' + JSON.stringify(want));
+}
+
+// The text that pdftotext reads from a PDF, blanks collapsed.
+function pdfText(pdf, scratch) {
+  const file = path.join(scratch, 'answer.pdf');
+  fs.writeFileSync(file, pdf);
+  return execFileSync('pdftotext', ['-raw', file, '-']).toString().replace(/\s+/g, ' ');
+}
+
+// Submits the form with `resume` and returns the PDF that comes back.
+async function submit(page, resume) {
+  await page.setInputFiles('input[name=file]', resume);
+  const [download] = await Promise.all([
+    page.waitForEvent('download', { timeout: 120000 }),
+    page.click('button[type=submit]'),
+  ]);
+  return { pdf: fs.readFileSync(await download.path()), name: download.suggestedFilename() };
 }
 
 async function main() {
@@ -157,17 +175,21 @@ async function main() {
           JSON.stringify(lists[2]) === JSON.stringify(fontNames), 'font lists ' + lists[1]);
     if (screenshot) await page.screenshot({ path: screenshot, fullPage: true });
 
-    await page.setInputFiles('input[name=file]', path.join(sourceDir, 'examples/resume.json'));
-    const [download] = await Promise.all([
-      page.waitForEvent('download', { timeout: 120000 }),
-      page.click('button[type=submit]'),
-    ]);
-    const pdf = fs.readFileSync(await download.path());
+    const { pdf, name } = await submit(page, path.join(sourceDir, 'examples/resume.json'));
     check(pdf.subarray(0, 5).toString() === '%PDF-', 'answer starts with %PDF-');
     // The service names the whole server-side path; browsers flatten it.
-    check(/res_[0-9]+\.typ\.pdf$/.test(download.suggestedFilename()),
-      'file name ' + download.suggestedFilename());
+    check(/res_[0-9]+\.typ\.pdf$/.test(name), 'file name ' + name);
     console.log(`received a PDF of ${pdf.length} bytes`);
+
+    // Mark-up in a field prints as written, unless the box asks for it to act.
+    const marked = path.join(scratch, 'marked.json');
+    fs.writeFileSync(marked, JSON.stringify({ basics: { name: '*Bold* Name #1' } }));
+    const plain = pdfText((await submit(page, marked)).pdf, scratch);
+    check(plain.includes('*BOLD* NAME #1'), 'name as written, got: ' + plain);
+    await page.check('#markup');
+    const acting = pdfText((await submit(page, marked)).pdf, scratch);
+    check(!acting.includes('*BOLD*') && acting.includes('BOLD NAME'),
+      'name with its mark-up acting, got: ' + acting);
   } finally {
     await browser.close();
     service.kill('SIGTERM');

@@ -11,33 +11,14 @@ FileTree emptyTree() {
   return FileTree(std::make_shared<const FileTree::Files>());
 }
 
-TEST(PdfTest, EscapesTextForATypstString) {
-  struct Case {
-    std::string text, want;
-  };
-  const Case cases[] = {
-      {"", ""},
-      {"Noto Sans", "Noto Sans"},
-      {"a\"b", "a\\\"b"},
-      {"a\\b", "a\\\\b"},
-      {"\\\"", "\\\\\\\""},
-      {"x\"); #eval(\"1", "x\\\"); #eval(\\\"1"},
-      {"Schöne Schrift", "Schöne Schrift"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(escapeTypstString(c.text), c.want);
-  }
-}
-
 struct Switches {
-  bool limit, page, omit, military, summarize;
+  bool limit, page, omit, military, summarize, markup;
   bool operator==(const Switches&) const = default;
 };
 
 Switches switchesOf(const Config& c) {
-  return {c.LimitHistory, c.PageNumber, c.OmitOmits, c.ShowMilitary,
-          c.SummarizeLimits};
+  return {c.LimitHistory, c.PageNumber,      c.OmitOmits,
+          c.ShowMilitary, c.SummarizeLimits, c.Markup};
 }
 
 TEST(PdfTest, FormConfigTakesTheFormFields) {
@@ -47,48 +28,60 @@ TEST(PdfTest, FormConfigTakesTheFormFields) {
     Switches want;
     std::string want_limit, want_heading, want_body;
   };
-  const Fields all_on = {{"limit", "on"},     {"pagenumber", "on"},
-                         {"omitomits", "on"}, {"showmilitary", "on"},
-                         {"summarize", "on"}, {"limitdate", "2015-06-30"},
-                         {"headerfont", "A"}, {"bodyfont", "B \"x\""}};
+  const Fields all_on = {{"limit", "on"},
+                         {"pagenumber", "on"},
+                         {"omitomits", "on"},
+                         {"showmilitary", "on"},
+                         {"summarize", "on"},
+                         {"markup", "on"},
+                         {"limitdate", "2015-06-30"},
+                         {"headerfont", "A"},
+                         {"bodyfont", "B \"x\""}};
   const Case cases[] = {
       {"all checked",
        {},
        all_on,
-       {true, true, true, true, true},
+       {true, true, true, true, true, true},
        "2015-06-30",
        "A",
        "B \\\"x\\\""},
-      {"none checked", {}, {}, {false, false, false, false, false}, "", "", ""},
+      {"none checked",
+       {},
+       {},
+       {false, false, false, false, false, false},
+       "",
+       "",
+       ""},
       {"only exactly on counts",
        {},
        {{"limit", "yes"},
         {"pagenumber", "ON"},
         {"omitomits", "on "},
         {"showmilitary", ""},
-        {"summarize", "on"}},
-       {false, false, false, false, true},
+        {"summarize", "on"},
+        {"markup", "true"}},
+       {false, false, false, false, true, false},
        "",
        "",
        ""},
       {"limit on with an empty date",
        {},
        {{"limit", "on"}},
-       {true, false, false, false, false},
+       {true, false, false, false, false, false},
        "",
        "",
        ""},
       {"the query comes first",
        {{"limit", "off"}, {"limitdate", "q"}},
        {{"limit", "on"}, {"limitdate", "f"}},
-       {false, false, false, false, false},
+       {false, false, false, false, false, false},
        "q",
        "",
        ""},
       {"first value wins",
        {},
        {{"headerfont", "one"}, {"headerfont", "two"}},
-       {false, false, false, false, false},
+       {false, false, false, false, false, false},
        "",
        "one",
        ""},

@@ -464,23 +464,41 @@ TEST(ServiceTest, RealTypstMakesAPdfInEveryStyle) {
 TEST(ServiceTest, TypstSeesOnlyTheRequestsOwnFolder) {
   std::string typst = realTypst();
   if (typst.empty()) GTEST_SKIP() << "tools/typst is not installed";
-  // Résumé text reaches Typst markup as it stands, so a résumé can ask
-  // typst to read files below its project root: the request's folder.
-  TestDir bin, tmp;
-  ASSERT_EQ(symlink(typst.c_str(), (bin.path() + "/typst").c_str()), 0);
-  tmp.writeFile("secret.txt", "TOPSECRET");
-  ServiceProcess service(
-      ServiceOptions{bin.path() + ":/usr/bin:/bin", tmp.path(), {}, ""});
-  ASSERT_TRUE(service.ready()) << service.log();
-  HttpReply reply = postForm(
-      service.port(), "/render",
-      formWith(R"json({"basics": {"name": "#read(\"/secret.txt\")"}})json"));
-  EXPECT_EQ(reply.status, 500);
-  EXPECT_EQ(reply.body.find("TOPSECRET"), std::string::npos);
-  EXPECT_EQ(tmp.listing(), "secret.txt");
-  service.stop();
-  EXPECT_NE(service.log().find("error: file not found"), std::string::npos)
-      << service.log();
+  // By default résumé text prints as written; with "markup" on it reaches
+  // Typst markup as it stands, and then a résumé can ask typst to read
+  // files below its project root: only the request's own folder.
+  struct Case {
+    std::vector<FormPart> fields;
+    int status;
+  };
+  const Case cases[] = {
+      {{}, 200},
+      {{{"markup", "on"}}, 500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    TestDir bin, tmp;
+    ASSERT_EQ(symlink(typst.c_str(), (bin.path() + "/typst").c_str()), 0);
+    tmp.writeFile("secret.txt", "TOPSECRET");
+    ServiceProcess service(
+        ServiceOptions{bin.path() + ":/usr/bin:/bin", tmp.path(), {}, ""});
+    ASSERT_TRUE(service.ready()) << service.log();
+    HttpReply reply = postForm(
+        service.port(), "/render",
+        formWith(R"json({"basics": {"name": "#read(\"/secret.txt\")"}})json",
+                 c.fields));
+    EXPECT_EQ(reply.status, c.status);
+    EXPECT_EQ(reply.body.find("TOPSECRET"), std::string::npos);
+    EXPECT_EQ(tmp.listing(), "secret.txt");
+    service.stop();
+    if (c.status == 200) {
+      EXPECT_EQ(reply.body.substr(0, 5), "%PDF-");
+      EXPECT_EQ(service.log(), "");
+    } else {
+      EXPECT_NE(service.log().find("error: file not found"), std::string::npos)
+          << service.log();
+    }
+  }
 }
 
 }  // namespace
