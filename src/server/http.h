@@ -4,15 +4,27 @@
 // Response a handler fills goes out with a sniffed content type when the
 // handler set none. Routes match paths exactly; "/" takes every other path.
 // Handlers run on many threads at once and must not share mutable state.
+//
+// The server accepts connections itself so that it can refuse them with an
+// answer: past the total or per-client connection cap a client gets a short
+// 503 instead of a reset. Idle connections are closed after a timeout,
+// bodies over the size cap are refused with 413 as soon as their headers
+// say so, and drain() ends the service gracefully.
 #pragma once
 
+#include <sys/socket.h>
+
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -60,6 +72,9 @@ class FilePart {
 
 struct Request {
   std::string method;
+  // The connection's socket, for noticing that the client has gone while
+  // the request is worked on; never read from or written to by handlers.
+  int client_socket = -1;
   std::string path;  // percent-decoded, without the query
   Fields query;      // from the query string
   Fields form;       // plain fields of the body
@@ -98,9 +113,28 @@ struct Route {
 // The in-memory budget for form parts of one request: 32 MiB.
 constexpr size_t kFormMemoryBytes = size_t{32} << 20;
 
+// What one server allows its clients. Every limit is answered, never met
+// with a reset: 503 past a connection cap, 413 past a size cap.
+struct ServerLimits {
+  // How long a connection may stay silent (between requests, or part-way
+  // through one) before it is closed. Whole seconds; 0 means no limit.
+  std::chrono::seconds idle_timeout{30};
+  // Open connections in all, and from one client address.
+  size_t max_connections = 512;
+  size_t max_connections_per_client = 64;
+  // The largest request body, and the most parts one multipart form may
+  // hold.
+  size_t max_body_bytes = size_t{5} << 20;
+  size_t max_form_parts = 64;
+};
+
+// Receives every answer the server gives: the route that served it ("" for
+// a connection refused before any request) and the status.
+using AnswerObserver = std::function<void(std::string_view route, int status)>;
+
 class HttpServer {
  public:
-  explicit HttpServer(std::vector<Route> routes);
+  explicit HttpServer(std::vector<Route> routes, ServerLimits limits = {});
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
   ~HttpServer();
@@ -119,18 +153,64 @@ class HttpServer {
   // Stops serving; open connections are closed.
   void stop();
 
+  // Ends the service gracefully: stops accepting connections at once (the
+  // listening socket is closed), lets requests in flight finish for up to
+  // `grace`, then calls `on_grace_expired` (which should make the handlers
+  // still running return soon) and stops. Answers given while draining
+  // close their connection.
+  void drain(std::chrono::milliseconds grace,
+             const std::function<void()>& on_grace_expired);
+
+  // Whether drain() has begun.
+  bool draining() const { return draining_; }
+
+  // Open connections and requests being worked on, for monitoring.
+  size_t openConnections() const;
+  size_t requestsInFlight() const;
+
+  // Sets the observer of answers; call before start().
+  void observeAnswers(AnswerObserver observer) {
+    observer_ = std::move(observer);
+  }
+
   // Serves one parsed request (used by the library callbacks).
   void dispatch(const Request& request, const Route& route,
                 Response& response) const;
   const Route& routeFor(std::string_view path) const;
+  const ServerLimits& limits() const { return limits_; }
+  void noteAnswer(std::string_view route, int status) const;
+  void requestBegan();
+  void requestEnded();
+  void connectionClosed(const std::string& client);
 
  private:
+  void acceptLoop();
+  // Hands an accepted socket to the library, or answers 503 and returns
+  // false when a connection cap is reached.
+  bool admit(int fd, const sockaddr_storage& address, socklen_t length);
+  void stopAccepting();
+
   std::vector<Route> routes_;
+  ServerLimits limits_;
+  AnswerObserver observer_;
   MHD_Daemon* daemon_ = nullptr;
   int port_ = 0;
-  std::mutex mutex_;
+  int listen_fd_ = -1;
+  int wake_fds_[2] = {-1, -1};
+  std::thread acceptor_;
+  std::atomic<bool> draining_{false};
+
+  mutable std::mutex mutex_;
   std::condition_variable stopped_cv_;
   bool stopped_ = false;
+  std::condition_variable idle_cv_;
+  size_t open_connections_ = 0;
+  size_t requests_in_flight_ = 0;
+  std::map<std::string, size_t, std::less<>> per_client_;
 };
+
+// The client's address as text ("127.0.0.1", "::1"), the key of the
+// per-client cap.
+std::string clientKey(const sockaddr* address);
 
 }  // namespace vitae

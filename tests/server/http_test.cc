@@ -236,7 +236,8 @@ TEST_F(HttpTest, LargeUploadsSpillIntoAFileThatDisappears) {
                       w.write(temp.listing().empty() ? "no names" : "names");
                     },
                     true});
-  HttpServer server(std::move(routes));
+  HttpServer server(std::move(routes),
+                    ServerLimits{.max_body_bytes = 2 * kFormMemoryBytes});
   ASSERT_TRUE(server.start("127.0.0.1:0"));
   HttpReply reply = postForm(server.port(), "/",
                              {{"small", "small", true}, {"big", big, true}});
