@@ -9,6 +9,7 @@
 #include "cli/options.h"
 #include "output/render.h"
 #include "output/styles.h"
+#include "server/limit_flags.h"
 #include "server/server.h"
 
 namespace {
@@ -64,8 +65,10 @@ int main(int argc, char** argv) {
   Options options;
   vitae::FlagSet flags(program);
   vitae::declareOptions(flags, options);
-  vitae::FlagSet::Parsed parsed =
-      flags.parse(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+  vitae::LimitFlags limit_flags;
+  vitae::declareLimitFlags(flags, limit_flags);
+  vitae::FlagSet::Parsed parsed = flags.parse(
+      std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
   switch (parsed.outcome) {
     case vitae::FlagSet::Parsed::Outcome::HelpRequested:
       std::cerr << flags.usage();
@@ -96,7 +99,13 @@ int main(int argc, char** argv) {
   Config config = vitae::configFromOptions(options, *style);
 
   if (!options.Bind.empty()) {
-    vitae::Status served = vitae::run(options.Bind, config);
+    vitae::Result<vitae::ServiceLimits> limits =
+        vitae::readLimitFlags(limit_flags);
+    if (!limits) {
+      std::cerr << limits.error().message() << "\n" << flags.usage();
+      return 2;
+    }
+    vitae::Status served = vitae::run(options.Bind, config, *limits);
     return served ? 0 : panic(served.error());
   }
   vitae::Status done =

@@ -1,10 +1,13 @@
 #include "server/pdf.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <memory>
+#include <sstream>
 
 #include "output/render.h"
 #include "resume/decode.h"
@@ -12,6 +15,7 @@
 #include "system/errno_text.h"
 #include "system/process.h"
 #include "system/temp_file.h"
+#include "typeset/typeset.h"
 
 namespace vitae {
 namespace {
@@ -41,10 +45,85 @@ Result<std::string> readWholeFile(const std::string& path) {
   return content;
 }
 
-void fail(Response& response, int status, std::string_view log_message) {
+// Answers `status` with `explanation` for the person at the form, after
+// logging `log_message` (unless it is empty).
+void fail(Response& response, int status, std::string_view log_message,
+          std::string_view explanation) {
   if (!log_message.empty()) logLine(log_message);
   response = Response{};
   response.status = status;
+  response.headers = {{"Content-Type", "text/plain; charset=utf-8"}};
+  if (status == 503) response.headers.push_back({"Retry-After", "5"});
+  response.write(explanation);
+  response.write("\n");
+}
+
+// Whether the client of `socket` has hung up.
+bool clientGone(int socket) {
+  if (socket < 0) return false;
+  pollfd p{socket, POLLRDHUP, 0};
+  return ::poll(&p, 1, 0) > 0 &&
+         (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+struct KindInfo {
+  std::string_view extension;  // of the download
+  std::string_view type;       // its Content-Type
+};
+
+KindInfo textKindInfo(OutputKind kind) {
+  switch (kind) {
+    case OutputKind::Html:
+      return {".html", "text/html; charset=utf-8"};
+    case OutputKind::Markdown:
+      return {".md", "text/markdown; charset=utf-8"};
+    case OutputKind::Lout:
+      return {".lout", "text/plain; charset=utf-8"};
+    case OutputKind::TypstPdf:
+      break;
+  }
+  return {".typ", "text/plain; charset=utf-8"};
+}
+
+Status renderKind(std::ostream& out, OutputKind kind, const Config& config,
+                  const Resume& resume) {
+  switch (kind) {
+    case OutputKind::Html:
+      return toHtml(out, config, resume);
+    case OutputKind::Markdown:
+      return toMarkdown(out, config, resume);
+    case OutputKind::Lout:
+      return toLout(out, false, config, resume);
+    case OutputKind::TypstPdf:
+      break;
+  }
+  return toTypst(out, false, config, resume);
+}
+
+// Lout typesets only where both of its commands are installed; elsewhere
+// the Lout source is the answer.
+bool canTypesetLout() { return lookPath("lout") && lookPath("ps2pdf"); }
+
+void answerDocument(Response& response, std::string body, std::string_view type,
+                    const std::string& disposition) {
+  response.status = 200;
+  response.headers = {
+      {"Content-Length", std::to_string(body.size())},
+      {"Content-Type", std::string(type)},
+      {"Content-Disposition", disposition},
+  };
+  response.body = std::make_shared<const std::string>(std::move(body));
+}
+
+std::string describeDuration(std::chrono::milliseconds duration) {
+  long long ms = duration.count();
+  if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
+  return std::to_string(ms) + " ms";
+}
+
+bool isSafeNameByte(unsigned char c) {
+  return std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == ' ' ||
+         c >= 0x80;
 }
 
 }  // namespace
@@ -60,11 +139,12 @@ std::string escapeTypstString(std::string_view text) {
 }
 
 Config formConfig(const Request& request, const FileTree& style_dir) {
-  // "output" plays no part: every post yields the Typst résumé.
+  std::string limit_date = request.formValue("limitdate");
   return Config{
       .StyleDir = style_dir,
-      .LimitHistory = isChecked(request, "limit"),
-      .HistoryLimit = request.formValue("limitdate"),
+      // An empty cut-off is no cut, as on the command line.
+      .LimitHistory = isChecked(request, "limit") && !limit_date.empty(),
+      .HistoryLimit = limit_date,
       .PageNumber = isChecked(request, "pagenumber"),
       .HeadingFont = escapeTypstString(request.formValue("headerfont")),
       .BodyFont = escapeTypstString(request.formValue("bodyfont")),
@@ -73,78 +153,197 @@ Config formConfig(const Request& request, const FileTree& style_dir) {
       .ShowDates = false,
       .DateFormat = DateLayout::None,
       .SummarizeLimits = isChecked(request, "summarize"),
-      .IncludeReferences = false,
-      .IncludeInterests = false,
-      .IncludeAchievements = false,
-      .IncludeSkills = false,
+      .IncludeReferences = isChecked(request, "includereferences"),
+      .IncludeInterests = isChecked(request, "includeinterests"),
+      .IncludeAchievements = isChecked(request, "includeachievements"),
+      .IncludeSkills = isChecked(request, "includeskills"),
   };
 }
 
-Result<std::string> makeTypst(const std::string& source_path) {
-  std::string pdf_path = source_path + ".pdf";
-  ProcessOutput typst = runProcess("typst", {"compile", source_path, pdf_path},
-                                   StderrMode::Capture);
-  if (!typst.status) {
-    logLine("typst command responded: " + typst.err);
-    return typst.status.error();
+OutputKind outputKindOf(std::string_view field) {
+  std::string lower(field);
+  for (char& c : lower) c = static_cast<char>(std::tolower(c));
+  if (lower == "lout" || lower == "lout-pdf") return OutputKind::Lout;
+  if (lower == "html") return OutputKind::Html;
+  if (lower == "markdown") return OutputKind::Markdown;
+  return OutputKind::TypstPdf;
+}
+
+std::string downloadDisposition(std::string_view upload_name,
+                                std::string_view extension) {
+  std::string_view base = upload_name;
+  size_t slash = base.find_last_of("/\\");
+  if (slash != std::string_view::npos) base = base.substr(slash + 1);
+  size_t dot = base.rfind('.');
+  if (dot != std::string_view::npos && dot > 0) base = base.substr(0, dot);
+  std::string stem;
+  bool wide = false;
+  for (unsigned char c : base) {
+    if (stem.size() >= 100) break;
+    stem.push_back(isSafeNameByte(c) ? static_cast<char>(c) : '_');
+    wide = wide || c >= 0x80;
   }
-  return pdf_path;
+  // No hidden files and no names of dots alone.
+  size_t start = stem.find_first_not_of(". ");
+  stem = start == std::string::npos ? "" : stem.substr(start);
+  if (stem.find_first_not_of("_ ") == std::string::npos) {
+    stem = "resume";
+    wide = false;
+  }
+  std::string ascii;
+  for (unsigned char c : stem) ascii.push_back(c < 0x80 ? char(c) : '_');
+  std::string disposition =
+      "attachment; filename=\"" + ascii + std::string(extension) + "\"";
+  if (wide) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (unsigned char c : stem) {
+      if (std::isalnum(c) || c == '-' || c == '_' || c == '.') {
+        encoded.push_back(static_cast<char>(c));
+      } else {
+        encoded += {'%', kHex[c >> 4], kHex[c & 15]};
+      }
+    }
+    disposition += "; filename*=UTF-8''" + encoded + std::string(extension);
+  }
+  return disposition;
 }
 
 void render(Response& response, const Request& request,
-            const FileTree& style_dir) {
-  Config config = formConfig(request, style_dir);
-
+            const RenderSetup& setup) {
   Result<const FilePart*> part = request.formFile("file");
   if (!part) {
-    return fail(response, 500,
-                "error getting form file: " + part.error().message());
+    return fail(
+        response, 500, "error getting form file: " + part.error().message(),
+        "No résumé file arrived with the form (" + part.error().message() +
+            "). Choose a JSON file and press Render again.");
   }
-  std::string upload = (*part)->read();
-  if (upload.empty()) return fail(response, 400, "");
-
-  Result<Resume> resume = decodeResume(upload);
+  const std::string& filename = (*part)->filename();
+  Result<Resume> resume = Error("");
+  {
+    std::string upload = (*part)->read();
+    if (upload.empty()) {
+      return fail(response, 400, "",
+                  "The file " + filename +
+                      " is empty: there is no résumé "
+                      "in it.");
+    }
+    resume = decodeResume(upload);
+  }
   if (!resume) {
-    return fail(response, 500,
-                "error unmarshalling: " + resume.error().message());
+    return fail(
+        response, 500, "error unmarshalling: " + resume.error().message(),
+        "The file " + filename + " is not a résumé this service can read: " +
+            resume.error().message());
   }
 
-  Result<std::unique_ptr<TempFile>> source = TempFile::create(tempDir());
+  FileTree style_dir = setup.style_dir;
+  std::string style = request.formValue("style");
+  if (!style.empty()) {
+    Result<FileTree> chosen = setup.styles.sub(style);
+    if (!chosen || !isValidTreePath(style) || chosen->entries().empty()) {
+      return fail(response, 400, "",
+                  "There is no style named \"" + style + "\".");
+    }
+    style_dir = *chosen;
+  }
+  Config config = formConfig(request, style_dir);
+  OutputKind kind = outputKindOf(request.formValue("output"));
+  bool typeset = kind == OutputKind::TypstPdf ||
+                 (kind == OutputKind::Lout && canTypesetLout());
+
+  if (!typeset) {
+    std::ostringstream text;
+    Status rendered = renderKind(text, kind, config, *resume);
+    if (!rendered) {
+      return fail(
+          response, 500, "error rendering: " + rendered.error().message(),
+          "The résumé could not be rendered: " + rendered.error().message());
+    }
+    KindInfo info = textKindInfo(kind);
+    return answerDocument(response, std::move(text).str(), info.type,
+                          downloadDisposition(filename, info.extension));
+  }
+
+  auto give_up = [&] {
+    return clientGone(request.client_socket) ||
+           (setup.stopping != nullptr && *setup.stopping);
+  };
+  RenderGate::Entry entry = setup.gate->enter(give_up);
+  if (entry != RenderGate::Entry::Admitted) {
+    setup.metrics->countBusy();
+    return fail(response, 503, "",
+                "The service is busy making other documents. Please try "
+                "again in a moment.");
+  }
+  GateSlot slot(*setup.gate);
+  auto began = std::chrono::steady_clock::now();
+
+  bool lout = kind == OutputKind::Lout;
+  Result<std::unique_ptr<TempFile>> source =
+      TempFile::create(tempDir(), lout ? ".lout" : ".typ");
   if (!source) {
     return fail(response, 500,
-                "error creating tmpfile: " + source.error().message());
+                "error creating tmpfile: " + source.error().message(),
+                "The service could not make room for the document (a "
+                "problem on the server's side).");
   }
   TempFile& file = **source;  // removed with its folder on every return
 
-  Status rendered = toTypst(file.stream(), false, config, *resume);
+  Status rendered = renderKind(file.stream(), kind, config, *resume);
   if (!rendered) {
-    return fail(response, 500,
-                "error rendering: " + rendered.error().message());
+    return fail(
+        response, 500, "error rendering: " + rendered.error().message(),
+        "The résumé could not be rendered: " + rendered.error().message());
   }
-  // typst must see the whole text.
+  // The typesetter must see the whole text.
   if (Status closed = file.close(); !closed) {
     return fail(
         response, 500,
-        "error writing tmpfile: " + closed.error().wrap(file.path()).message());
+        "error writing tmpfile: " + closed.error().wrap(file.path()).message(),
+        "The service could not write the document (a problem on the "
+        "server's side).");
   }
 
-  Result<std::string> pdf_path = makeTypst(file.path());
-  if (!pdf_path) {
-    return fail(response, 500,
-                "error running typst: " + pdf_path.error().message());
+  std::string pdf_path = file.path() + ".pdf";
+  TypesetOutcome outcome =
+      typesetPdf(lout ? Typesetter::Lout : Typesetter::Typst, file.path(),
+                 pdf_path, TypesetLimits{setup.time_limit, give_up});
+  if (outcome.end != TypesetEnd::Done) {
+    std::string why = outcome.status ? "" : outcome.status.error().message();
+    if (outcome.end == TypesetEnd::Cancelled) {
+      bool stopping = setup.stopping != nullptr && *setup.stopping;
+      return fail(response, 503, "error running typst: " + why,
+                  stopping ? "The service is shutting down. Please try "
+                             "again in a moment."
+                           : "The request was cancelled.");
+    }
+    setup.metrics->countTypesetFailure();
+    if (outcome.end == TypesetEnd::TimedOut) {
+      setup.metrics->countTypesetTimeout();
+      return fail(response, 500, "error running typst: " + why,
+                  "Typesetting took longer than " +
+                      describeDuration(setup.time_limit) +
+                      " and was stopped. The résumé may hold a construct "
+                      "that never ends.");
+    }
+    logLine("typst command responded: " + outcome.diagnostic);
+    return fail(response, 500, "error running typst: " + why,
+                "Typesetting failed: " +
+                    (outcome.diagnostic.empty() ? why : outcome.diagnostic));
   }
-  Result<std::string> pdf = readWholeFile(*pdf_path);
+
+  Result<std::string> pdf = readWholeFile(pdf_path);
   if (!pdf) {
-    return fail(response, 500, "error reading pdf: " + pdf.error().message());
+    return fail(response, 500, "error reading pdf: " + pdf.error().message(),
+                "The typesetter finished but left no PDF (a problem on the "
+                "server's side).");
   }
-
-  response.status = 200;
-  response.headers = {
-      {"Content-Length", std::to_string(pdf->size())},
-      {"Content-Type", "application/pdf"},
-      {"Content-Disposition", "attachment; filename=\"" + *pdf_path + "\""},
-  };
-  response.body = std::make_shared<const std::string>(std::move(*pdf));
+  setup.metrics->observeRender(
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - began)
+          .count());
+  answerDocument(response, std::move(*pdf), "application/pdf",
+                 downloadDisposition(filename, ".pdf"));
 }
 
 }  // namespace vitae

@@ -75,6 +75,17 @@ std::vector<FormPart> formWith(std::string file,
   return parts;
 }
 
+// The style list of a service started with `selected`.
+std::string styleList(std::string_view selected) {
+  std::string list;
+  for (std::string_view name : {"default", "twocol", "twocolcomp"}) {
+    list += "<option value=\"" + std::string(name) + "\"" +
+            (name == selected ? " selected" : "") + ">" + std::string(name) +
+            "</option>";
+  }
+  return list;
+}
+
 TEST(ServiceTest, ServesThePageTheListsAndTheScript) {
   RunningService setup(fakeTypst(kFonts, kCompile));
   ASSERT_TRUE(setup.service->ready()) << setup.service->log();
@@ -111,6 +122,9 @@ TEST(ServiceTest, ServesThePageTheListsAndTheScript) {
       {"PUT", "/outputs?a=b", 200, outputs, text, "146"},
       {"HEAD", "/outputs", 200, "", text, "146"},
       {"HEAD", "/htmx.min.js", 200, "", text, "46044"},
+      {"GET", "/styles", 200, styleList("default"), text,
+       std::to_string(styleList("default").size())},
+      {"GET", "/healthz", 200, "ok\n", text, "3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.method + " " + c.target);
@@ -130,6 +144,16 @@ TEST(ServiceTest, ServesThePageTheListsAndTheScript) {
   EXPECT_EQ(setup.service->log(), "");
 }
 
+TEST(ServiceTest, StyleListMarksTheServicesOwnStyle) {
+  for (std::string style : {"twocol", "twocolcomp", "nosuch"}) {
+    SCOPED_TRACE(style);
+    RunningService setup(fakeTypst(kFonts, kCompile), {"-style", style});
+    ASSERT_TRUE(setup.service->ready()) << setup.service->log();
+    EXPECT_EQ(sendRequest(setup.port(), "GET", "/styles").body,
+              styleList(style));
+  }
+}
+
 TEST(ServiceTest, StartsWithoutTypstAndSaysWhy) {
   RunningService setup("");  // an empty folder on PATH: no typst anywhere
   ASSERT_TRUE(setup.service->ready()) << setup.service->log();
@@ -146,11 +170,11 @@ TEST(ServiceTest, StartsWithoutTypstAndSaysWhy) {
   EXPECT_EQ(head.status, 200);
   HttpReply pdf = postForm(setup.port(), "/render", formWith(kResume));
   EXPECT_EQ(pdf.status, 500);
-  EXPECT_EQ(pdf.body, "");
+  EXPECT_EQ(pdf.body, "Typesetting failed: typst: " + why + "\n");
   setup.service->stop();
   EXPECT_EQ(setup.service->logMessages(),
             (std::vector<std::string>{why, "typst command responded: ",
-                                      "error running typst: " + why}));
+                                      "error running typst: typst: " + why}));
   EXPECT_EQ(setup.tmp.listing(), "");
 }
 
@@ -201,28 +225,29 @@ TEST(ServiceTest, ABusyAddressEndsTheProgram) {
 TEST(ServiceTest, RendersThePostedResumeThroughTypst) {
   RunningService setup(fakeTypst(kFonts, kCompile));
   ASSERT_TRUE(setup.service->ready()) << setup.service->log();
-  HttpReply reply = postForm(setup.port(), "/render",
-                             formWith(kResume, {{"output", "markdown"}}));
+  std::vector<FormPart> form = formWith(kResume);
+  form.back().filename = "ann.json";
+  HttpReply reply = postForm(setup.port(), "/render", form);
   ASSERT_TRUE(reply.ok) << reply.error;
   EXPECT_EQ(reply.status, 200) << setup.service->log();
   EXPECT_EQ(reply.header("Content-Type"), "application/pdf");
   EXPECT_EQ(reply.header("Content-Length"), std::to_string(reply.body.size()));
   EXPECT_EQ(reply.body.substr(0, 14), "%PDF-1.7 fake\n");
   EXPECT_NE(reply.body.find("Ada Lovelace"), std::string::npos);
-  std::smatch m;
-  std::string disposition = reply.header("Content-Disposition");
-  ASSERT_TRUE(std::regex_match(
-      disposition, m,
-      std::regex("attachment; filename=\"(.*/vitae-[A-Za-z0-9]{6}/"
-                 "res_[0-9]+\\.typ)\\.pdf\"")))
-      << disposition;
-  EXPECT_EQ(m[1].str().substr(0, setup.tmp.path().size() + 1),
-            setup.tmp.path() + "/");
-  // typst got the source path and the source path + ".pdf".
+  // Named after the upload; no header tells where the server keeps files.
+  EXPECT_EQ(reply.header("Content-Disposition"),
+            "attachment; filename=\"ann.pdf\"");
+  for (const auto& [name, value] : reply.headers) {
+    EXPECT_EQ(value.find(setup.tmp.path()), std::string::npos) << name;
+  }
+  // typst got a source file in a private folder of the temporary directory.
   std::ifstream compiled(setup.bin.path() + "/compiled");
   std::string source;
   std::getline(compiled, source);
-  EXPECT_EQ(source, m[1].str());
+  EXPECT_TRUE(std::regex_match(
+      source,
+      std::regex(setup.tmp.path() + "/vitae-[A-Za-z0-9]{6}/res_[0-9]+\\.typ")))
+      << source;
   EXPECT_EQ(setup.tmp.listing(), "");
   setup.service->stop();
   EXPECT_EQ(setup.service->log(), "");
@@ -245,12 +270,17 @@ TEST(ServiceTest, AnswersAndLogsEveryFailure) {
   const std::string type =
       "multipart/form-data; boundary=" + std::string(kBoundary);
   std::string not_json_error = decodeResume("not json").error().message();
+  auto no_file = [](std::string why) {
+    return "No résumé file arrived with the form (" + why +
+           "). Choose a JSON file and press Render again.\n";
+  };
   struct Case {
     std::string name;
     std::string method;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     int status;
+    std::string answer;
     std::vector<std::string> log;
   };
   const Case cases[] = {
@@ -259,6 +289,7 @@ TEST(ServiceTest, AnswersAndLogsEveryFailure) {
        {},
        "",
        500,
+       no_file("request Content-Type isn't multipart/form-data"),
        {"error getting form file: request Content-Type isn't "
         "multipart/form-data"}},
       {"url-encoded post",
@@ -266,6 +297,7 @@ TEST(ServiceTest, AnswersAndLogsEveryFailure) {
        {{"Content-Type", "application/x-www-form-urlencoded"}},
        "file=x",
        500,
+       no_file("request Content-Type isn't multipart/form-data"),
        {"error getting form file: request Content-Type isn't "
         "multipart/form-data"}},
       {"no file part",
@@ -273,31 +305,52 @@ TEST(ServiceTest, AnswersAndLogsEveryFailure) {
        {{"Content-Type", type}},
        multipartBody({{"limit", "on"}}),
        500,
+       no_file("http: no such file"),
        {"error getting form file: http: no such file"}},
       {"file sent as a plain field",
        "POST",
        {{"Content-Type", type}},
        multipartBody({{"file", kResume}}),
        500,
+       no_file("http: no such file"),
        {"error getting form file: http: no such file"}},
       {"malformed body",
        "POST",
        {{"Content-Type", type}},
        "--" + std::string(kBoundary) + "\r\ngarbage without an end",
        500,
+       no_file("multipart: malformed body"),
        {"error getting form file: multipart: malformed body"}},
       {"empty upload",
        "POST",
        {{"Content-Type", type}},
        multipartBody(formWith("")),
        400,
+       "The file resume.json is empty: there is no résumé in it.\n",
        {}},
       {"not json",
        "POST",
        {{"Content-Type", type}},
        multipartBody(formWith("not json")),
        500,
+       "The file resume.json is not a résumé this service can read: " +
+           not_json_error + "\n",
        {"error unmarshalling: " + not_json_error}},
+      {"unknown style",
+       "POST",
+       {{"Content-Type", type}},
+       multipartBody(formWith(kResume, {{"style", "../default"}})),
+       400,
+       "There is no style named \"../default\".\n",
+       {}},
+      {"unreadable date",
+       "POST",
+       {{"Content-Type", type}},
+       multipartBody(formWith(
+           R"({"work": [{"company": "A", "startDate": "2020-13-01"}]})")),
+       500,
+       "",  // checked below: it names the template, the call and the date
+       {}},
   };
   RunningService setup(fakeTypst(kFonts, kCompile));
   ASSERT_TRUE(setup.service->ready());
@@ -308,8 +361,24 @@ TEST(ServiceTest, AnswersAndLogsEveryFailure) {
         sendRequest(setup.port(), c.method, "/render", c.headers, c.body);
     ASSERT_TRUE(reply.ok) << reply.error;
     EXPECT_EQ(reply.status, c.status);
-    EXPECT_EQ(reply.body, "");
-    EXPECT_EQ(typeOf(reply), "-");
+    EXPECT_EQ(typeOf(reply), "text/plain; charset=utf-8");
+    if (c.name == "unreadable date") {
+      EXPECT_TRUE(std::regex_match(
+          reply.body,
+          std::regex("The résumé could not be rendered: .*resume\\.typ\\.tmpl:"
+                     "[0-9]+:[0-9]+.*2020-13-01.*\n")))
+          << reply.body;
+      lines += 1;
+      std::vector<std::string> all =
+          messagesOf(setup.service->waitForLog(lines));
+      EXPECT_EQ(
+          all.back(),
+          "error rendering: " +
+              reply.body.substr(reply.body.find(": ") + 2,
+                                reply.body.size() - reply.body.find(": ") - 3));
+      continue;
+    }
+    EXPECT_EQ(reply.body, c.answer);
     lines += c.log.size();
     std::vector<std::string> all = messagesOf(setup.service->waitForLog(lines));
     std::vector<std::string> last(
@@ -327,20 +396,33 @@ TEST(ServiceTest, AnswersAndLogsEveryFailure) {
 TEST(ServiceTest, TypstFailuresAreLoggedAndAnswered500) {
   struct Case {
     std::string name, compile;
+    std::string answer;
     std::vector<std::string> log;  // regular expressions
   };
+  // typst's diagnostic quotes the résumé's lines; neither the answer nor
+  // the log may repeat them.
+  const std::string diagnostic =
+      "printf 'error: unclosed delimiter\\n  ┌─ %s:3:5\\n  │\\n3 │ Ada "
+      "Lovelace, 12 Secret Lane\\n  │     ^\\n' \"$2\" >&2; exit 1";
   const Case cases[] = {
       {"typst fails",
-       "echo 'error: unclosed delimiter' >&2; exit 1",
-       {"typst command responded: error: unclosed delimiter",
-        "error running typst: exit status 1"}},
+       diagnostic,
+       "Typesetting failed: res_[0-9]+\\.typ:3:5: error: unclosed delimiter\n",
+       {"typst command responded: res_[0-9]+\\.typ:3:5: error: unclosed "
+        "delimiter",
+        "error running typst: typst: res_[0-9]+\\.typ:3:5: error: unclosed "
+        "delimiter"}},
       {"typst writes no pdf",
        "exit 0",
+       "The typesetter finished but left no PDF \\(a problem on the "
+       "server's side\\)\\.\n",
        {"error reading pdf: open .*/res_[0-9]+\\.typ\\.pdf: no such file or "
         "directory"}},
       {"typst is killed",
        "kill -KILL $$",
-       {"typst command responded: ", "error running typst: signal: killed"}},
+       "Typesetting failed: typst: signal: killed\n",
+       {"typst command responded: ",
+        "error running typst: typst: signal: killed"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -348,7 +430,8 @@ TEST(ServiceTest, TypstFailuresAreLoggedAndAnswered500) {
     ASSERT_TRUE(setup.service->ready());
     HttpReply reply = postForm(setup.port(), "/render", formWith(kResume));
     EXPECT_EQ(reply.status, 500);
-    EXPECT_EQ(reply.body, "");
+    EXPECT_TRUE(std::regex_match(reply.body, std::regex(c.answer)))
+        << reply.body;
     EXPECT_EQ(setup.tmp.listing(), "");
     setup.service->stop();
     std::vector<std::string> log = setup.service->logMessages();
@@ -356,6 +439,7 @@ TEST(ServiceTest, TypstFailuresAreLoggedAndAnswered500) {
     for (size_t i = 0; i < log.size(); ++i) {
       EXPECT_TRUE(std::regex_match(log[i], std::regex(c.log[i]))) << log[i];
     }
+    EXPECT_EQ(setup.service->log().find("Secret Lane"), std::string::npos);
   }
 }
 
@@ -409,7 +493,7 @@ TEST(ServiceTest, ConcurrentPostsGetTheirOwnFiles) {
   HttpReply ra = a.get(), rb = b.get();
   ASSERT_EQ(ra.status, 200);
   ASSERT_EQ(rb.status, 200);
-  EXPECT_NE(ra.header("Content-Disposition"), rb.header("Content-Disposition"));
+  // Each "PDF" names its own source file.
   EXPECT_NE(ra.body, rb.body);
   EXPECT_EQ(setup.tmp.listing(), "");
 }
