@@ -426,15 +426,8 @@ MHD_Result onRequest(void* cls, MHD_Connection* connection, const char* url,
     return sendResponse(connection, *exchange->server, exchange->route->path,
                         refusal, true);
   }
-  // The time a handler works is not idleness: the clock restarts when it
-  // has answered.
-  MHD_set_connection_option(connection, MHD_CONNECTION_OPTION_TIMEOUT, 0u);
   Response response;
   exchange->server->dispatch(exchange->request, *exchange->route, response);
-  MHD_set_connection_option(
-      connection, MHD_CONNECTION_OPTION_TIMEOUT,
-      static_cast<unsigned int>(
-          exchange->server->limits().idle_timeout.count()));
   return sendResponse(connection, *exchange->server, exchange->route->path,
                       response, false);
 }
