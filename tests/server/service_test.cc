@@ -10,7 +10,10 @@
 #include <sstream>
 
 #include "http_client.h"
+#include "output/render.h"
+#include "output/styles.h"
 #include "resume/decode.h"
+#include "server/pdf.h"
 #include "service_process.h"
 #include "sha256.h"
 #include "support/test_dir.h"
@@ -546,6 +549,156 @@ TEST(ServiceTest, TypstSeesOnlyTheRequestsOwnFolder) {
   service.stop();
   EXPECT_NE(service.log().find("error: file not found"), std::string::npos)
       << service.log();
+}
+
+const char kTwoJobs[] =
+    R"({"basics": {"name": "Ada Lovelace"},
+        "skills": [{"name": "Maths", "keywords": ["Analysis"]}],
+        "work": [{"company": "Engines Ltd", "position": "Analyst",
+                  "startDate": "2015-01-01", "endDate": "current"},
+                 {"company": "Old Mill", "position": "Miller",
+                  "startDate": "2001-01-01", "endDate": "2003-06-30"}]})";
+
+TEST(ServiceTest, FormFieldsReachTheRendering) {
+  struct Case {
+    std::string name;
+    std::vector<FormPart> fields;
+    std::vector<std::string> present, absent;
+  };
+  const Case cases[] = {
+      // The page's defaults: every box ticked, no date.
+      {"no date means the whole history",
+       {{"limitdate", ""}},
+       {"*Miller* ", "| Old Mill]", "*Analyst* "},
+       {"Additional Experience"}},
+      {"a date cuts and summarises",
+       {{"limitdate", "2011-12-01"}},
+       {"*Additional Experience*", "[Miller, Old Mill "},
+       {"*Miller* "}},
+      {"a style of the list",
+       {{"style", "twocol"}, {"includeskills", "on"}},
+       {"= SKILLS"},
+       {"= Work History"}},
+      {"its include switches", {{"style", "twocol"}}, {}, {"= SKILLS"}},
+  };
+  RunningService setup(fakeTypst(kFonts, kCompile));
+  ASSERT_TRUE(setup.service->ready());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpReply reply =
+        postForm(setup.port(), "/render", formWith(kTwoJobs, c.fields));
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    for (const std::string& text : c.present) {
+      EXPECT_NE(reply.body.find(text), std::string::npos) << text;
+    }
+    for (const std::string& text : c.absent) {
+      EXPECT_EQ(reply.body.find(text), std::string::npos) << text;
+    }
+  }
+}
+
+// The text document that the service should answer for `kind` with the
+// fields of formWith().
+std::string expectedText(OutputKind kind) {
+  Request request;
+  for (const FormPart& part : formWith(kResume)) {
+    if (!part.is_file) request.form.emplace_back(part.name, part.content);
+  }
+  Config config = formConfig(request, *embeddedStyles().sub("styles/default"));
+  Result<Resume> resume = decodeResume(kResume);
+  std::ostringstream out;
+  Status done = kind == OutputKind::Html ? toHtml(out, config, *resume)
+                : kind == OutputKind::Markdown
+                    ? toMarkdown(out, config, *resume)
+                    : toLout(out, false, config, *resume);
+  EXPECT_TRUE(done);
+  return out.str();
+}
+
+TEST(ServiceTest, EachOutputChoiceGivesItsDocument) {
+  // Fake lout and ps2pdf, as the service calls them.
+  const std::string lout = "cat \"$2\"\n";
+  const std::string ps2pdf =
+      "{ printf '%%PDF-1.4 from ps\\n'; cat \"$2\"; } > \"$3\"\n";
+  struct Case {
+    std::string output;
+    bool lout_installed;
+    std::string type, disposition, body_start;
+    OutputKind text_kind;  // for the text kinds: whose whole text
+    bool text;
+  };
+  const Case cases[] = {
+      {"Typst", false, "application/pdf", "attachment; filename=\"ann.pdf\"",
+       "%PDF-1.7 fake\n", OutputKind::TypstPdf, false},
+      {"Markdown", false, "text/markdown; charset=utf-8",
+       "attachment; filename=\"ann.md\"", "", OutputKind::Markdown, true},
+      {"HTML", false, "text/html; charset=utf-8",
+       "attachment; filename=\"ann.html\"", "", OutputKind::Html, true},
+      {"Lout", false, "text/plain; charset=utf-8",
+       "attachment; filename=\"ann.lout\"", "", OutputKind::Lout, true},
+      {"Lout", true, "application/pdf", "attachment; filename=\"ann.pdf\"",
+       "%PDF-1.4 from ps\n", OutputKind::Lout, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output + (c.lout_installed ? " with lout" : ""));
+    RunningService setup(fakeTypst(kFonts, kCompile));
+    if (c.lout_installed) {
+      setup.bin.writeScript("lout", lout);
+      setup.bin.writeScript("ps2pdf", ps2pdf);
+    }
+    ASSERT_TRUE(setup.service->ready());
+    std::vector<FormPart> form = formWith(kResume, {{"output", c.output}});
+    form.back().filename = "ann.json";
+    HttpReply reply = postForm(setup.port(), "/render", form);
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    EXPECT_EQ(reply.header("Content-Type"), c.type);
+    EXPECT_EQ(reply.header("Content-Disposition"), c.disposition);
+    if (c.text) {
+      EXPECT_EQ(reply.body, expectedText(c.text_kind));
+    } else {
+      EXPECT_EQ(reply.body.substr(0, c.body_start.size()), c.body_start);
+    }
+    if (c.lout_installed) {
+      // The PostScript came from the Lout source.
+      EXPECT_EQ(reply.body.substr(c.body_start.size()),
+                expectedText(OutputKind::Lout));
+    }
+    EXPECT_EQ(setup.tmp.listing(), "");
+    setup.service->stop();
+    EXPECT_EQ(setup.service->log(), "");
+  }
+}
+
+TEST(ServiceTest, OperatorsSeeHealthAndCounters) {
+  RunningService setup(fakeTypst(kFonts, kCompile), {"-max-renders", "3"});
+  ASSERT_TRUE(setup.service->ready());
+  EXPECT_EQ(postForm(setup.port(), "/render", formWith(kResume)).status, 200);
+  EXPECT_EQ(postForm(setup.port(), "/render", formWith("")).status, 400);
+  HttpReply health = sendRequest(setup.port(), "GET", "/healthz");
+  EXPECT_EQ(health.status, 200);
+  EXPECT_EQ(health.body, "ok\n");
+  HttpReply metrics = sendRequest(setup.port(), "GET", "/metrics");
+  EXPECT_EQ(metrics.status, 200);
+  EXPECT_EQ(metrics.header("Content-Type"), "text/plain; version=0.0.4");
+  for (std::string line : {
+           "vitae_http_requests_total{route=\"/render\",status=\"200\"} 1\n",
+           "vitae_http_requests_total{route=\"/render\",status=\"400\"} 1\n",
+           "vitae_http_requests_total{route=\"/healthz\",status=\"200\"} 1\n",
+           "# TYPE vitae_render_duration_seconds histogram\n",
+           "vitae_render_duration_seconds_bucket{le=\"+Inf\"} 1\n",
+           "vitae_render_duration_seconds_count 1\n",
+           "vitae_typeset_failures_total 0\n",
+           "vitae_typeset_timeouts_total 0\n",
+           "vitae_busy_total 0\n",
+           "vitae_render_queue_depth 0\n",
+           "vitae_renders_running 0\n",
+           "vitae_render_slots 3\n",
+           "vitae_connections_open 1\n",
+           "vitae_draining 0\n",
+       }) {
+    EXPECT_NE(metrics.body.find(line), std::string::npos)
+        << line << metrics.body;
+  }
 }
 
 }  // namespace
