@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cctype>
 #include <cerrno>
@@ -175,6 +176,7 @@ struct Exchange {
   size_t memory_left = kFormMemoryBytes;
   size_t value_bytes = 0;
   size_t body_bytes = 0;
+  size_t declared_length = 0;  // Content-Length, or 0
   size_t parts = 0;
   // The part the last chunk went to, to tell a continuation from a new part.
   bool in_file = false;
@@ -239,7 +241,15 @@ MHD_Result onPostData(void* cls, MHD_ValueKind, const char* key,
     return MHD_NO;
   }
   if (is_file) {
-    if (new_part) request.files.emplace_back(key, filename);
+    if (new_part) {
+      request.files.emplace_back(key, filename);
+      // What is left of the body bounds the part.
+      size_t left = exchange->declared_length > exchange->body_bytes
+                        ? exchange->declared_length - exchange->body_bytes
+                        : 0;
+      request.files.back().reserve(
+          std::min(left + kPostBufferBytes, exchange->memory_left));
+    }
     exchange->in_file = true;
     exchange->in_value = false;
     Status appended = request.files.back().append(chunk, exchange->memory_left,
@@ -317,9 +327,10 @@ void checkFraming(MHD_Connection* connection, Exchange& exchange) {
   size_t limit = exchange.server->limits().max_body_bytes;
   bool digits = !text.empty() && text.size() <= 19 &&
                 text.find_first_not_of("0123456789") == std::string::npos;
-  if (digits && std::stoull(text) > limit) {
-    exchange.refuse(413, tooLargeText(limit));
-  }
+  if (!digits) return;
+  size_t length = std::stoull(text);
+  if (length > limit) return exchange.refuse(413, tooLargeText(limit));
+  exchange.declared_length = length;
 }
 
 void freeSharedBody(void* cls) {

@@ -56,11 +56,19 @@ class FilePart {
   // read is returned.
   std::string read() const;
 
+  // The content without a copy, for a part held in memory; read() serves
+  // the spilled ones.
+  std::string_view view() const { return data_; }
+
   // Adds bytes, keeping at most `memory_left` of the request's memory
   // budget in memory (the budget is updated); beyond it the part moves to a
   // temporary file in `temp_dir`.
   Status append(std::string_view data, size_t& memory_left,
                 const std::string& temp_dir);
+
+  // Makes room for `bytes` in memory at once, so that a large part does not
+  // grow (and copy itself) step by step.
+  void reserve(size_t bytes) { data_.reserve(bytes); }
 
  private:
   std::string name_;

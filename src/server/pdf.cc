@@ -221,7 +221,9 @@ void render(Response& response, const Request& request,
   const std::string& filename = (*part)->filename();
   Result<Resume> resume = Error("");
   {
-    std::string upload = (*part)->read();
+    // Held once: a part in memory is decoded where it lies.
+    std::string spilled = (*part)->spilled() ? (*part)->read() : "";
+    std::string_view upload = (*part)->spilled() ? spilled : (*part)->view();
     if (upload.empty()) {
       return fail(response, 400, "",
                   "The file " + filename +

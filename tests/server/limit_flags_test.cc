@@ -32,10 +32,11 @@ TEST(LimitFlagsTest, ReadsEachOptionAndNamesTheOneThatIsWrong) {
     std::string error;  // "" when the options are good
   };
   const Case cases[] = {
-      {{"-idle-timeout", "2s", "-max-conns", "10", "-max-conns-per-client",
-        "3", "-max-upload", "64KiB", "-max-form-parts", "9",
-        "-typeset-timeout", "1500ms", "-max-renders", "2", "-render-queue",
-        "5", "-queue-wait", "1m", "-grace", "0"},
+      {{"-idle-timeout",         "2s", "-max-conns",       "10",
+        "-max-conns-per-client", "3",  "-max-upload",      "64KiB",
+        "-max-form-parts",       "9",  "-typeset-timeout", "1500ms",
+        "-max-renders",          "2",  "-render-queue",    "5",
+        "-queue-wait",           "1m", "-grace",           "0"},
        ""},
       {{"-max-upload", "5x"},
        "invalid value \"5x\" for flag -max-upload: want a size such as 5MiB"},

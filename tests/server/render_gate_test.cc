@@ -16,7 +16,8 @@ using namespace std::chrono_literals;
 // Waits (boundedly) until `gate` has `queued` requests waiting.
 void waitForQueue(const RenderGate& gate, size_t queued) {
   auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (gate.queued() != queued && std::chrono::steady_clock::now() < deadline) {
+  while (gate.queued() != queued &&
+         std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(1ms);
   }
   ASSERT_EQ(gate.queued(), queued);
@@ -44,8 +45,9 @@ TEST(RenderGateTest, AWaitEndsAtItsBoundOrWhenTheCallerGivesUp) {
   ASSERT_EQ(gate.enter({}), Entry::Admitted);
   EXPECT_EQ(gate.enter({}), Entry::WaitedTooLong);
   std::atomic<bool> leave{false};
-  auto giving_up =
-      std::async(std::launch::async, [&] { return gate.enter([&] { return leave.load(); }); });
+  auto giving_up = std::async(std::launch::async, [&] {
+    return gate.enter([&] { return leave.load(); });
+  });
   waitForQueue(gate, 1);
   leave = true;
   EXPECT_EQ(giving_up.get(), Entry::GaveUp);
