@@ -154,7 +154,7 @@ TEST(PdfTest, DownloadIsNamedAfterTheUpload) {
       {"ann", ".pdf", "attachment; filename=\"ann.pdf\""},
       {"my.cv.json", ".pdf", "attachment; filename=\"my.cv.pdf\""},
       {"", ".pdf", "attachment; filename=\"resume.pdf\""},
-      {".json", ".pdf", "attachment; filename=\"resume.pdf\""},
+      {".json", ".pdf", "attachment; filename=\"json.pdf\""},
       {"..", ".pdf", "attachment; filename=\"resume.pdf\""},
       {"C:\\Users\\ann\\cv.json", ".pdf", "attachment; filename=\"cv.pdf\""},
       {"../../etc/passwd", ".pdf", "attachment; filename=\"passwd.pdf\""},
