@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds vitae and renders the bundled example résumé
-# to standard output (Lout by default; extra arguments are passed to vitae,
-# for example -t for Typst).
+# Sets up the machine, builds vitae and typesets the bundled example résumé
+# into build/resume.pdf: the Lout résumé by default; extra arguments are
+# passed to vitae, for example -t for the Typst résumé.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh >&2
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build --target vitae >&2
-exec build/vitae "$@" examples/resume.json
+export PATH="$PWD/tools/lout/bin:$PWD/tools/typst/bin:$PATH"
+build/vitae -o build/resume.pdf "$@" examples/resume.json
+echo "example: wrote build/resume.pdf" >&2

@@ -7,10 +7,11 @@
 #include "cli/flags.h"
 #include "cli/one_shot.h"
 #include "cli/options.h"
+#include "cli/output.h"
+#include "cli/serve.h"
+#include "cli/service_flags.h"
 #include "output/render.h"
 #include "output/styles.h"
-#include "server/limit_flags.h"
-#include "server/server.h"
 
 namespace {
 
@@ -105,12 +106,17 @@ int main(int argc, char** argv) {
       std::cerr << limits.error().message() << "\n" << flags.usage();
       return 2;
     }
-    vitae::Status served = vitae::run(options.Bind, config, *limits);
+    vitae::Status served = vitae::serve(argv, options.Bind, config, *limits);
     return served ? 0 : panic(served.error());
   }
-  vitae::Status done =
-      vitae::noServer(chooseRenderer(options, config), options.Args, std::cout);
+  auto output =
+      vitae::openOutput(options.Output, vitae::typesetterFor(options));
+  if (!output) return panic(output.error());
+  vitae::Status done = vitae::noServer(chooseRenderer(options, config),
+                                       options.Args, (*output)->stream());
+  if (done) done = (*output)->finish();
+  // What a failed run wrote to standard output stays; a file goes.
+  output->reset();
   if (!done) return panic(done.error());
-  std::cout.flush();
   return 0;
 }

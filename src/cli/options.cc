@@ -26,6 +26,9 @@ void declareOptions(FlagSet& flags, Options& o) {
                 "Add page numbers (if template allows)");
   flags.addText("style", &o.Style, "default",
                 "Select a different style of output");
+  flags.addText("o", &o.Output, "",
+                "Write the output to this file instead of standard output "
+                "(a name ending in .pdf is typeset)");
 }
 
 Config configFromOptions(const Options& o, FileTree style_dir) {

@@ -28,6 +28,7 @@ struct Options {
   bool YearsOnly = true;
   bool PageNumber = true;
   std::string Style;
+  std::string Output;             // -o: a file instead of standard output
   std::vector<std::string> Args;  // what is left after the options
 };
 

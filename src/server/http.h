@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "server/limits.h"
 
 struct MHD_Daemon;
 
@@ -120,21 +121,6 @@ struct Route {
 
 // The in-memory budget for form parts of one request: 32 MiB.
 constexpr size_t kFormMemoryBytes = size_t{32} << 20;
-
-// What one server allows its clients. Every limit is answered, never met
-// with a reset: 503 past a connection cap, 413 past a size cap.
-struct ServerLimits {
-  // How long a connection may stay silent (between requests, or part-way
-  // through one) before it is closed. Whole seconds; 0 means no limit.
-  std::chrono::seconds idle_timeout{30};
-  // Open connections in all, and from one client address.
-  size_t max_connections = 512;
-  size_t max_connections_per_client = 64;
-  // The largest request body, and the most parts one multipart form may
-  // hold.
-  size_t max_body_bytes = size_t{5} << 20;
-  size_t max_form_parts = 64;
-};
 
 // Receives every answer the server gives: the route that served it ("" for
 // a connection refused before any request) and the status.

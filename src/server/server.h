@@ -16,25 +16,11 @@
 #include "base/file_tree.h"
 #include "output/config.h"
 #include "server/http.h"
+#include "server/limits.h"
 #include "server/metrics.h"
 #include "server/render_gate.h"
 
 namespace vitae {
-
-// What the service allows, beyond the HTTP layer's own limits.
-struct ServiceLimits {
-  ServerLimits http;
-  // The wall time of one typesetting run.
-  std::chrono::milliseconds typeset_time_limit{20000};
-  // Typesetting runs at once (0: one per processor) and requests that may
-  // wait for one (0: four per run).
-  size_t max_renders = 0;
-  size_t render_queue = 0;
-  // How long a request waits in that queue before it is told to come back.
-  std::chrono::milliseconds queue_wait{30000};
-  // How long requests in flight may take to finish once a stop is asked.
-  std::chrono::milliseconds grace{10000};
-};
 
 // What the handlers share, built once at start-up.
 struct ServiceData {

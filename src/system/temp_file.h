@@ -9,22 +9,23 @@
 
 #include <memory>
 #include <ostream>
-#include <streambuf>
 #include <string>
 #include <string_view>
 
 #include "base/error.h"
+#include "system/fd_writer.h"
 
 namespace vitae {
 
 class TempFile {
  public:
   // Creates the folder in `temp_dir` and the file in it, open for writing;
-  // the file's name ends in `suffix`. Fails like "mkdtemp
-  // /tmp/vitae-XXXXXX: permission denied" or "open
-  // /tmp/vitae-Ab12Cd/res_42.typ: ...", leaving nothing behind.
+  // the file is called `stem` (res_<random digits> when empty) followed by
+  // `suffix`. Fails like "mkdtemp /tmp/vitae-XXXXXX: permission denied" or
+  // "open /tmp/vitae-Ab12Cd/res_42.typ: ...", leaving nothing behind.
   static Result<std::unique_ptr<TempFile>> create(
-      const std::string& temp_dir, std::string_view suffix = ".typ");
+      const std::string& temp_dir, std::string_view suffix = ".typ",
+      std::string_view stem = "");
 
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
@@ -45,27 +46,9 @@ class TempFile {
  private:
   TempFile(std::string folder, std::string path, int fd);
 
-  class FdBuffer : public std::streambuf {
-   public:
-    explicit FdBuffer(int fd);
-    ~FdBuffer() override;
-    Status close();
-
-   protected:
-    int_type overflow(int_type c) override;
-    std::streamsize xsputn(const char* data, std::streamsize size) override;
-    int sync() override;
-
-   private:
-    bool flushBuffer();
-    int fd_;
-    int write_error_ = 0;
-    char buffer_[65536];
-  };
-
   std::string folder_;
   std::string path_;
-  FdBuffer buffer_;
+  FdWriter buffer_;
   std::ostream stream_;
 };
 

@@ -107,8 +107,9 @@ TypesetOutcome typesetLout(const std::string& source_path,
   ProcessOptions lout_options = commandOptions(limits, deadline);
   lout_options.stdout_fd = ps;
   lout_options.working_dir = folderOf(source_path);
-  ProcessOutput lout =
-      runProcess("lout", {"-r3", baseName(source_path)}, lout_options);
+  std::string name = baseName(source_path);
+  if (name[0] == '-') name = "./" + name;  // a name, not an option
+  ProcessOutput lout = runProcess("lout", {"-r3", name}, lout_options);
   ::close(ps);
   TypesetOutcome outcome = judge("lout", lout, firstLoutDiagnostic, limits);
   if (outcome.end != TypesetEnd::Done) return outcome;

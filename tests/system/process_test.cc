@@ -13,13 +13,10 @@
 #include <thread>
 
 #include "support/test_dir.h"
+#include "support/test_text.h"
 
 namespace vitae {
 namespace {
-
-std::string statusText(const Status& status) {
-  return status ? "ok" : status.error().message();
-}
 
 TEST(ProcessTest, ReportsHowAChildEnded) {
   TestDir dir;
@@ -234,13 +231,6 @@ bool endsSoon(const std::string& pid) {
   return false;
 }
 
-std::string readWhole(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST(ProcessTest, AKilledRunTakesItsWholeProcessGroupAndKeepsTheOutput) {
   TestDir dir;
   std::string pid_file = dir.path() + "/grandchild";
@@ -277,7 +267,7 @@ TEST(ProcessTest, AKilledRunTakesItsWholeProcessGroupAndKeepsTheOutput) {
     EXPECT_EQ(run.end, c.want_end);
     EXPECT_EQ(run.out, "partial\n");
     EXPECT_EQ(run.err, "complaint\n");
-    std::string grandchild = readWhole(pid_file);
+    std::string grandchild = fileText(pid_file);
     ASSERT_FALSE(grandchild.empty());
     grandchild.pop_back();
     EXPECT_TRUE(endsSoon(grandchild)) << "pid " << grandchild;
@@ -317,7 +307,7 @@ TEST(ProcessTest, QuickChildFinishesWithinItsLimits) {
   EXPECT_EQ(run.end, ProcessEnd::Exited);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "err\n");
-  EXPECT_EQ(readWhole(out_path), dir.path() + "\n");
+  EXPECT_EQ(fileText(out_path), dir.path() + "\n");
   EXPECT_GT(asked, 0);
 }
 

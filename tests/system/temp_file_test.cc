@@ -8,16 +8,10 @@
 #include <sstream>
 
 #include "support/test_dir.h"
+#include "support/test_text.h"
 
 namespace vitae {
 namespace {
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 int modeOf(const std::string& path) {
   struct stat info;
@@ -45,7 +39,7 @@ TEST(TempFileTest, MakesAPrivateFolderWithOneNewSourceFile) {
     EXPECT_EQ(modeOf(path), 0600);
     (*file)->stream() << "= Title\n" << std::string(100000, 'x');
     ASSERT_TRUE((*file)->close());
-    EXPECT_EQ(readFile(path), "= Title\n" + std::string(100000, 'x'));
+    EXPECT_EQ(fileText(path), "= Title\n" + std::string(100000, 'x'));
     // What typst writes beside the source goes with the folder.
     std::ofstream(path + ".pdf") << "%PDF-";
   }

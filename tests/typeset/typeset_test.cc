@@ -8,21 +8,11 @@
 #include <string>
 
 #include "support/test_dir.h"
+#include "support/test_text.h"
 #include "system/process.h"
 
 namespace vitae {
 namespace {
-
-std::string readWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string statusText(const Status& status) {
-  return status ? "ok" : status.error().message();
-}
 
 // A folder of fake typesetters put first on PATH, and a source file in a
 // folder of its own, as a run's TempFile would hold it.
@@ -36,7 +26,7 @@ class TypesetTest : public testing::Test {
   std::string source(const std::string& name, const std::string& text) {
     return work_.writeFile(name, text);
   }
-  std::string log() const { return readWhole(tools_.path() + "/log"); }
+  std::string log() const { return fileText(tools_.path() + "/log"); }
   std::string logPath() const { return tools_.path() + "/log"; }
 
   TestDir tools_;
@@ -53,7 +43,7 @@ TEST_F(TypesetTest, TypstCompilesTheSourceIntoThePdf) {
   EXPECT_EQ(statusText(outcome.status), "ok");
   EXPECT_EQ(outcome.end, TypesetEnd::Done);
   EXPECT_EQ(log(), "[compile][" + src + "][" + pdf + "]");
-  EXPECT_EQ(readWhole(pdf), "%PDF-typst");
+  EXPECT_EQ(fileText(pdf), "%PDF-typst");
 }
 
 TEST_F(TypesetTest, LoutRunsInTheSourceFolderThenPs2pdfOnLetterPaper) {
@@ -69,7 +59,7 @@ TEST_F(TypesetTest, LoutRunsInTheSourceFolderThenPs2pdfOnLetterPaper) {
   EXPECT_EQ(outcome.end, TypesetEnd::Done);
   EXPECT_EQ(log(), work_.path() + "\n[-r3][res_1.lout]\n[-sPAPERSIZE=letter][" +
                        src + ".ps][" + pdf + "]");
-  EXPECT_EQ(readWhole(pdf), "%!PS-lout\n");
+  EXPECT_EQ(fileText(pdf), "%!PS-lout\n");
   EXPECT_EQ(work_.listing(), "lout.li out.pdf res_1.lout res_1.lout.ps");
 }
 
@@ -175,7 +165,7 @@ TEST_F(RealTypesetterTest, TypstMakesAPdfAndReportsAnErrorWithoutTheText) {
   std::string good = work_.writeFile("good.typ", "= Ann Example\nHello.\n");
   TypesetOutcome made = typesetPdf(Typesetter::Typst, good, good + ".pdf");
   ASSERT_EQ(statusText(made.status), "ok");
-  EXPECT_EQ(readWhole(good + ".pdf").substr(0, 5), "%PDF-");
+  EXPECT_EQ(fileText(good + ".pdf").substr(0, 5), "%PDF-");
 
   std::string bad = work_.writeFile(
       "res_5.typ", "= Ann Example\nCall 555-0100 at 12 Elm St #bar\n");
@@ -192,7 +182,7 @@ TEST_F(RealTypesetterTest, LoutMakesAPdf) {
       "@SysInclude { doc }\n@Doc @Text @Begin\nHello.\n@End @Text\n");
   TypesetOutcome made = typesetPdf(Typesetter::Lout, src, src + ".pdf");
   ASSERT_EQ(statusText(made.status), "ok");
-  EXPECT_EQ(readWhole(src + ".pdf").substr(0, 5), "%PDF-");
+  EXPECT_EQ(fileText(src + ".pdf").substr(0, 5), "%PDF-");
 }
 
 }  // namespace

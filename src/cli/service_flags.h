@@ -10,7 +10,7 @@
 
 #include "base/error.h"
 #include "cli/flags.h"
-#include "server/server.h"
+#include "server/limits.h"
 
 namespace vitae {
 

@@ -1,4 +1,4 @@
-#include "server/limit_flags.h"
+#include "cli/service_flags.h"
 
 #include <gtest/gtest.h>
 

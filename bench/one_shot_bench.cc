@@ -1,0 +1,116 @@
+// One-shot runs as a user starts them: the whole process of `vitae` on a
+// generated résumé, beside `cat` on the same file, which is the floor of
+// starting a program that reads the file and writes to standard output.
+// Arguments of each case: the number of positions in the résumé.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// A generated résumé of `positions` positions in a temporary file, made by
+// bench/make_resume.py once per size and removed at exit.
+class ResumeFiles {
+ public:
+  ~ResumeFiles() {
+    for (const auto& [positions, path] : paths_) ::unlink(path.c_str());
+  }
+
+  const std::string& path(int positions) {
+    auto found = paths_.find(positions);
+    if (found != paths_.end()) return found->second;
+    std::string path =
+        (std::filesystem::temp_directory_path() / "vitae-bench-XXXXXX.json")
+            .string();
+    int fd = ::mkstemps(path.data(), 5);
+    if (fd < 0) throw std::runtime_error("cannot create " + path);
+    ::close(fd);
+    std::string command = "python3 '" + std::string(VITAE_SOURCE_DIR) +
+                          "/bench/make_resume.py' " +
+                          std::to_string(positions) + " >'" + path + "'";
+    if (std::system(command.c_str()) != 0) {
+      throw std::runtime_error("cannot generate a résumé: " + command);
+    }
+    return paths_.emplace(positions, path).first->second;
+  }
+
+ private:
+  std::map<int, std::string> paths_;
+};
+
+ResumeFiles& resumeFiles() {
+  static ResumeFiles files;
+  return files;
+}
+
+// Runs `argv` with standard input and output on /dev/null and waits for it;
+// false when it cannot be started or does not exit with status 0.
+bool runProcess(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& arg : argv)
+    args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null",
+                                   O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null",
+                                   O_WRONLY, 0);
+  pid_t pid;
+  int error =
+      posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) return false;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void runEach(benchmark::State& state, std::vector<std::string> argv) {
+  argv.push_back(resumeFiles().path(static_cast<int>(state.range(0))));
+  for (auto _ : state) {
+    if (!runProcess(argv)) {
+      state.SkipWithError("the process failed");
+      return;
+    }
+  }
+}
+
+void BM_Cat(benchmark::State& state) { runEach(state, {"cat"}); }
+void BM_VitaeLout(benchmark::State& state) { runEach(state, {VITAE_BINARY}); }
+void BM_VitaeTypst(benchmark::State& state) {
+  runEach(state, {VITAE_BINARY, "-t"});
+}
+void BM_VitaeMarkdown(benchmark::State& state) {
+  runEach(state, {VITAE_BINARY, "-m"});
+}
+void BM_VitaeHtml(benchmark::State& state) {
+  runEach(state, {VITAE_BINARY, "-H"});
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_Cat)->Apply(sizes);
+BENCHMARK(BM_VitaeLout)->Apply(sizes);
+BENCHMARK(BM_VitaeTypst)->Apply(sizes);
+BENCHMARK(BM_VitaeMarkdown)->Apply(sizes);
+BENCHMARK(BM_VitaeHtml)->Apply(sizes);
+
+}  // namespace
+
+BENCHMARK_MAIN();
