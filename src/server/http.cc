@@ -544,7 +544,7 @@ void HttpServer::requestEnded() {
 
 void HttpServer::connectionClosed(const std::string& client) {
   std::lock_guard<std::mutex> lock(mutex_);
-  --open_connections_;
+  if (open_connections_ > 0) --open_connections_;
   auto count = per_client_.find(client);
   if (count != per_client_.end() && --count->second == 0) {
     per_client_.erase(count);
