@@ -151,8 +151,13 @@ TEST(ServiceLimitsTest, IdleFloodFromOneClientLocksNoOtherOut) {
   EXPECT_LT(took, 5s);
   // The flood holds no more than its share: the connections past it were
   // answered 503 and closed.
-  EXPECT_EQ(metric(service.port(), "vitae_connections_open", "127.0.0.2"),
-            "65");
+  // (The count may lag a moment behind connections that have just closed.)
+  std::string open;
+  auto deadline = Clock::now() + 5s;
+  do {
+    open = metric(service.port(), "vitae_connections_open", "127.0.0.2");
+  } while (open != "65" && Clock::now() < deadline);
+  EXPECT_EQ(open, "65");  // the 64 of the flood and this question
   char buffer[512];
   ssize_t n = recv(idle.back(), buffer, sizeof buffer, 0);
   ASSERT_GT(n, 0);

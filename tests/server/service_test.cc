@@ -339,6 +339,16 @@ TEST(ServiceTest, AnswersAndLogsEveryFailure) {
        "The file resume.json is not a résumé this service can read: " +
            not_json_error + "\n",
        {"error unmarshalling: " + not_json_error}},
+      // Refused as on the command line, and said why.
+      {"byte order mark",
+       "POST",
+       {{"Content-Type", type}},
+       multipartBody(formWith("\xEF\xBB\xBF" + std::string(kResume))),
+       500,
+       "The file resume.json is not a résumé this service can read: parse "
+       "error at line 1, column 1: unexpected byte order mark\n",
+       {"error unmarshalling: parse error at line 1, column 1: unexpected "
+        "byte order mark"}},
       {"unknown style",
        "POST",
        {{"Content-Type", type}},
