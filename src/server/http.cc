@@ -654,8 +654,13 @@ void HttpServer::acceptLoop() {
         int fd = ::accept4(listen_fd_, reinterpret_cast<sockaddr*>(&address),
                            &length, SOCK_CLOEXEC);
         if (fd < 0) {
-          // EMFILE and the like: the next round tries again.
           if (errno == EINTR || errno == ECONNABORTED) continue;
+          // Out of descriptors or memory: the listener stays readable, so
+          // pause rather than spin until something is freed.
+          if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS ||
+              errno == ENOMEM) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          }
           break;
         }
         if (admit(fd, address, length)) continue;
