@@ -381,6 +381,12 @@ TEST(ServiceLimitsTest, SigtermPastTheGraceEndsTypstAndCleansUp) {
   EXPECT_EQ(service.waitForExit(), 0);
   EXPECT_TRUE(allEndWithin(pids, 2s)) << "typst outlived the service";
   EXPECT_EQ(tmp.listing(), "");
+  EXPECT_EQ(service.logMessages(),
+            (std::vector<std::string>{
+                "shutting down: the grace period is over, stopping 3 requests",
+                "error running typst: typst: cancelled",
+                "error running typst: typst: cancelled",
+                "error running typst: typst: cancelled"}));
 }
 
 }  // namespace
