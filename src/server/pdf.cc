@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <memory>
+#include <regex>
 #include <sstream>
 
 #include "output/render.h"
@@ -119,6 +120,38 @@ std::string describeDuration(std::chrono::milliseconds duration) {
   long long ms = duration.count();
   if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
   return std::to_string(ms) + " ms";
+}
+
+// What went wrong while rendering, in words for the person at the form;
+// the engine's own message follows for the details.
+std::string renderingExplanation(const Error& error) {
+  std::string message = error.message();
+  static const std::regex date(R"(parsing (\S*): ([^:]*)$)");
+  std::smatch m;
+  if (std::regex_search(message, m, date)) {
+    return "A date in the résumé could not be read: \"" + m[1].str() + "\" (" +
+           m[2].str() +
+           "). Dates are written YYYY-MM-DD, or \"current\" for a position "
+           "held now. (" +
+           message + ")";
+  }
+  return "The résumé could not be rendered: " + message;
+}
+
+// The typesetter's diagnostic, its place told against the document made
+// from the résumé (the person never sees our file's name).
+std::string typesettingExplanation(std::string_view diagnostic,
+                                   std::string_view failure) {
+  if (diagnostic.empty()) return "Typesetting failed: " + std::string(failure);
+  static const std::regex placed(
+      R"(^res_[0-9]+\.(typ|lout):([0-9]+):([0-9]+): (.*)$)");
+  std::string text(diagnostic);
+  std::smatch m;
+  if (std::regex_match(text, m, placed)) {
+    return "Typesetting failed at line " + m[2].str() + ", column " +
+           m[3].str() + " of the document made from the résumé: " + m[4].str();
+  }
+  return "Typesetting failed: " + text;
 }
 
 bool isSafeNameByte(unsigned char c) {
@@ -258,9 +291,9 @@ void render(Response& response, const Request& request,
     std::ostringstream text;
     Status rendered = renderKind(text, kind, config, *resume);
     if (!rendered) {
-      return fail(
-          response, 500, "error rendering: " + rendered.error().message(),
-          "The résumé could not be rendered: " + rendered.error().message());
+      return fail(response, 500,
+                  "error rendering: " + rendered.error().message(),
+                  renderingExplanation(rendered.error()));
     }
     KindInfo info = textKindInfo(kind);
     return answerDocument(response, std::move(text).str(), info.type,
@@ -294,9 +327,8 @@ void render(Response& response, const Request& request,
 
   Status rendered = renderKind(file.stream(), kind, config, *resume);
   if (!rendered) {
-    return fail(
-        response, 500, "error rendering: " + rendered.error().message(),
-        "The résumé could not be rendered: " + rendered.error().message());
+    return fail(response, 500, "error rendering: " + rendered.error().message(),
+                renderingExplanation(rendered.error()));
   }
   // The typesetter must see the whole text.
   if (Status closed = file.close(); !closed) {
@@ -331,8 +363,7 @@ void render(Response& response, const Request& request,
     }
     logLine("typst command responded: " + outcome.diagnostic);
     return fail(response, 500, "error running typst: " + why,
-                "Typesetting failed: " +
-                    (outcome.diagnostic.empty() ? why : outcome.diagnostic));
+                typesettingExplanation(outcome.diagnostic, why));
   }
 
   Result<std::string> pdf = readWholeFile(pdf_path);

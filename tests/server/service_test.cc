@@ -376,19 +376,22 @@ TEST(ServiceTest, AnswersAndLogsEveryFailure) {
     EXPECT_EQ(reply.status, c.status);
     EXPECT_EQ(typeOf(reply), "text/plain; charset=utf-8");
     if (c.name == "unreadable date") {
-      EXPECT_TRUE(std::regex_match(
-          reply.body,
-          std::regex("The résumé could not be rendered: .*resume\\.typ\\.tmpl:"
-                     "[0-9]+:[0-9]+.*2020-13-01.*\n")))
+      // The engine's message names the template's line, which the template
+      // decides; the rest is fixed.
+      std::smatch m;
+      ASSERT_TRUE(std::regex_match(
+          reply.body, m,
+          std::regex("A date in the résumé could not be read: \"2020-13-01\" "
+                     "\\(month out of range\\)\\. Dates are written "
+                     "YYYY-MM-DD, or \"current\" for a position held now\\. "
+                     "\\((template: resume\\.typ\\.tmpl:[0-9]+:[0-9]+: .*: "
+                     "error calling collate: [0-9a-z]\\. parsing 2020-13-01: "
+                     "month out of range)\\)\n")))
           << reply.body;
       lines += 1;
       std::vector<std::string> all =
           messagesOf(setup.service->waitForLog(lines));
-      EXPECT_EQ(
-          all.back(),
-          "error rendering: " +
-              reply.body.substr(reply.body.find(": ") + 2,
-                                reply.body.size() - reply.body.find(": ") - 3));
+      EXPECT_EQ(all.back(), "error rendering: " + m[1].str());
       continue;
     }
     EXPECT_EQ(reply.body, c.answer);
@@ -420,7 +423,8 @@ TEST(ServiceTest, TypstFailuresAreLoggedAndAnswered500) {
   const Case cases[] = {
       {"typst fails",
        diagnostic,
-       "Typesetting failed: res_[0-9]+\\.typ:3:5: error: unclosed delimiter\n",
+       "Typesetting failed at line 3, column 5 of the document made from the "
+       "résumé: error: unclosed delimiter\n",
        {"typst command responded: res_[0-9]+\\.typ:3:5: error: unclosed "
         "delimiter",
         "error running typst: typst: res_[0-9]+\\.typ:3:5: error: unclosed "
