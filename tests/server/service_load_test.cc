@@ -61,8 +61,13 @@ std::vector<FormPart> resumeForm(const std::string& resume) {
 TEST(ServiceLoadTest, SixtyFourConcurrentPdfPosts) {
   TestDir bin, tmp;
   provideTypst(bin);
-  ServiceProcess service(
-      ServiceOptions{bin.path() + ":/usr/bin:/bin", tmp.path(), {}, ""});
+  // All 64 come from one address, which by default may hold 64
+  // connections: the readiness probe's, not yet noticed closed, would
+  // otherwise push the last post over that cap.
+  ServiceProcess service(ServiceOptions{bin.path() + ":/usr/bin:/bin",
+                                        tmp.path(),
+                                        {"-max-conns-per-client", "128"},
+                                        ""});
   ASSERT_TRUE(service.ready()) << service.log();
   const std::string resume = sourceFile("examples/resume.json");
   ASSERT_FALSE(resume.empty());
