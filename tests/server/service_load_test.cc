@@ -154,8 +154,12 @@ TEST(ServiceLoadTest, KeepsServingThroughFaultyClients) {
       "[ \"$1\" = fonts ] && { echo 'Noto Sans'; exit 0; }\n"
       "case \"$(cat \"$2\")\" in *Fail*) echo boom >&2; exit 1;; esac\n"
       "{ printf '%%PDF-1.7 fake\\n'; cat \"$2\"; } > \"$3\"\n");
-  ServiceProcess service(
-      ServiceOptions{bin.path() + ":/usr/bin:/bin", tmp.path(), {}, ""});
+  // Some sixty connections of one address at once: the per-client cap is
+  // shown elsewhere and stays out of the way here.
+  ServiceProcess service(ServiceOptions{bin.path() + ":/usr/bin:/bin",
+                                        tmp.path(),
+                                        {"-max-conns-per-client", "128"},
+                                        ""});
   ASSERT_TRUE(service.ready()) << service.log();
   const std::string good = R"({"basics": {"name": "Ada"}})";
   const std::string failing = R"({"basics": {"name": "Fail"}})";
