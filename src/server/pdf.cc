@@ -242,70 +242,96 @@ std::string downloadDisposition(std::string_view upload_name,
   return disposition;
 }
 
-void render(Response& response, const Request& request,
-            const RenderSetup& setup) {
-  Result<const FilePart*> part = request.formFile("file");
-  if (!part) {
-    return fail(
-        response, 500, "error getting form file: " + part.error().message(),
-        "No résumé file arrived with the form (" + part.error().message() +
-            "). Choose a JSON file and press Render again.");
-  }
-  const std::string& filename = (*part)->filename();
-  Result<Resume> resume = Error("");
-  {
-    // Held once: a part in memory is decoded where it lies.
-    std::string spilled = (*part)->spilled() ? (*part)->read() : "";
-    std::string_view upload = (*part)->spilled() ? spilled : (*part)->view();
-    if (upload.empty()) {
-      return fail(response, 400, "",
-                  "The file " + filename +
-                      " is empty: there is no résumé "
-                      "in it.");
-    }
-    resume = decodeResume(upload);
-  }
-  if (!resume) {
-    return fail(
-        response, 500, "error unmarshalling: " + resume.error().message(),
-        "The file " + filename + " is not a résumé this service can read: " +
-            resume.error().message());
-  }
+namespace {
 
-  FileTree style_dir = setup.style_dir;
+bool isStopping(const RenderSetup& setup) {
+  return setup.stopping != nullptr && *setup.stopping;
+}
+
+// The steps of a render: each returns whether the request goes on, having
+// filled `response` with the failure when it does not.
+
+bool decodeUpload(const FilePart& part, Response& response, Resume& resume) {
+  // Held once: a part in memory is decoded where it lies.
+  std::string spilled = part.spilled() ? part.read() : "";
+  std::string_view upload = part.spilled() ? spilled : part.view();
+  if (upload.empty()) {
+    fail(
+        response, 400, "",
+        "The file " + part.filename() + " is empty: there is no résumé in it.");
+    return false;
+  }
+  Result<Resume> decoded = decodeResume(upload);
+  if (!decoded) {
+    fail(response, 500, "error unmarshalling: " + decoded.error().message(),
+         "The file " + part.filename() +
+             " is not a résumé this service can read: " +
+             decoded.error().message());
+    return false;
+  }
+  resume = std::move(*decoded);
+  return true;
+}
+
+// The style the form names, or the service's own when it names none.
+bool chooseStyle(const Request& request, const RenderSetup& setup,
+                 Response& response, FileTree& style_dir) {
   std::string style = request.formValue("style");
-  if (!style.empty()) {
-    Result<FileTree> chosen = setup.styles.sub(style);
-    if (!chosen || !isValidTreePath(style) || chosen->entries().empty()) {
-      return fail(response, 400, "",
-                  "There is no style named \"" + style + "\".");
-    }
-    style_dir = *chosen;
+  if (style.empty()) {
+    style_dir = setup.style_dir;
+    return true;
   }
-  Config config = formConfig(request, style_dir);
-  OutputKind kind = outputKindOf(request.formValue("output"));
-  bool typeset = kind == OutputKind::TypstPdf ||
-                 (kind == OutputKind::Lout && canTypesetLout());
-
-  if (!typeset) {
-    std::ostringstream text;
-    Status rendered = renderKind(text, kind, config, *resume);
-    if (!rendered) {
-      return fail(response, 500,
-                  "error rendering: " + rendered.error().message(),
-                  renderingExplanation(rendered.error()));
-    }
-    KindInfo info = textKindInfo(kind);
-    return answerDocument(response, std::move(text).str(), info.type,
-                          downloadDisposition(filename, info.extension));
+  Result<FileTree> chosen = setup.styles.sub(style);
+  if (!chosen || !isValidTreePath(style) || chosen->entries().empty()) {
+    fail(response, 400, "", "There is no style named \"" + style + "\".");
+    return false;
   }
+  style_dir = *chosen;
+  return true;
+}
 
+void answerTypesetFailure(Response& response, const TypesetOutcome& outcome,
+                          const RenderSetup& setup) {
+  std::string why = outcome.status ? "" : outcome.status.error().message();
+  switch (outcome.end) {
+    case TypesetEnd::Cancelled:
+      return fail(response, 503, "error running typst: " + why,
+                  isStopping(setup) ? "The service is shutting down. Please "
+                                      "try again in a moment."
+                                    : "The request was cancelled.");
+    case TypesetEnd::TimedOut:
+      setup.metrics->countTypesetFailure();
+      setup.metrics->countTypesetTimeout();
+      return fail(response, 500, "error running typst: " + why,
+                  "Typesetting took longer than " +
+                      describeDuration(setup.time_limit) +
+                      " and was stopped. The résumé may hold a construct "
+                      "that never ends.");
+    case TypesetEnd::Failed:
+    case TypesetEnd::Done:
+      break;
+  }
+  setup.metrics->countTypesetFailure();
+  logLine("typst command responded: " + outcome.diagnostic);
+  fail(response, 500, "error running typst: " + why,
+       typesettingExplanation(outcome.diagnostic, why));
+}
+
+// Renders into a private folder, typesets within the gate and answers with
+// the PDF.
+void typesetAndAnswer(Response& response, const Request& request,
+                      const RenderSetup& setup, OutputKind kind,
+                      const Config& config, const Resume& resume,
+                      const std::string& filename) {
   auto give_up = [&] {
-    return clientGone(request.client_socket) ||
-           (setup.stopping != nullptr && *setup.stopping);
+    return clientGone(request.client_socket) || isStopping(setup);
   };
-  RenderGate::Entry entry = setup.gate->enter(give_up);
-  if (entry != RenderGate::Entry::Admitted) {
+  if (setup.gate->enter(give_up) != RenderGate::Entry::Admitted) {
+    if (isStopping(setup)) {
+      return fail(response, 503, "",
+                  "The service is shutting down. Please try again in a "
+                  "moment.");
+    }
     setup.metrics->countBusy();
     return fail(response, 503, "",
                 "The service is busy making other documents. Please try "
@@ -325,7 +351,7 @@ void render(Response& response, const Request& request,
   }
   TempFile& file = **source;  // removed with its folder on every return
 
-  Status rendered = renderKind(file.stream(), kind, config, *resume);
+  Status rendered = renderKind(file.stream(), kind, config, resume);
   if (!rendered) {
     return fail(response, 500, "error rendering: " + rendered.error().message(),
                 renderingExplanation(rendered.error()));
@@ -344,28 +370,8 @@ void render(Response& response, const Request& request,
       typesetPdf(lout ? Typesetter::Lout : Typesetter::Typst, file.path(),
                  pdf_path, TypesetLimits{setup.time_limit, give_up});
   if (outcome.end != TypesetEnd::Done) {
-    std::string why = outcome.status ? "" : outcome.status.error().message();
-    if (outcome.end == TypesetEnd::Cancelled) {
-      bool stopping = setup.stopping != nullptr && *setup.stopping;
-      return fail(response, 503, "error running typst: " + why,
-                  stopping ? "The service is shutting down. Please try "
-                             "again in a moment."
-                           : "The request was cancelled.");
-    }
-    setup.metrics->countTypesetFailure();
-    if (outcome.end == TypesetEnd::TimedOut) {
-      setup.metrics->countTypesetTimeout();
-      return fail(response, 500, "error running typst: " + why,
-                  "Typesetting took longer than " +
-                      describeDuration(setup.time_limit) +
-                      " and was stopped. The résumé may hold a construct "
-                      "that never ends.");
-    }
-    logLine("typst command responded: " + outcome.diagnostic);
-    return fail(response, 500, "error running typst: " + why,
-                typesettingExplanation(outcome.diagnostic, why));
+    return answerTypesetFailure(response, outcome, setup);
   }
-
   Result<std::string> pdf = readWholeFile(pdf_path);
   if (!pdf) {
     return fail(response, 500, "error reading pdf: " + pdf.error().message(),
@@ -377,6 +383,42 @@ void render(Response& response, const Request& request,
           .count());
   answerDocument(response, std::move(*pdf), "application/pdf",
                  downloadDisposition(filename, ".pdf"));
+}
+
+}  // namespace
+
+void render(Response& response, const Request& request,
+            const RenderSetup& setup) {
+  Result<const FilePart*> part = request.formFile("file");
+  if (!part) {
+    return fail(
+        response, 500, "error getting form file: " + part.error().message(),
+        "No résumé file arrived with the form (" + part.error().message() +
+            "). Choose a JSON file and press Render again.");
+  }
+  Resume resume;
+  FileTree style_dir;
+  if (!decodeUpload(**part, response, resume) ||
+      !chooseStyle(request, setup, response, style_dir)) {
+    return;
+  }
+  Config config = formConfig(request, style_dir);
+  OutputKind kind = outputKindOf(request.formValue("output"));
+  const std::string& filename = (*part)->filename();
+  if (kind == OutputKind::TypstPdf ||
+      (kind == OutputKind::Lout && canTypesetLout())) {
+    return typesetAndAnswer(response, request, setup, kind, config, resume,
+                            filename);
+  }
+  std::ostringstream text;
+  Status rendered = renderKind(text, kind, config, resume);
+  if (!rendered) {
+    return fail(response, 500, "error rendering: " + rendered.error().message(),
+                renderingExplanation(rendered.error()));
+  }
+  KindInfo info = textKindInfo(kind);
+  answerDocument(response, std::move(text).str(), info.type,
+                 downloadDisposition(filename, info.extension));
 }
 
 }  // namespace vitae
