@@ -247,16 +247,19 @@ TEST(ServiceLimitsTest, AGigabyteUploadIsRefusedBeforeItIsRead) {
             "The upload is too large: this service takes at most 5 MiB per "
             "request.\n");
   EXPECT_LT(took, 2s);
-  // Just below the cap is taken (and is no résumé).
+  // The refused gigabyte cost nothing.
+  long after_refusal = peakMemoryKib(service.pid());
+  EXPECT_LT(after_refusal - before, 2 * 1024);
+  // Just below the cap is taken (and is no résumé): held once, then decoded.
   std::string almost(5 * 1024 * 1024 - 4096, ' ');
   HttpReply large = postForm(service.port(), "/render", resumeForm(almost));
   EXPECT_EQ(large.status, 500);
   long after = peakMemoryKib(service.pid());
   RecordProperty("peak_growth_kib", std::to_string(after - before));
-  std::printf("service peak memory: %ld KiB before, %ld KiB after\n", before,
-              after);
-  // The refused gigabyte cost nothing; the 5 MiB upload about its size
-  // a few times over (held once, then decoded).
+  std::printf(
+      "service peak memory: %ld KiB before, %ld KiB after the "
+      "refusal, %ld KiB after a 5 MiB upload\n",
+      before, after_refusal, after);
   EXPECT_LT(after - before, 40 * 1024);
   EXPECT_EQ(tmp.listing(), "");
   service.stop();
