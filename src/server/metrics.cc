@@ -69,8 +69,10 @@ std::string Metrics::text() const {
   header("vitae_typeset_timeouts_total",
          "Typesetter runs stopped at their time limit.", "counter");
   out += fmt::format("vitae_typeset_timeouts_total {}\n", typeset_timeouts_);
-  header("vitae_busy_total",
-         "Render requests turned away because the queue was full.", "counter");
+  header(
+      "vitae_busy_total",
+      "Render requests turned away: the queue was full or the wait too long.",
+      "counter");
   out += fmt::format("vitae_busy_total {}\n", busy_);
   for (const Gauge& gauge : gauges_) {
     header(gauge.name, gauge.help, "gauge");
