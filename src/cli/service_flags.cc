@@ -79,7 +79,7 @@ void declareLimitFlags(FlagSet& flags, LimitFlags& t) {
   flags.addText("idle-timeout", &t.idle_timeout, "30s",
                 "Server mode: close a connection silent for this long "
                 "(whole seconds; 0: never)");
-  flags.addText("max-conns", &t.max_conns, "512",
+  flags.addText("max-conns", &t.max_conns, "256",
                 "Server mode: connections open at once; more get 503");
   flags.addText("max-conns-per-client", &t.max_conns_per_client, "64",
                 "Server mode: connections open at once from one address");
@@ -90,7 +90,8 @@ void declareLimitFlags(FlagSet& flags, LimitFlags& t) {
   flags.addText("typeset-timeout", &t.typeset_timeout, "20s",
                 "Server mode: the wall time of one typesetting run");
   flags.addText("max-renders", &t.max_renders, "0",
-                "Server mode: typesetting runs at once (0: one per "
+                "Server mode: renders (decoding, templates, typesetting) at "
+                "once (0: one per "
                 "processor)");
   flags.addText("render-queue", &t.render_queue, "0",
                 "Server mode: requests that may wait for a run (0: four "

@@ -646,8 +646,10 @@ void HttpServer::acceptLoop() {
     for (const Lingering& l : lingering) fds.push_back({l.fd, POLLIN, 0});
     int timeout_ms = lingering.empty() ? -1 : 200;
     if (::poll(fds.data(), fds.size(), timeout_ms) < 0 && errno != EINTR) break;
-    if (fds[0].revents != 0) break;
-    if (fds[1].revents != 0) {
+    // Asked to stop: what already waits in the backlog is still taken, so
+    // that closing the listener resets as few clients as it can.
+    bool stopping = fds[0].revents != 0;
+    if (fds[1].revents != 0 || stopping) {
       for (;;) {
         sockaddr_storage address{};
         socklen_t length = sizeof address;
@@ -673,6 +675,7 @@ void HttpServer::acceptLoop() {
             {fd, std::chrono::steady_clock::now() + kLingerTime});
       }
     }
+    if (stopping) break;
     auto now = std::chrono::steady_clock::now();
     std::vector<Lingering> still;
     for (size_t i = 0; i < lingering.size(); ++i) {

@@ -16,7 +16,7 @@ struct ServerLimits {
   // through one) before it is closed. Whole seconds; 0 means no limit.
   std::chrono::seconds idle_timeout{30};
   // Open connections in all, and from one client address.
-  size_t max_connections = 512;
+  size_t max_connections = 256;
   size_t max_connections_per_client = 64;
   // The largest request body, and the most parts one multipart form may
   // hold.
@@ -29,8 +29,8 @@ struct ServiceLimits {
   ServerLimits http;
   // The wall time of one typesetting run.
   std::chrono::milliseconds typeset_time_limit{20000};
-  // Typesetting runs at once (0: one per processor) and requests that may
-  // wait for one (0: four per run).
+  // Renders (decoding, templates and typesetting) at once (0: one per
+  // processor), and requests that may wait for one (0: four per render).
   size_t max_renders = 0;
   size_t render_queue = 0;
   // How long a request waits in that queue before it is told to come back.

@@ -317,8 +317,7 @@ void answerTypesetFailure(Response& response, const TypesetOutcome& outcome,
        typesettingExplanation(outcome.diagnostic, why));
 }
 
-// Renders into a private folder, typesets within the gate and answers with
-// the PDF.
+// Renders into a private folder, typesets and answers with the PDF.
 void typesetAndAnswer(Response& response, const Request& request,
                       const RenderSetup& setup, OutputKind kind,
                       const Config& config, const Resume& resume,
@@ -326,18 +325,6 @@ void typesetAndAnswer(Response& response, const Request& request,
   auto give_up = [&] {
     return clientGone(request.client_socket) || isStopping(setup);
   };
-  if (setup.gate->enter(give_up) != RenderGate::Entry::Admitted) {
-    if (isStopping(setup)) {
-      return fail(response, 503, "",
-                  "The service is shutting down. Please try again in a "
-                  "moment.");
-    }
-    setup.metrics->countBusy();
-    return fail(response, 503, "",
-                "The service is busy making other documents. Please try "
-                "again in a moment.");
-  }
-  GateSlot slot(*setup.gate);
   auto began = std::chrono::steady_clock::now();
 
   bool lout = kind == OutputKind::Lout;
@@ -396,6 +383,23 @@ void render(Response& response, const Request& request,
         "No résumé file arrived with the form (" + part.error().message() +
             "). Choose a JSON file and press Render again.");
   }
+  // Decoding, rendering and typesetting all pass the gate, which bounds the
+  // memory and processors that requests in flight take.
+  auto give_up = [&] {
+    return clientGone(request.client_socket) || isStopping(setup);
+  };
+  if (setup.gate->enter(give_up) != RenderGate::Entry::Admitted) {
+    if (isStopping(setup)) {
+      return fail(response, 503, "",
+                  "The service is shutting down. Please try again in a "
+                  "moment.");
+    }
+    setup.metrics->countBusy();
+    return fail(response, 503, "",
+                "The service is busy making other documents. Please try "
+                "again in a moment.");
+  }
+  GateSlot slot(*setup.gate);
   Resume resume;
   FileTree style_dir;
   if (!decodeUpload(**part, response, resume) ||

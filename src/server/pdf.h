@@ -4,8 +4,9 @@
 // named after the upload. Every failure is answered with a short plain
 // explanation for the person at the form. Every request works in its own
 // private folder of the temporary directory, which is gone when the handler
-// returns. Any number of requests may run at once; the typesetters run at
-// most as many at a time as the gate allows.
+// returns. Any number of requests may arrive at once; as many as the gate
+// allows decode, render and typeset at a time, the rest wait or are turned
+// away.
 #pragma once
 
 #include <atomic>

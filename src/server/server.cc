@@ -72,13 +72,13 @@ void raiseDescriptorLimit() {
 
 void addGauges(ServiceState& state, const HttpServer& server) {
   state.metrics.addGauge({"vitae_render_queue_depth",
-                          "Requests waiting for a typesetting slot.",
+                          "Render requests waiting for a slot.",
                           [&state] { return double(state.gate.queued()); }});
-  state.metrics.addGauge({"vitae_renders_running",
-                          "Typesetting runs going on now.",
-                          [&state] { return double(state.gate.running()); }});
-  state.metrics.addGauge({"vitae_render_slots",
-                          "Typesetting runs allowed at once.",
+  state.metrics.addGauge(
+      {"vitae_renders_running",
+       "Renders (decoding, templates, typesetting) going on now.",
+       [&state] { return double(state.gate.running()); }});
+  state.metrics.addGauge({"vitae_render_slots", "Renders allowed at once.",
                           [&state] { return double(state.gate.slots()); }});
   state.metrics.addGauge(
       {"vitae_connections_open", "Client connections open now.",

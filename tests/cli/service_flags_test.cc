@@ -15,7 +15,7 @@ TEST(LimitFlagsTest, DefaultsAreTheDocumentedLimits) {
   Result<ServiceLimits> limits = readLimitFlags(texts);
   ASSERT_TRUE(limits) << limits.error().message();
   EXPECT_EQ(limits->http.idle_timeout, 30s);
-  EXPECT_EQ(limits->http.max_connections, 512u);
+  EXPECT_EQ(limits->http.max_connections, 256u);
   EXPECT_EQ(limits->http.max_connections_per_client, 64u);
   EXPECT_EQ(limits->http.max_body_bytes, size_t{5} << 20);
   EXPECT_EQ(limits->http.max_form_parts, 64u);

@@ -509,10 +509,15 @@ TEST_F(HttpLimitsTest, DrainFinishesRequestsInFlightAndAcceptsNoMore) {
   int kept = openIdleConnection(port_);
   HttpReply before = requestOn(kept, "GET / HTTP/1.1\r\nHost: x\r\n\r\n");
   ASSERT_TRUE(before.ok) << before.error;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // That request is done with once the server has noted it.
+  while (server_->requestsInFlight() != 0 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   auto slow = std::async(std::launch::async, [this] {
     return sendRequest(port_, "GET", "/sleep");
   });
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (server_->requestsInFlight() == 0 &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
