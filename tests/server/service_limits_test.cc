@@ -335,8 +335,13 @@ TEST(ServiceLimitsTest, SigtermFinishesTheTenPostsInFlight) {
   ASSERT_EQ(waitForPids(bin.path() + "/pids", 10).size(), 10u);
   auto began = Clock::now();
   kill(service.pid(), SIGTERM);
-  HttpReply health =
-      requestOn(kept, "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n");
+  // The signal takes a moment to arrive; until then health is still fine.
+  HttpReply health;
+  for (int tries = 0; tries < 500; ++tries) {
+    health = requestOn(kept, "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n");
+    if (!health.ok || health.status != 200) break;
+    std::this_thread::sleep_for(10ms);
+  }
   EXPECT_EQ(health.status, 503);
   EXPECT_EQ(health.body, "draining\n");
   EXPECT_EQ(health.header("Connection"), "close");
