@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "funcmap/collate.h"
-#include "funcmap/dates.h"
+#include "resume/collate.h"
+#include "resume/dates.h"
 
 namespace vitae {
 namespace {

@@ -112,11 +112,15 @@ int main(int argc, char** argv) {
   auto output =
       vitae::openOutput(options.Output, vitae::typesetterFor(options));
   if (!output) return panic(output.error());
-  vitae::Status done = vitae::noServer(chooseRenderer(options, config),
-                                       options.Args, (*output)->stream());
+  // The references page prints the references only, on purpose.
+  vitae::RunNote note{options.Style, !options.References, ""};
+  vitae::Status done =
+      vitae::noServer(chooseRenderer(options, config), options.Args,
+                      (*output)->stream(), &note);
   if (done) done = (*output)->finish();
   // What a failed run wrote to standard output stays; a file goes.
   output->reset();
   if (!done) return panic(done.error());
+  std::cerr << note.text;
   return 0;
 }

@@ -96,7 +96,7 @@ Value indexFn(Args args) {
         break;
       }
       case Value::Kind::Text: {
-        const std::string& text = item.asText();
+        std::string_view text = item.asText();
         item = static_cast<double>(
             static_cast<unsigned char>(text[position(index, text.size())]));
         break;

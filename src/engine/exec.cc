@@ -205,7 +205,17 @@ Execution::Flow Execution::rangeBody(const Value& elem, const Value& index,
 }
 
 void Execution::write(std::string_view text) {
-  out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+  auto size = static_cast<std::streamsize>(text.size());
+  std::streambuf* buffer = out_.rdbuf();
+  if (out_.good() && out_.tie() == nullptr && buffer != nullptr) {
+    // What ostream::write does for an untied good stream, without building
+    // its sentry for each of the many small pieces of a rendering.
+    if (buffer->sputn(text.data(), size) != size) {
+      out_.setstate(std::ios::badbit);
+    }
+  } else {
+    out_.write(text.data(), size);
+  }
   if (!out_) {
     at_ = nullptr;
     fail("error writing output");

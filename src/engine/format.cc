@@ -148,8 +148,8 @@ std::string formatNumber(double d, const Directive& directive) {
   }
 }
 
-std::string formatText(const std::string& text, const Directive& directive) {
-  std::string s = text;
+std::string formatText(std::string_view text, const Directive& directive) {
+  std::string s(text);
   switch (directive.verb) {
     case 'v':
     case 's':

@@ -3,8 +3,9 @@
 // Records refer to C++ objects owned elsewhere (a record value keeps its
 // owner alive through an aliasing shared_ptr), so a document reaches a
 // template without being copied, and functions get the typed object back
-// with as<T>(). Values are immutable once made and safe to share between
-// threads.
+// with as<T>(). A text may likewise be a view of a text owned elsewhere
+// (textIn), so reading a field copies no characters. Values are immutable
+// once made and safe to share between threads.
 #pragma once
 
 #include <cstddef>
@@ -95,14 +96,29 @@ class Value {
   static Value recordIn(const std::shared_ptr<Owner>& owner, const T& member) {
     return record(std::shared_ptr<const T>(owner, &member));
   }
+  // A text value that views `text`, which `owner` keeps alive and which
+  // must not change while any copy of the value exists.
+  template <class Owner>
+  static Value textIn(const std::shared_ptr<Owner>& owner,
+                      std::string_view text) {
+    Value v;
+    v.data_ = TextRef{owner, text};
+    return v;
+  }
 
-  Kind kind() const { return static_cast<Kind>(data_.index()); }
+  Kind kind() const {
+    std::size_t index = data_.index();
+    return index == kTextRefIndex ? Kind::Text : static_cast<Kind>(index);
+  }
   bool isNull() const { return kind() == Kind::Null; }
 
   // Accessors; each asserts the kind.
   bool asBool() const { return std::get<bool>(data_); }
   double asNumber() const { return std::get<double>(data_); }
-  const std::string& asText() const { return std::get<std::string>(data_); }
+  std::string_view asText() const {
+    if (const TextRef* ref = std::get_if<TextRef>(&data_)) return ref->text;
+    return std::get<std::string>(data_);
+  }
   const List& asList() const { return *std::get<ListPtr>(data_); }
   const Map& asMap() const { return *std::get<MapPtr>(data_); }
   const Function& asFunction() const { return *std::get<FunctionPtr>(data_); }
@@ -135,9 +151,15 @@ class Value {
   using ListPtr = std::shared_ptr<const List>;
   using MapPtr = std::shared_ptr<const Map>;
   using FunctionPtr = std::shared_ptr<const Function>;
+  struct TextRef {
+    std::shared_ptr<const void> owner;
+    std::string_view text;
+  };
+  // The alternatives up to FunctionPtr are in the order of Kind.
+  static constexpr std::size_t kTextRefIndex = 8;
 
   std::variant<std::monostate, bool, double, std::string, ListPtr, MapPtr,
-               RecordRef, FunctionPtr>
+               RecordRef, FunctionPtr, TextRef>
       data_;
 };
 

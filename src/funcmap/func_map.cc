@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "funcmap/collate.h"
-#include "funcmap/dates.h"
-#include "resume/resume.h"
+#include "output/resume_view.h"
+#include "resume/collate.h"
+#include "resume/dates.h"
 
 namespace vitae {
 namespace {
@@ -32,7 +32,7 @@ using std::chrono::sys_days;
                   engine::typeName(got)));
 }
 
-const std::string& textArg(Args args, std::size_t i) {
+std::string_view textArg(Args args, std::size_t i) {
   if (args[i].kind() != Value::Kind::Text) wrongArgument(i, "text", args[i]);
   return args[i].asText();
 }
@@ -62,12 +62,12 @@ Value isBefore(Args args) {
   return Value(days && days->first < days->second);
 }
 
-// Only the exact lower-case "current", and only as the first argument,
-// counts as ongoing.
+// Only the exact lower-case "current" (or "present" in any letter case),
+// and only as the first argument, counts as ongoing.
 Value isAfter(Args args) {
-  const std::string& first = textArg(args, 0);
-  const std::string& second = textArg(args, 1);
-  if (first == "current") return Value(true);
+  std::string_view first = textArg(args, 0);
+  std::string_view second = textArg(args, 1);
+  if (first == "current" || isPresent(first)) return Value(true);
   auto days = readBoth(first, second);
   return Value(days && days->first > days->second);
 }
@@ -78,16 +78,17 @@ bool takesOneArgument(const Function& f) {
 
 Value printDate(DateLayout layout, const std::weak_ptr<const FuncMap>& table,
                 Args args) {
-  const std::string& text = textArg(args, 0);
+  std::string_view text = textArg(args, 0);
   if (isOpenDate(text)) return Value("Current");
-  sys_days day = readDateOrThrow(text, '9');
+  Result<CalendarDate> date = readCalendarDate(text);
+  if (!date) throw dateError('9', text, date.error());
   std::shared_ptr<const FuncMap> funcs = table.lock();
   if (!funcs) return Value("");
   auto escape = funcs->find("escape");
   if (escape == funcs->end() || !takesOneArgument(escape->second)) {
     return Value("");
   }
-  const Value formatted(formatDate(day, layout));
+  const Value formatted(formatDate(*date, layout));
   Value escaped = escape->second.call(Args(&formatted, 1));
   if (escaped.kind() != Value::Kind::Text) return Value("");
   return escaped;
@@ -126,7 +127,7 @@ std::optional<std::string> periodDate(const Value& period,
                                       std::string_view name) {
   std::optional<Value> date = period.field(name);
   if (!date || date->kind() != Value::Kind::Text) return std::nullopt;
-  return date->asText();
+  return std::string(date->asText());
 }
 
 // Differences are counted exactly over the whole range of readable dates.
@@ -153,7 +154,7 @@ int localYear() {
 }
 
 Value year(Args args) {
-  const std::string& text = textArg(args, 0);
+  std::string_view text = textArg(args, 0);
   if (isOpenDate(text)) return Value(std::to_string(localYear()));
   return Value(formatYear(readDateOrThrow(text, 'a')));
 }
@@ -178,7 +179,7 @@ Value join(Args args) {
 // Keeps the ASCII digits byte by byte, which is what the pattern [^\d]
 // removes around them; bytes of other scripts and of broken UTF-8 go.
 Value numbers(Args args) {
-  const std::string& text = textArg(args, 0);
+  std::string_view text = textArg(args, 0);
   std::string digits;
   for (char c : text) {
     if (c >= '0' && c <= '9') digits += c;

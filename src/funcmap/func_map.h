@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "engine/value.h"
-#include "funcmap/date_layout.h"
+#include "resume/date_layout.h"
 
 namespace vitae {
 
@@ -15,7 +15,14 @@ namespace vitae {
 // join and numbers. The caller adds "escape" (and "config") afterwards:
 // `date` looks "escape" up in this very table each time it runs, and prints
 // the empty text while the table holds no escape taking one text, or once
-// the table is gone. `date` prints calendar dates in `layout`.
+// the table is gone. `date` prints calendar dates in `layout`, a month or
+// a year only as far as it goes.
+//
+// Dates are read by the rules of resume/dates.h: full, month and year
+// forms, a month or year standing for its first day. `date` and `year`
+// take every open date as ongoing; `isAfter` only the exact "current" and
+// "present" in any letter case, as its first argument; `isBefore` and
+// `timeDiff` none.
 //
 // Failures are thrown (and reported by the engine as call errors): `date`
 // throws DateError "9. parsing <text>: <fault>", `year` "a. parsing ...",

@@ -6,7 +6,7 @@
 
 #include "base/file_tree.h"
 #include "engine/value.h"
-#include "funcmap/date_layout.h"
+#include "resume/date_layout.h"
 
 namespace vitae {
 

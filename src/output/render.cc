@@ -4,6 +4,7 @@
 
 #include "engine/template.h"
 #include "output/escapes.h"
+#include "output/resume_view.h"
 #include "funcmap/func_map.h"
 
 namespace vitae {
@@ -31,6 +32,8 @@ Status render(const OutputKind& kind, std::ostream& out, bool references,
         if (args[0].kind() != engine::Value::Kind::Text) {
           throw std::invalid_argument("escape takes a text");
         }
+        // A kind that escapes nothing hands the argument back uncopied.
+        if (escape == &escapeNothing) return args[0];
         return engine::Value(escape(args[0].asText()));
       }};
   std::string_view stem = references ? kind.references_stem : kind.resume_stem;

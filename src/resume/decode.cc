@@ -1,11 +1,16 @@
 #include "resume/decode.h"
 
+#include <bitset>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "resume/dates.h"
+#include "resume/json_stream.h"
 #include "resume/json_tree.h"
 
 namespace vitae {
@@ -20,7 +25,14 @@ struct Path {
   std::string_view key;          // the field's key, unless an element
   std::size_t index = 0;         // the element's index
   bool element = false;
+  std::vector<UnknownKey>* unknown = nullptr;  // at the top: where to note
 };
+
+std::vector<UnknownKey>* unknownKeys(const Path& path) {
+  const Path* top = &path;
+  while (top->parent != nullptr) top = top->parent;
+  return top->unknown;
+}
 
 std::string pathText(const Path& path) {
   if (path.parent == nullptr) return "";
@@ -49,9 +61,8 @@ std::string_view kindName(Kind kind) {
 }
 
 // "cannot decode <found> into <wanted> field <path>"
-Error kindError(const JsonNode& node, Kind wanted, const Path& path) {
-  std::string text =
-      "cannot decode " + std::string(kindName(node.kind)) + " into ";
+Error kindError(Kind found, Kind wanted, const Path& path) {
+  std::string text = "cannot decode " + std::string(kindName(found)) + " into ";
   if (path.parent == nullptr) return Error(text + "top-level object");
   text += std::string(kindName(wanted)) +
           (path.element ? " element " : " field ") + pathText(path);
@@ -80,270 +91,451 @@ bool equalFold(std::string_view key, std::string_view name) {
   return i == key.size();
 }
 
-// One field of record type T: its JSON key and how to decode into it.
-template <class T>
-struct FieldRule {
+// The two sources a document is decoded from: a value of the tree that
+// readJsonTree() built, or the next value of a JsonStream. Both offer the
+// same few operations below, so that one set of rules serves both. A
+// stream that stops gives kStreamStopped; decodeResume() then reads the
+// document again as a tree, which reports the problem.
+struct TreeIn {
+  const JsonNode& node;
+};
+struct StreamIn {
+  JsonStream& stream;
+};
+
+const Error kStreamStopped("json stream stopped");
+
+Kind kindOf(TreeIn in) { return in.node.kind; }
+Kind kindOf(StreamIn in) { return in.stream.peek(); }
+
+Status takeNull(TreeIn) { return {}; }
+Status takeNull(StreamIn in) {
+  if (!in.stream.readNull()) return kStreamStopped;
+  return {};
+}
+
+Status takeText(TreeIn in, std::string& out) {
+  out = in.node.text;
+  return {};
+}
+Status takeText(StreamIn in, std::string& out) {
+  if (!in.stream.readText(out)) return kStreamStopped;
+  return {};
+}
+
+Status takeBool(TreeIn in, bool& out) {
+  out = in.node.boolean;
+  return {};
+}
+Status takeBool(StreamIn in, bool& out) {
+  if (!in.stream.readBool(out)) return kStreamStopped;
+  return {};
+}
+
+Status skipValue(TreeIn) { return {}; }
+Status skipValue(StreamIn in) {
+  if (!in.stream.skipValue()) return kStreamStopped;
+  return {};
+}
+
+// Calls each(element, index) for every element of a list, in order.
+template <class Each>
+Status eachElement(TreeIn in, Each each) {
+  for (std::size_t i = 0; i < in.node.items.size(); ++i) {
+    if (Status status = each(TreeIn{in.node.items[i]}, i); !status) {
+      return status;
+    }
+  }
+  return {};
+}
+template <class Each>
+Status eachElement(StreamIn in, Each each) {
+  if (!in.stream.enterList()) return kStreamStopped;
+  for (std::size_t i = 0; in.stream.nextElement(); ++i) {
+    if (Status status = each(in, i); !status) return status;
+  }
+  if (in.stream.failed()) return kStreamStopped;
+  return {};
+}
+
+// Calls each(key, value) for every member of an object, in document
+// order; `each` reads or skips the value.
+template <class Each>
+Status eachMember(TreeIn in, Each each) {
+  for (const JsonMember& member : in.node.members) {
+    if (Status status =
+            each(std::string_view(member.key), TreeIn{member.value});
+        !status) {
+      return status;
+    }
+  }
+  return {};
+}
+template <class Each>
+Status eachMember(StreamIn in, Each each) {
+  if (!in.stream.enterObject()) return kStreamStopped;
   std::string_view key;
-  Status (*decode)(T& record, const JsonNode& node, const Path& path);
-};
-
-template <class T>
-struct Fields;  // Fields<T>::kRules: the FieldRules of record type T
-
-template <class T>
-concept Record = requires {
-  Fields<T>::kRules;
-};
-
-Status decodeValue(std::string& out, const JsonNode& node, const Path& path) {
-  if (node.kind == Kind::Null) return {};
-  if (node.kind != Kind::Text) return kindError(node, Kind::Text, path);
-  out = node.text;
+  while (in.stream.nextKey(key)) {
+    if (Status status = each(key, in); !status) return status;
+  }
+  if (in.stream.failed()) return kStreamStopped;
   return {};
 }
 
-Status decodeValue(bool& out, const JsonNode& node, const Path& path) {
-  if (node.kind == Kind::Null) return {};
-  if (node.kind != Kind::Bool) return kindError(node, Kind::Bool, path);
-  out = node.boolean;
+Status takeNumber(TreeIn in, double& out) {
+  out = in.node.number;
+  return {};
+}
+Status takeNumber(StreamIn in, double& out) {
+  if (!in.stream.readNumber(out)) return kStreamStopped;
   return {};
 }
 
-Any toAny(const JsonNode& node) {
-  switch (node.kind) {
+// Any value as a list-of-any element holds it: numbers as doubles, objects
+// as maps where the later of two equal keys wins.
+template <class In>
+Status takeAny(In in, Any& out) {
+  switch (kindOf(in)) {
     case Kind::Null:
-      return Any();
-    case Kind::Bool:
-      return Any(node.boolean);
-    case Kind::Number:
-      return Any(node.number);
-    case Kind::Text:
-      return Any(node.text);
+      out = Any();
+      return takeNull(in);
+    case Kind::Bool: {
+      bool value = false;
+      Status status = takeBool(in, value);
+      out = Any(value);
+      return status;
+    }
+    case Kind::Number: {
+      double value = 0;
+      Status status = takeNumber(in, value);
+      out = Any(value);
+      return status;
+    }
+    case Kind::Text: {
+      std::string value;
+      Status status = takeText(in, value);
+      out = Any(std::move(value));
+      return status;
+    }
     case Kind::List: {
-      engine::List list;
-      list.reserve(node.items.size());
-      for (const JsonNode& item : node.items) list.push_back(toAny(item));
-      return Any(std::move(list));
+      Any::List list;
+      Status status = eachElement(in, [&](In element, std::size_t) {
+        list.emplace_back();
+        return takeAny(element, list.back());
+      });
+      out = Any(std::move(list));
+      return status;
     }
     case Kind::Object: {
-      engine::Map map;
-      for (const JsonMember& member : node.members) {
-        map.insert_or_assign(member.key, toAny(member.value));
-      }
-      return Any(std::move(map));
-    }
-  }
-  return Any();
-}
-
-// A list of any: every element is decoded afresh.
-Status decodeValue(std::vector<Any>& out, const JsonNode& node,
-                   const Path& path) {
-  if (node.kind == Kind::Null) {
-    out.clear();
-    return {};
-  }
-  if (node.kind != Kind::List) return kindError(node, Kind::List, path);
-  std::vector<Any> list;
-  list.reserve(node.items.size());
-  for (const JsonNode& item : node.items) list.push_back(toAny(item));
-  out = std::move(list);
-  return {};
-}
-
-template <Record T>
-Status decodeValue(T& record, const JsonNode& node, const Path& path);
-
-// A list of texts or records: element i decodes into the element i already
-// there, so a null element keeps it (or stays empty when new).
-template <class T>
-Status decodeValue(std::vector<T>& out, const JsonNode& node,
-                   const Path& path) {
-  if (node.kind == Kind::Null) {
-    out.clear();
-    return {};
-  }
-  if (node.kind != Kind::List) return kindError(node, Kind::List, path);
-  out.resize(node.items.size());
-  for (std::size_t i = 0; i < node.items.size(); ++i) {
-    Path element{&path, {}, i, true};
-    if (Status status = decodeValue(out[i], node.items[i], element); !status) {
+      Any::Object map;
+      Status status = eachMember(in, [&](std::string_view key, In value) {
+        // The key may live in the stream, which reading the value reuses.
+        std::string name(key);
+        Any item;
+        Status read = takeAny(value, item);
+        map.insert_or_assign(std::move(name), std::move(item));
+        return read;
+      });
+      out = Any(std::move(map));
       return status;
     }
   }
   return {};
 }
 
-template <class T>
-const FieldRule<T>* findRule(std::string_view key) {
-  for (const FieldRule<T>& rule : Fields<T>::kRules) {
-    if (rule.key == key) return &rule;
+template <class In>
+Status decodeValue(std::string& out, In in, const Path& path) {
+  Kind kind = kindOf(in);
+  if (kind == Kind::Null) return takeNull(in);
+  if (kind != Kind::Text) return kindError(kind, Kind::Text, path);
+  return takeText(in, out);
+}
+
+template <class In>
+Status decodeValue(bool& out, In in, const Path& path) {
+  Kind kind = kindOf(in);
+  if (kind == Kind::Null) return takeNull(in);
+  if (kind != Kind::Bool) return kindError(kind, Kind::Bool, path);
+  return takeBool(in, out);
+}
+
+// A list of any: every element is decoded afresh.
+template <class In>
+Status decodeValue(std::vector<Any>& out, In in, const Path& path) {
+  Kind kind = kindOf(in);
+  if (kind == Kind::Null) {
+    out.clear();
+    return takeNull(in);
   }
-  for (const FieldRule<T>& rule : Fields<T>::kRules) {
-    if (equalFold(key, rule.key)) return &rule;
+  if (kind != Kind::List) return kindError(kind, Kind::List, path);
+  std::vector<Any> list;
+  Status status = eachElement(in, [&](In element, std::size_t) {
+    list.emplace_back();
+    return takeAny(element, list.back());
+  });
+  out = std::move(list);
+  return status;
+}
+
+template <Record T, class In>
+Status decodeValue(T& record, In in, const Path& path);
+
+// A list of texts or records: element i decodes into the element i already
+// there, so a null element keeps it (or stays empty when new).
+template <class T, class In>
+Status decodeValue(std::vector<T>& out, In in, const Path& path) {
+  Kind kind = kindOf(in);
+  if (kind == Kind::Null) {
+    out.clear();
+    return takeNull(in);
+  }
+  if (kind != Kind::List) return kindError(kind, Kind::List, path);
+  std::size_t count = 0;
+  Status status = eachElement(in, [&](In element, std::size_t i) {
+    if (i == out.size()) out.emplace_back();
+    count = i + 1;
+    Path at{&path, {}, i, true};
+    return decodeValue(out[i], element, at);
+  });
+  if (status) out.resize(count);
+  return status;
+}
+
+// The place in T's field list of the field whose key is `key` (exactly, or
+// else ignoring letter case), or -1.
+template <Record T>
+int fieldIndex(std::string_view key) {
+  for (bool fold : {false, true}) {
+    int index = 0;
+    bool found = findField<T>([&](const auto& field) {
+      if (fold ? equalFold(key, field.key) : key == field.key) return true;
+      ++index;
+      return false;
+    });
+    if (found) return index;
+  }
+  return -1;
+}
+
+// The alias of T whose key is `key` (exactly, or else ignoring letter
+// case), or nullptr.
+template <Record T>
+const Alias* findAlias(std::string_view key) {
+  for (bool fold : {false, true}) {
+    for (const Alias& alias : aliasesOf<T>()) {
+      if (fold ? equalFold(key, alias.key) : key == alias.key) return &alias;
+    }
   }
   return nullptr;
 }
 
-template <Record T>
-Status decodeValue(T& record, const JsonNode& node, const Path& path) {
-  if (node.kind == Kind::Null) return {};
-  if (node.kind != Kind::Object) return kindError(node, Kind::Object, path);
-  for (const JsonMember& member : node.members) {
-    const FieldRule<T>* rule = findRule<T>(member.key);
-    if (rule == nullptr) continue;
-    Path field{&path, rule->key};
-    if (Status status = rule->decode(record, member.value, field); !status) {
-      return status;
+// "<path>: <text>: <fault>" unless `text` is a date text.
+Status checkDate(const std::string& text, const Path& path) {
+  Status date = checkDateText(text);
+  if (date) return {};
+  return Error(pathText(path) + ": " + printable(text) + ": " +
+               date.error().message());
+}
+
+// Whether a and b differ by at most one inserted, removed, replaced or
+// swapped pair of characters, ignoring ASCII letter case.
+bool oneEditApart(std::string_view a, std::string_view b) {
+  auto same = [](char x, char y) {
+    auto lower = [](char c) {
+      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    return lower(x) == lower(y);
+  };
+  if (a.size() < b.size()) std::swap(a, b);
+  if (a.size() - b.size() > 1) return false;
+  std::size_t i = 0;
+  while (i < b.size() && same(a[i], b[i])) ++i;
+  if (i == b.size()) return true;
+  if (a.size() == b.size()) {
+    if (i + 1 < a.size() && same(a[i], b[i + 1]) && same(a[i + 1], b[i])) {
+      bool rest = true;
+      for (std::size_t j = i + 2; rest && j < a.size(); ++j) {
+        rest = same(a[j], b[j]);
+      }
+      if (rest) return true;
     }
+    for (std::size_t j = i + 1; j < a.size(); ++j) {
+      if (!same(a[j], b[j])) return false;
+    }
+    return true;
   }
+  for (std::size_t j = i; j < b.size(); ++j) {
+    if (!same(a[j + 1], b[j])) return false;
+  }
+  return true;
+}
+
+// The key of T that `key` was likely meant as: a hint's field, or a field
+// or alias one edit away; empty when there is none.
+template <Record T>
+std::string suggestionFor(std::string_view key) {
+  for (const Alias& hint : hintsOf<T>()) {
+    if (equalFold(key, hint.key)) return std::string(hint.target);
+  }
+  std::string found;
+  findField<T>([&](const auto& field) {
+    if (oneEditApart(key, field.key)) found = field.key;
+    return !found.empty();
+  });
+  if (!found.empty()) return found;
+  for (const Alias& alias : aliasesOf<T>()) {
+    if (oneEditApart(key, alias.key)) return std::string(alias.key);
+  }
+  return "";
+}
+
+// Notes `key` of a T at `path` as filling nothing, unless T knows it.
+template <Record T>
+void noteUnknown(std::string_view key, const Path& path) {
+  std::vector<UnknownKey>* unknown = unknownKeys(path);
+  if (unknown == nullptr) return;
+  for (std::string_view known : knownKeysOf<T>()) {
+    if (equalFold(key, known)) return;
+  }
+  unknown->push_back(
+      {printable(pathText(Path{&path, key})), suggestionFor<T>(key)});
+}
+
+// Decodes the value `in` into the field at `index` of T's field list;
+// `path` names the key as the document's field.
+template <Record T, class In>
+Status decodeField(T& record, int index, In in, const Path& path) {
+  Status status;
+  int at = 0;
+  findField<T>([&](const auto& field) {
+    if (at++ != index) return false;
+    status = decodeValue(record.*field.member, in, path);
+    if constexpr (std::is_same_v<typename std::decay_t<decltype(field)>::Member,
+                                 std::string>) {
+      if (status && field.text == FieldText::Date) {
+        status = checkDate(record.*field.member, path);
+      }
+    }
+    return true;
+  });
+  return status;
+}
+
+// What a record adds once all its keys are read.
+template <class T>
+void complete(T&) {}
+
+// A LinkedIn profile fills LinkedIn when the document gives none.
+void complete(Basics& basics) {
+  if (!basics.LinkedIn.empty()) return;
+  for (const Profile& profile : basics.Profiles) {
+    if (!equalFold(profile.Network, "linkedin")) continue;
+    if (!profile.Url.empty()) {
+      basics.LinkedIn = profile.Url;
+    } else if (!profile.Username.empty()) {
+      basics.LinkedIn = "linkedin.com/in/" + profile.Username;
+    }
+    if (!basics.LinkedIn.empty()) return;
+  }
+}
+
+// The field that one key of a record's object fills, and under which key a
+// message names it.
+struct KeyTarget {
+  int index;             // the field's place in the record's field list
+  std::string_view key;  // the field's own key, or the alias's
+};
+
+// Routes the keys of one object of record type T, in document order, to
+// the fields they fill. It sees keys only, never how the JSON is read: a
+// field's own key always fills it; an alias fills it only while the own key
+// has not been met with a value, and a later own key overwrites it, so the
+// own key wins wherever it stands. A key that fills nothing is noted.
+template <Record T>
+class KeyRouter {
+ public:
+  // Where `key` goes, or nullopt when it fills nothing; `has_value` tells
+  // whether its value is other than null.
+  std::optional<KeyTarget> route(std::string_view key, bool has_value,
+                                 const Path& path) {
+    if (int index = fieldIndex<T>(key); index >= 0) {
+      if (has_value) given_.set(index);
+      return KeyTarget{index, fieldKey<T>(index)};
+    }
+    if (const Alias* alias = findAlias<T>(key)) {
+      int index = fieldIndex<T>(alias->target);
+      if (given_.test(index)) return std::nullopt;
+      return KeyTarget{index, alias->key};
+    }
+    noteUnknown<T>(key, path);
+    return std::nullopt;
+  }
+
+ private:
+  std::bitset<fieldCount<T>()> given_;  // fields filled by their own key
+};
+
+template <Record T, class In>
+Status decodeValue(T& record, In in, const Path& path) {
+  Kind kind = kindOf(in);
+  if (kind == Kind::Null) return takeNull(in);
+  if (kind != Kind::Object) return kindError(kind, Kind::Object, path);
+  KeyRouter<T> router;
+  Status status = eachMember(in, [&](std::string_view key, In value) {
+    std::optional<KeyTarget> target =
+        router.route(key, kindOf(value) != Kind::Null, path);
+    if (!target) return skipValue(value);
+    Path field{&path, target->key};
+    return decodeField(record, target->index, value, field);
+  });
+  if (!status) return status;
+  complete(record);
   return {};
 }
 
-template <class T, auto Member>
-Status decodeMember(T& record, const JsonNode& node, const Path& path) {
-  return decodeValue(record.*Member, node, path);
-}
-
-template <>
-struct Fields<Location> {
-  static constexpr FieldRule<Location> kRules[] = {
-      {"address", decodeMember<Location, &Location::Address>},
-      {"postalCode", decodeMember<Location, &Location::PostalCode>},
-      {"city", decodeMember<Location, &Location::City>},
-      {"countryCode", decodeMember<Location, &Location::CountryCode>},
-      {"region", decodeMember<Location, &Location::Region>},
-  };
-};
-
-template <>
-struct Fields<Basics> {
-  static constexpr FieldRule<Basics> kRules[] = {
-      {"name", decodeMember<Basics, &Basics::Name>},
-      {"label", decodeMember<Basics, &Basics::Label>},
-      {"picture", decodeMember<Basics, &Basics::Picture>},
-      {"email", decodeMember<Basics, &Basics::Email>},
-      {"phone", decodeMember<Basics, &Basics::Phone>},
-      {"wire", decodeMember<Basics, &Basics::Wire>},
-      {"website", decodeMember<Basics, &Basics::Website>},
-      {"linkedin", decodeMember<Basics, &Basics::LinkedIn>},
-      {"summary", decodeMember<Basics, &Basics::Summary>},
-      {"location", decodeMember<Basics, &Basics::Location>},
-      {"profiles", decodeMember<Basics, &Basics::Profiles>},
-  };
-};
-
-template <>
-struct Fields<Work> {
-  static constexpr FieldRule<Work> kRules[] = {
-      {"company", decodeMember<Work, &Work::Company>},
-      {"omit", decodeMember<Work, &Work::Omit>},
-      {"location", decodeMember<Work, &Work::Location>},
-      {"position", decodeMember<Work, &Work::Position>},
-      {"startDate", decodeMember<Work, &Work::Start>},
-      {"endDate", decodeMember<Work, &Work::End>},
-      {"summary", decodeMember<Work, &Work::Summary>},
-      {"highlights", decodeMember<Work, &Work::Highlights>},
-      {"overview", decodeMember<Work, &Work::Overview>},
-      {"overviewHighlights", decodeMember<Work, &Work::OverviewHighlights>},
-  };
-};
-
-template <>
-struct Fields<Achievement> {
-  static constexpr FieldRule<Achievement> kRules[] = {
-      {"name", decodeMember<Achievement, &Achievement::Name>},
-      {"details", decodeMember<Achievement, &Achievement::Details>},
-  };
-};
-
-template <>
-struct Fields<Education> {
-  static constexpr FieldRule<Education> kRules[] = {
-      {"institution", decodeMember<Education, &Education::Institution>},
-      {"area", decodeMember<Education, &Education::Area>},
-      {"studyType", decodeMember<Education, &Education::StudyType>},
-      {"startDate", decodeMember<Education, &Education::StartDate>},
-      {"endDate", decodeMember<Education, &Education::EndDate>},
-      {"gpa", decodeMember<Education, &Education::Gpa>},
-      {"courses", decodeMember<Education, &Education::Courses>},
-  };
-};
-
-template <>
-struct Fields<Award> {
-  static constexpr FieldRule<Award> kRules[] = {
-      {"title", decodeMember<Award, &Award::Title>},
-      {"date", decodeMember<Award, &Award::Date>},
-      {"awarder", decodeMember<Award, &Award::Awarder>},
-      {"summary", decodeMember<Award, &Award::Summary>},
-  };
-};
-
-template <>
-struct Fields<Publication> {
-  static constexpr FieldRule<Publication> kRules[] = {
-      {"name", decodeMember<Publication, &Publication::Name>},
-      {"website", decodeMember<Publication, &Publication::Website>},
-      {"summary", decodeMember<Publication, &Publication::Summary>},
-  };
-};
-
-template <>
-struct Fields<Skill> {
-  static constexpr FieldRule<Skill> kRules[] = {
-      {"name", decodeMember<Skill, &Skill::Name>},
-      {"level", decodeMember<Skill, &Skill::Level>},
-      {"keywords", decodeMember<Skill, &Skill::Keywords>},
-  };
-};
-
-template <>
-struct Fields<Language> {
-  static constexpr FieldRule<Language> kRules[] = {
-      {"language", decodeMember<Language, &Language::Language>},
-      {"fluency", decodeMember<Language, &Language::Fluency>},
-  };
-};
-
-template <>
-struct Fields<Reference> {
-  static constexpr FieldRule<Reference> kRules[] = {
-      {"name", decodeMember<Reference, &Reference::Name>},
-      {"date", decodeMember<Reference, &Reference::Date>},
-      {"reference", decodeMember<Reference, &Reference::Reference>},
-  };
-};
-
-template <>
-struct Fields<Resume> {
-  static constexpr FieldRule<Resume> kRules[] = {
-      {"basics", decodeMember<Resume, &Resume::Basics>},
-      {"work", decodeMember<Resume, &Resume::Work>},
-      {"military", decodeMember<Resume, &Resume::Military>},
-      {"additional", decodeMember<Resume, &Resume::Additional>},
-      {"volunteer", decodeMember<Resume, &Resume::Volunteer>},
-      {"achievements", decodeMember<Resume, &Resume::Achievements>},
-      {"education", decodeMember<Resume, &Resume::Education>},
-      {"awards", decodeMember<Resume, &Resume::Awards>},
-      {"publications", decodeMember<Resume, &Resume::Publications>},
-      {"skills", decodeMember<Resume, &Resume::Skills>},
-      {"languages", decodeMember<Resume, &Resume::Languages>},
-      {"interests", decodeMember<Resume, &Resume::Interests>},
-      {"references", decodeMember<Resume, &Resume::References>},
-  };
-};
-
 }  // namespace
 
-Result<Resume> decodeResume(std::string_view json) {
+Result<Resume> decodeResumeFromTree(std::string_view json,
+                                    std::vector<UnknownKey>* unknown) {
   Result<JsonNode> tree = readJsonTree(json);
   if (!tree) return tree.error();
   Resume resume;
-  if (Status status = decodeValue(resume, *tree, Path{}); !status) {
+  Path top;
+  top.unknown = unknown;
+  if (Status status = decodeValue(resume, TreeIn{*tree}, top); !status) {
     return status.error();
   }
   return resume;
+}
+
+std::optional<Resume> decodeResumeFromStream(std::string_view json,
+                                             std::vector<UnknownKey>* unknown) {
+  JsonStream stream(json);
+  Resume resume;
+  // Keys are noted apart, so that a stream that stops notes nothing.
+  std::vector<UnknownKey> noted;
+  Path top;
+  top.unknown = unknown != nullptr ? &noted : nullptr;
+  if (!decodeValue(resume, StreamIn{stream}, top) || !stream.atEnd()) {
+    return std::nullopt;
+  }
+  if (unknown != nullptr) {
+    unknown->insert(unknown->end(), std::make_move_iterator(noted.begin()),
+                    std::make_move_iterator(noted.end()));
+  }
+  return resume;
+}
+
+Result<Resume> decodeResume(std::string_view json,
+                            std::vector<UnknownKey>* unknown) {
+  // Documents that decode are read once, straight into the résumé. Any
+  // other is read again as a tree, whose reader describes what is wrong
+  // with it, and where: a syntax error anywhere comes before a value of
+  // the wrong kind.
+  if (std::optional<Resume> resume = decodeResumeFromStream(json, unknown)) {
+    return std::move(*resume);
+  }
+  return decodeResumeFromTree(json, unknown);
 }
 
 }  // namespace vitae

@@ -1,26 +1,58 @@
 // Decoding of the résumé JSON document into a Resume.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.h"
 #include "resume/resume.h"
 
 namespace vitae {
 
+// A key of the document that fills no field.
+struct UnknownKey {
+  std::string path;        // where it stands: "work[0].compnay"
+  std::string suggestion;  // the key it was likely meant as, or empty
+};
+
 // Decodes json, which must be one JSON object (or null, which gives an
 // empty Resume), into a fresh Resume. Keys are applied in document order:
 // each fills the field whose key it equals, or else the one it equals
-// ignoring letter case; other keys are ignored at every level. A later
+// ignoring letter case, or else a JSON Resume alias of a field (see
+// resume.h), which fills the field only when the object does not give the
+// field's own key with a value; other keys are ignored at every level.
+// A LinkedIn entry of basics.profiles fills Basics.LinkedIn when that is
+// left empty (its url, else "linkedin.com/in/" and its username). A later
 // duplicate overwrites an earlier one; records merge, and a list decodes
 // into the elements already there. A null leaves a text, boolean or record
 // as it was and empties a list. Numbers in list-of-any fields become
-// doubles, objects there become maps (the later of two equal keys wins).
+// doubles, objects there become objects (the later of two equal keys wins).
 //
-// Fails on any syntax error (see readJsonTree) and on a value of the
-// wrong kind for its field, with texts such as
-// "cannot decode text into boolean field work[0].omit". No partial
-// Resume is returned.
-Result<Resume> decodeResume(std::string_view json);
+// Fails on any syntax error (see readJsonTree), on a value of the wrong
+// kind for its field, with texts such as
+// "cannot decode text into boolean field work[0].omit", and on a date field
+// that holds no date text (see resume/dates.h), with texts such as
+// "work[5].endDate: 2024-09-31: day out of range" (control characters of
+// the document shown as <U+XXXX>). No partial Resume is returned.
+//
+// When `unknown` is given, every key that fills nothing is appended to it,
+// in document order, except the keys the JSON Resume schema defines for its
+// own purposes ("$schema" and "meta" at the top). Keys inside a list-of-any
+// field or inside an unknown key's value are not looked at.
+Result<Resume> decodeResume(std::string_view json,
+                            std::vector<UnknownKey>* unknown = nullptr);
+
+// The two roads that decodeResume() takes, apart, for tests that compare
+// them. decodeResumeFromStream() reads the document once with a
+// JsonStream and gives nullopt (noting nothing) for every document that
+// does not decode, and for any it leaves to the tree reader;
+// decodeResumeFromTree() reads it into a JsonNode tree first and gives
+// every error.
+std::optional<Resume> decodeResumeFromStream(
+    std::string_view json, std::vector<UnknownKey>* unknown = nullptr);
+Result<Resume> decodeResumeFromTree(std::string_view json,
+                                    std::vector<UnknownKey>* unknown = nullptr);
 
 }  // namespace vitae

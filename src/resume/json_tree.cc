@@ -8,15 +8,7 @@
 #include <utility>
 
 namespace vitae {
-namespace {
 
-using Json = nlohmann::json;
-
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-
-// The length of the valid UTF-8 sequence that starts at text[i], or 0 when
-// none does (a stray continuation byte, an overlong form, a surrogate, a
-// code point above U+10FFFF or a truncated sequence).
 std::size_t utf8Length(std::string_view text, std::size_t i) {
   auto byte = [&](std::size_t k) -> unsigned {
     return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
@@ -39,6 +31,12 @@ std::size_t utf8Length(std::string_view text, std::size_t i) {
   }
   return 0;
 }
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 // Appends text to out as toValidUtf8() returns it; also lists, in
 // increasing order, the offsets in out at which a replacement starts.
@@ -198,26 +196,6 @@ unsigned codePoint(std::string_view text, std::size_t i, std::size_t n) {
   return code;
 }
 
-// Returns text with control characters (C0, DEL, C1) written as <U+XXXX>
-// and invalid UTF-8 repaired, so that a message cannot upset a terminal.
-std::string printable(std::string_view text) {
-  std::string valid = toValidUtf8(text);
-  std::string out;
-  for (std::size_t i = 0; i < valid.size();) {
-    std::size_t n = utf8Length(valid, i);
-    unsigned code = codePoint(valid, i, n);
-    if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) {
-      char buffer[16];
-      std::snprintf(buffer, sizeof buffer, "<U+%.4X>", code);
-      out += buffer;
-    } else {
-      out.append(valid, i, n);
-    }
-    i += n;
-  }
-  return out;
-}
-
 // The reader's own description of a problem, without its exception name
 // and its position (which we give in terms of the original text).
 std::string readerDetail(std::string_view what) {
@@ -374,6 +352,24 @@ Result<JsonNode> parse(std::string_view original,
 }
 
 }  // namespace
+
+std::string printable(std::string_view text) {
+  std::string valid = toValidUtf8(text);
+  std::string out;
+  for (std::size_t i = 0; i < valid.size();) {
+    std::size_t n = utf8Length(valid, i);
+    unsigned code = codePoint(valid, i, n);
+    if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) {
+      char buffer[16];
+      std::snprintf(buffer, sizeof buffer, "<U+%.4X>", code);
+      out += buffer;
+    } else {
+      out.append(valid, i, n);
+    }
+    i += n;
+  }
+  return out;
+}
 
 std::string toValidUtf8(std::string_view text) {
   std::string out;

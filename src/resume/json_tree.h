@@ -46,6 +46,16 @@ inline constexpr std::size_t kMaxJsonDepth = 1000;
 // original text from 1; they hold no control characters.
 Result<JsonNode> readJsonTree(std::string_view text);
 
+// The length of the valid UTF-8 sequence that starts at text[i], or 0 when
+// none does (a stray continuation byte, an overlong form, a surrogate, a
+// code point above U+10FFFF or a truncated sequence).
+std::size_t utf8Length(std::string_view text, std::size_t i);
+
+// Returns text with control characters (C0, DEL, C1) written as <U+XXXX>
+// and invalid UTF-8 repaired, so that a message quoting the document cannot
+// upset a terminal.
+std::string printable(std::string_view text);
+
 // Returns text with every byte that does not start a valid UTF-8 sequence
 // replaced by U+FFFD (one replacement per byte).
 std::string toValidUtf8(std::string_view text);

@@ -1,19 +1,25 @@
 // The résumé document: the records that the JSON input decodes into and
-// that templates read. Field names are the names templates use. A Resume is
+// that templates read. Member names are the names templates use. Each
+// record's Schema lists its fields once, with their JSON keys; decoding,
+// the template view and the alias rules all walk that list. A Resume is
 // made empty, filled once by decodeResume() and only read afterwards.
+//
+// The keys follow the JSON Resume schema (1.0) where it has the same
+// field, and its other spellings are aliases: work[].name and
+// work[].description fill Company and Overview, basics.url and
+// basics.image fill Website and Picture, education[].score fills Gpa,
+// publications[].url fills Website.
 #pragma once
 
-#include <memory>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
-#include "engine/value.h"
+#include "resume/any.h"
+#include "resume/schema.h"
 
 namespace vitae {
-
-// An element of a list-of-any field: any JSON value as decoded (numbers as
-// double, objects as maps).
-using Any = engine::Value;
 
 struct Location {
   std::string Address;
@@ -21,6 +27,35 @@ struct Location {
   std::string City;
   std::string CountryCode;
   std::string Region;
+};
+
+template <>
+struct Schema<Location> {
+  static constexpr std::string_view kName = "Location";
+  static constexpr std::tuple kFields{
+      field("address", "Address", &Location::Address),
+      field("postalCode", "PostalCode", &Location::PostalCode),
+      field("city", "City", &Location::City),
+      field("countryCode", "CountryCode", &Location::CountryCode),
+      field("region", "Region", &Location::Region),
+  };
+};
+
+// One account on a social network or similar site.
+struct Profile {
+  std::string Network;
+  std::string Username;
+  std::string Url;
+};
+
+template <>
+struct Schema<Profile> {
+  static constexpr std::string_view kName = "Profile";
+  static constexpr std::tuple kFields{
+      field("network", "Network", &Profile::Network),
+      field("username", "Username", &Profile::Username),
+      field("url", "Url", &Profile::Url),
+  };
 };
 
 struct Basics {
@@ -34,7 +69,29 @@ struct Basics {
   std::string LinkedIn;
   std::string Summary;
   vitae::Location Location;
-  std::vector<Any> Profiles;
+  std::vector<Profile> Profiles;
+};
+
+template <>
+struct Schema<Basics> {
+  static constexpr std::string_view kName = "Basics";
+  static constexpr std::tuple kFields{
+      field("name", "Name", &Basics::Name),
+      field("label", "Label", &Basics::Label),
+      field("picture", "Picture", &Basics::Picture),
+      field("email", "Email", &Basics::Email),
+      field("phone", "Phone", &Basics::Phone),
+      field("wire", "Wire", &Basics::Wire),
+      field("website", "Website", &Basics::Website),
+      field("linkedin", "LinkedIn", &Basics::LinkedIn),
+      field("summary", "Summary", &Basics::Summary),
+      field("location", "Location", &Basics::Location),
+      field("profiles", "Profiles", &Basics::Profiles),
+  };
+  static constexpr Alias kAliases[] = {
+      {"url", "website"},
+      {"image", "picture"},
+  };
 };
 
 // One position held at one employer (also one military posting).
@@ -49,14 +106,71 @@ struct Work {
   std::vector<std::string> Highlights;
   std::string Overview;
   std::vector<std::string> OverviewHighlights;
+  std::string Url;
 
   const std::string& StartDate() const { return Start; }
   const std::string& EndDate() const { return End; }
 };
 
+template <>
+struct Schema<Work> {
+  static constexpr std::string_view kName = "Work";
+  static constexpr std::tuple kFields{
+      field("company", "Company", &Work::Company),
+      field("omit", "Omit", &Work::Omit),
+      field("location", "Location", &Work::Location),
+      field("position", "Position", &Work::Position),
+      dateField("startDate", "Start", &Work::Start),
+      dateField("endDate", "End", &Work::End),
+      field("summary", "Summary", &Work::Summary),
+      field("highlights", "Highlights", &Work::Highlights),
+      field("overview", "Overview", &Work::Overview),
+      field("overviewHighlights", "OverviewHighlights",
+            &Work::OverviewHighlights),
+      field("url", "Url", &Work::Url),
+  };
+  static constexpr Alias kAliases[] = {
+      {"name", "company"},
+      {"description", "overview"},
+  };
+};
+
+struct Volunteer {
+  std::string Organization;
+  std::string Position;
+  std::string Url;
+  std::string StartDate;  // date text
+  std::string EndDate;    // date text
+  std::string Summary;
+  std::vector<std::string> Highlights;
+};
+
+template <>
+struct Schema<Volunteer> {
+  static constexpr std::string_view kName = "Volunteer";
+  static constexpr std::tuple kFields{
+      field("organization", "Organization", &Volunteer::Organization),
+      field("position", "Position", &Volunteer::Position),
+      field("url", "Url", &Volunteer::Url),
+      dateField("startDate", "StartDate", &Volunteer::StartDate),
+      dateField("endDate", "EndDate", &Volunteer::EndDate),
+      field("summary", "Summary", &Volunteer::Summary),
+      field("highlights", "Highlights", &Volunteer::Highlights),
+  };
+};
+
 struct Achievement {
   std::string Name;
   std::string Details;
+};
+
+template <>
+struct Schema<Achievement> {
+  static constexpr std::string_view kName = "Achievement";
+  static constexpr std::tuple kFields{
+      field("name", "Name", &Achievement::Name),
+      field("details", "Details", &Achievement::Details),
+  };
 };
 
 struct Education {
@@ -67,6 +181,25 @@ struct Education {
   std::string EndDate;    // date text
   std::string Gpa;
   std::vector<Any> Courses;
+  std::string Url;
+};
+
+template <>
+struct Schema<Education> {
+  static constexpr std::string_view kName = "Education";
+  static constexpr std::tuple kFields{
+      field("institution", "Institution", &Education::Institution),
+      field("area", "Area", &Education::Area),
+      field("studyType", "StudyType", &Education::StudyType),
+      dateField("startDate", "StartDate", &Education::StartDate),
+      dateField("endDate", "EndDate", &Education::EndDate),
+      field("gpa", "Gpa", &Education::Gpa),
+      field("courses", "Courses", &Education::Courses),
+      field("url", "Url", &Education::Url),
+  };
+  static constexpr Alias kAliases[] = {
+      {"score", "gpa"},
+  };
 };
 
 struct Award {
@@ -76,10 +209,56 @@ struct Award {
   std::string Summary;
 };
 
+template <>
+struct Schema<Award> {
+  static constexpr std::string_view kName = "Award";
+  static constexpr std::tuple kFields{
+      field("title", "Title", &Award::Title),
+      dateField("date", "Date", &Award::Date),
+      field("awarder", "Awarder", &Award::Awarder),
+      field("summary", "Summary", &Award::Summary),
+  };
+};
+
+struct Certificate {
+  std::string Name;
+  std::string Date;  // date text
+  std::string Url;
+  std::string Issuer;
+};
+
+template <>
+struct Schema<Certificate> {
+  static constexpr std::string_view kName = "Certificate";
+  static constexpr std::tuple kFields{
+      field("name", "Name", &Certificate::Name),
+      dateField("date", "Date", &Certificate::Date),
+      field("url", "Url", &Certificate::Url),
+      field("issuer", "Issuer", &Certificate::Issuer),
+  };
+};
+
 struct Publication {
   std::string Name;
+  std::string Publisher;
+  std::string ReleaseDate;  // date text
   std::string Website;
   std::string Summary;
+};
+
+template <>
+struct Schema<Publication> {
+  static constexpr std::string_view kName = "Publication";
+  static constexpr std::tuple kFields{
+      field("name", "Name", &Publication::Name),
+      field("publisher", "Publisher", &Publication::Publisher),
+      dateField("releaseDate", "ReleaseDate", &Publication::ReleaseDate),
+      field("website", "Website", &Publication::Website),
+      field("summary", "Summary", &Publication::Summary),
+  };
+  static constexpr Alias kAliases[] = {
+      {"url", "website"},
+  };
 };
 
 struct Skill {
@@ -88,9 +267,58 @@ struct Skill {
   std::vector<Any> Keywords;
 };
 
+template <>
+struct Schema<Skill> {
+  static constexpr std::string_view kName = "Skill";
+  static constexpr std::tuple kFields{
+      field("name", "Name", &Skill::Name),
+      field("level", "Level", &Skill::Level),
+      field("keywords", "Keywords", &Skill::Keywords),
+  };
+};
+
 struct Language {
   std::string Language;
   std::string Fluency;
+};
+
+template <>
+struct Schema<Language> {
+  static constexpr std::string_view kName = "Language";
+  static constexpr std::tuple kFields{
+      field("language", "Language", &Language::Language),
+      field("fluency", "Fluency", &Language::Fluency),
+  };
+};
+
+struct Project {
+  std::string Name;
+  std::string Description;
+  std::vector<std::string> Highlights;
+  std::vector<Any> Keywords;
+  std::string StartDate;  // date text
+  std::string EndDate;    // date text
+  std::string Url;
+  std::vector<std::string> Roles;
+  std::string Entity;
+  std::string Type;
+};
+
+template <>
+struct Schema<Project> {
+  static constexpr std::string_view kName = "Project";
+  static constexpr std::tuple kFields{
+      field("name", "Name", &Project::Name),
+      field("description", "Description", &Project::Description),
+      field("highlights", "Highlights", &Project::Highlights),
+      field("keywords", "Keywords", &Project::Keywords),
+      dateField("startDate", "StartDate", &Project::StartDate),
+      dateField("endDate", "EndDate", &Project::EndDate),
+      field("url", "Url", &Project::Url),
+      field("roles", "Roles", &Project::Roles),
+      field("entity", "Entity", &Project::Entity),
+      field("type", "Type", &Project::Type),
+  };
 };
 
 struct Reference {
@@ -99,40 +327,64 @@ struct Reference {
   std::string Reference;
 };
 
+template <>
+struct Schema<Reference> {
+  static constexpr std::string_view kName = "Reference";
+  static constexpr std::tuple kFields{
+      field("name", "Name", &Reference::Name),
+      field("date", "Date", &Reference::Date),
+      field("reference", "Reference", &Reference::Reference),
+  };
+};
+
 struct Resume {
   vitae::Basics Basics;
   std::vector<vitae::Work> Work;
   std::vector<vitae::Work> Military;
   std::string Additional;
-  std::vector<Any> Volunteer;
+  std::vector<vitae::Volunteer> Volunteer;
   std::vector<vitae::Achievement> Achievements;
   std::vector<vitae::Education> Education;
   std::vector<vitae::Award> Awards;
+  std::vector<vitae::Certificate> Certificates;
   std::vector<vitae::Publication> Publications;
   std::vector<vitae::Skill> Skills;
   std::vector<vitae::Language> Languages;
   std::vector<Any> Interests;
+  std::vector<vitae::Project> Projects;
   std::vector<vitae::Reference> References;
 };
 
-// The Resume as a template's data: a record value that keeps resume alive.
-// Templates reach every field under its C++ name, and Work's StartDate and
-// EndDate accessors as well.
-engine::Value resumeValue(std::shared_ptr<const Resume> resume);
+template <>
+struct Schema<Resume> {
+  static constexpr std::string_view kName = "Resume";
+  static constexpr std::tuple kFields{
+      field("basics", "Basics", &Resume::Basics),
+      field("work", "Work", &Resume::Work),
+      field("military", "Military", &Resume::Military),
+      field("additional", "Additional", &Resume::Additional),
+      field("volunteer", "Volunteer", &Resume::Volunteer),
+      field("achievements", "Achievements", &Resume::Achievements),
+      field("education", "Education", &Resume::Education),
+      field("awards", "Awards", &Resume::Awards),
+      field("certificates", "Certificates", &Resume::Certificates),
+      field("publications", "Publications", &Resume::Publications),
+      field("skills", "Skills", &Resume::Skills),
+      field("languages", "Languages", &Resume::Languages),
+      field("interests", "Interests", &Resume::Interests),
+      field("projects", "Projects", &Resume::Projects),
+      field("references", "References", &Resume::References),
+  };
+  static constexpr std::string_view kKnownKeys[] = {"$schema", "meta"};
+  static constexpr Alias kHints[] = {
+      {"experience", "work"},
+      {"employment", "work"},
+      {"jobs", "work"},
+      {"certifications", "certificates"},
+      {"hobbies", "interests"},
+      {"portfolio", "projects"},
+      {"recommendations", "references"},
+  };
+};
 
 }  // namespace vitae
-
-// How templates see the records (defined in resume_fields.cc).
-namespace vitae::engine {
-template <> const RecordType& recordTypeOf<Resume>();
-template <> const RecordType& recordTypeOf<Basics>();
-template <> const RecordType& recordTypeOf<Location>();
-template <> const RecordType& recordTypeOf<Work>();
-template <> const RecordType& recordTypeOf<Achievement>();
-template <> const RecordType& recordTypeOf<Education>();
-template <> const RecordType& recordTypeOf<Award>();
-template <> const RecordType& recordTypeOf<Publication>();
-template <> const RecordType& recordTypeOf<Skill>();
-template <> const RecordType& recordTypeOf<Language>();
-template <> const RecordType& recordTypeOf<Reference>();
-}  // namespace vitae::engine

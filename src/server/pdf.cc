@@ -122,20 +122,9 @@ std::string describeDuration(std::chrono::milliseconds duration) {
   return std::to_string(ms) + " ms";
 }
 
-// What went wrong while rendering, in words for the person at the form;
-// the engine's own message follows for the details.
+// What went wrong while rendering, for the person at the form.
 std::string renderingExplanation(const Error& error) {
-  std::string message = error.message();
-  static const std::regex date(R"(parsing (\S*): ([^:]*)$)");
-  std::smatch m;
-  if (std::regex_search(message, m, date)) {
-    return "A date in the résumé could not be read: \"" + m[1].str() + "\" (" +
-           m[2].str() +
-           "). Dates are written YYYY-MM-DD, or \"current\" for a position "
-           "held now. (" +
-           message + ")";
-  }
-  return "The résumé could not be rendered: " + message;
+  return "The résumé could not be rendered: " + error.message();
 }
 
 // The typesetter's diagnostic, its place told against the document made

@@ -1,5 +1,6 @@
 // Runs the built program as a user would and checks its output streams and
 // exit status.
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -9,11 +10,12 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include "support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using vitae::fileText;
 
 struct Outcome {
   int status = -1;
@@ -21,18 +23,13 @@ struct Outcome {
   std::string err;
 };
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 std::string shellQuote(const std::string& arg) {
   std::string quoted = "'";
   for (char c : arg) {
-    if (c == '\'') quoted += "'\\''";
-    else quoted += c;
+    if (c == '\'')
+      quoted += "'\\''";
+    else
+      quoted += c;
   }
   return quoted + "'";
 }
@@ -55,7 +52,8 @@ class MainTest : public testing::Test {
   }
 
   // Runs vitae with `args`, feeding `input` on standard input.
-  Outcome run(const std::vector<std::string>& args, const std::string& input = "") {
+  Outcome run(const std::vector<std::string>& args,
+              const std::string& input = "") {
     std::string command = shellQuote(VITAE_BINARY);
     for (const std::string& arg : args) command += " " + shellQuote(arg);
     command += " <" + shellQuote(file("stdin", input));
@@ -64,8 +62,8 @@ class MainTest : public testing::Test {
     int raw = std::system(command.c_str());
     Outcome result;
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.out = slurp(dir_ / "stdout");
-    result.err = slurp(dir_ / "stderr");
+    result.out = fileText(dir_ / "stdout");
+    result.err = fileText(dir_ / "stderr");
     return result;
   }
 
@@ -105,7 +103,9 @@ TEST_F(MainTest, OptionErrorsAndHelpRequestsOfTheParser) {
       {{"-help"}, 0, "Usage of "},
       {{"--help", "-x"}, 0, "Usage of "},
       {{"-x"}, 2, "flag provided but not defined: -x\nUsage of "},
-      {{"-t=maybe"}, 2, "invalid boolean value \"maybe\" for -t: parse error\n"},
+      {{"-t=maybe"},
+       2,
+       "invalid boolean value \"maybe\" for -t: parse error\n"},
       {{"-style"}, 2, "flag needs an argument: -style\nUsage of "},
   };
   for (const Case& c : cases) {
@@ -163,7 +163,8 @@ TEST_F(MainTest, InputFailuresCarryTheirPrefix) {
   const Case cases[] = {
       {{}, "", "panic: unmarshalling: "},
       {{}, "{\"basics\": 3}", "panic: unmarshalling: "},
-      {{"no-such-file.json"}, "{}",
+      {{"no-such-file.json"},
+       "{}",
        "panic: reading file: open no-such-file.json: no such file or "
        "directory\n"},
       {{"/"}, "{}", "panic: reading file: read /: is a directory\n"},
@@ -179,7 +180,7 @@ TEST_F(MainTest, InputFailuresCarryTheirPrefix) {
 
 TEST_F(MainTest, ReadsStandardInputWithoutAFileArgument) {
   Outcome from_file = run({"-m", example()});
-  Outcome from_stdin = run({"-m"}, slurp(example()));
+  Outcome from_stdin = run({"-m"}, fileText(example()));
   EXPECT_EQ(from_file.status, 0) << from_file.err;
   EXPECT_EQ(from_stdin.status, 0) << from_stdin.err;
   EXPECT_NE(from_file.out, "");
@@ -192,12 +193,9 @@ TEST_F(MainTest, TheFirstOutputOptionDecides) {
     std::vector<std::string> same_as;
   };
   const Case cases[] = {
-      {{"-m", "-t"}, {"-m"}},
-      {{"-H", "-t"}, {"-H"}},
-      {{"-m", "-r"}, {"-m"}},
-      {{"-H", "-r"}, {"-H"}},
-      {{"-m", "-H"}, {"-m"}},
-      {{"-t", "-r", "-style", "twocol"}, {"-t", "-r"}},
+      {{"-m", "-t"}, {"-m"}}, {{"-H", "-t"}, {"-H"}},
+      {{"-m", "-r"}, {"-m"}}, {{"-H", "-r"}, {"-H"}},
+      {{"-m", "-H"}, {"-m"}}, {{"-t", "-r", "-style", "twocol"}, {"-t", "-r"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -220,39 +218,40 @@ TEST_F(MainTest, AnOptionAfterTheFileIsNoOption) {
   EXPECT_EQ(r.out, run({example()}).out);
 }
 
-TEST_F(MainTest, AFailingTemplateFunctionEndsTheRunAfterItsOutput) {
+// A date that cannot be read ends the run while decoding, before anything
+// is written, with the field's place in the document.
+TEST_F(MainTest, AnUnreadableDateEndsTheRunBeforeAnyOutput) {
   struct Case {
     std::vector<std::string> args;
     std::string resume;
-    std::string template_name;
-    std::string failure;
+    std::string error;
   };
   const Case cases[] = {
       {{},
        R"({"basics": {"name": "Ann"},
            "military": [{"company": "Navy", "startDate": "2021-02-30"}]})",
-       "resume.lout.tmpl", "error calling date: 9. parsing 2021-02-30: "},
+       "military[0].startDate: 2021-02-30: day out of range"},
       {{"-t"},
        R"({"basics": {"name": "Ann"},
-           "work": [{"company": "Acme", "startDate": "2021-13-01"}]})",
-       "resume.typ.tmpl", "error calling collate: 3. parsing 2021-13-01: "},
+           "work": [{}, {}, {}, {}, {}, {"company": "Acme",
+                     "endDate": "2024-09-31"}]})",
+       "work[5].endDate: 2024-09-31: day out of range"},
       {{"-m"},
        R"({"basics": {"name": "Ann"},
-           "awards": [{"title": "Prize", "date": "2021"}]})",
-       "resume.md.tmpl", "error calling year: a. parsing 2021: "},
+           "awards": [{"title": "Prize", "date": "March 2020"}]})",
+       "awards[0].date: March 2020: wrong form"},
+      {{"-t", "-r"},
+       R"({"projects": [{"startDate": "2021-13"}]})",
+       "projects[0].startDate: 2021-13: month out of range"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.template_name);
+    SCOPED_TRACE(c.error);
     std::vector<std::string> args = c.args;
     args.push_back(file("bad.json", c.resume));
     Outcome r = run(args);
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.out.find("Ann"), std::string::npos) << "output before failure";
-    EXPECT_EQ(r.err.rfind("panic: rendering: template: " + c.template_name + ":",
-                          0),
-              0u)
-        << r.err;
-    EXPECT_NE(r.err.find(c.failure), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "panic: unmarshalling: " + c.error + "\n");
   }
 }
 

@@ -129,9 +129,10 @@ TEST_F(OutputTest, AFailedRunLeavesTheNamedFileAsItWas) {
       {"undecodable input",
        {"-t", "-o", inWork("cv.typ"), bad_json},
        "panic: unmarshalling: "},
-      {"failing template",
+      {"unreadable date",
        {"-t", "-o", inWork("cv.typ"), bad_date},
-       "panic: rendering: template: resume.typ.tmpl:"},
+       "panic: unmarshalling: work[0].startDate: 2021-13-01: month out of "
+       "range\n"},
       {"missing input",
        {"-t", "-o", inWork("cv.typ"), inWork("none.json")},
        "panic: reading file: open " + inWork("none.json") +

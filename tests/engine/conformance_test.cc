@@ -16,6 +16,7 @@
 #include <string>
 
 #include "corpus.h"
+#include "support/files.h"
 
 namespace vitae::engine {
 namespace {
@@ -51,13 +52,6 @@ TEST(ConformanceTest, EngineMatchesCorpus) {
   }
 }
 
-std::string readWhole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 class GoOracle : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -80,7 +74,7 @@ class GoOracle : public ::testing::Test {
         "cd '" + dir_.string() + "' && GOPROXY=off GOFLAGS=-mod=mod GOCACHE='" +
         (dir_ / "cache").string() + "' GOPATH='" + (dir_ / "gopath").string() +
         "' go build -o oracle '" + source.string() + "' >build.log 2>&1";
-    EXPECT_EQ(std::system(build.c_str()), 0) << readWhole(dir_ / "build.log");
+    EXPECT_EQ(std::system(build.c_str()), 0) << fileText(dir_ / "build.log");
     std::string run = "'" + (dir_ / "oracle").string() + "'";
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(sourceDir() / "corpus")) {

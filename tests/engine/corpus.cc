@@ -102,7 +102,7 @@ std::shared_ptr<const FuncMap> corpusFuncs() {
                                  if (args[0].kind() != Value::Kind::Text) {
                                    wrongType(args[0]);
                                  }
-                                 std::string s = args[0].asText();
+                                 std::string s(args[0].asText());
                                  for (char& c : s) {
                                    if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
                                  }
@@ -113,7 +113,7 @@ std::shared_ptr<const FuncMap> corpusFuncs() {
                  if (args[0].kind() != Value::Kind::Text) {
                    wrongType(args[0]);
                  }
-                 throw std::runtime_error("9. parsing " + args[0].asText() +
+                 throw std::runtime_error("9. parsing " + std::string(args[0].asText()) +
                                           ": day out of range");
                }};
   (*funcs)["join"] = Function{-1, [](std::span<const Value> args) {

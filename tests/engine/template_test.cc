@@ -20,7 +20,7 @@ std::shared_ptr<const FuncMap> testFuncs() {
                                }};
   (*funcs)["date"] = Function{
       1, [](std::span<const Value> args) -> Value {
-        const std::string& s = args[0].asText();
+        std::string s(args[0].asText());
         if (s == "2021-02-30") {
           throw std::runtime_error("9. parsing " + s + ": day out of range");
         }

@@ -97,6 +97,24 @@ TEST(ValueTest, TruthFollowsGo) {
   }
 }
 
+TEST(ValueTest, TextViewsActAsTexts) {
+  auto owner = std::make_shared<const std::string>("viewed text");
+  const Value views[] = {
+      Value::textIn(owner, *owner),
+      Value::textIn(owner, std::string_view(*owner).substr(0, 0))};
+  const Value owned[] = {Value("viewed text"), Value("")};
+  for (std::size_t i = 0; i < std::size(views); ++i) {
+    SCOPED_TRACE(toText(owned[i]));
+    EXPECT_EQ(views[i].kind(), Value::Kind::Text);
+    EXPECT_EQ(views[i].asText(), owned[i].asText());
+    EXPECT_EQ(toText(views[i]), toText(owned[i]));
+    EXPECT_EQ(toText(Value(List{views[i]})), toText(Value(List{owned[i]})));
+    EXPECT_EQ(isTrue(views[i]), isTrue(owned[i]));
+    EXPECT_EQ(typeName(views[i]), "text");
+  }
+  EXPECT_EQ(views[0].asText().data(), owner->data());
+}
+
 TEST(ValueTest, DeeplyNestedListPrintsWithoutRecursion) {
   Value v("x");
   constexpr int kDepth = 100000;

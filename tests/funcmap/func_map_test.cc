@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "engine/template.h"
-#include "funcmap/collate.h"
-#include "funcmap/dates.h"
-#include "resume/resume.h"
+#include "output/resume_view.h"
+#include "resume/collate.h"
+#include "resume/dates.h"
+#include "support/this_year.h"
 
 namespace vitae {
 namespace {
@@ -37,18 +38,11 @@ std::string outcome(const std::function<Value()>& run) {
   try {
     Value v = run();
     if (v.kind() == Value::Kind::Bool) return v.asBool() ? "true" : "false";
-    if (v.kind() == Value::Kind::Text) return v.asText();
+    if (v.kind() == Value::Kind::Text) return std::string(v.asText());
     return "<not a text>";
   } catch (const DateError& e) {
     return std::string("fails: ") + e.what();
   }
-}
-
-std::string localYear() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return std::to_string(local.tm_year + 1900);
 }
 
 Value loutEscape() {
@@ -154,8 +148,14 @@ TEST(FuncMapTest, DatePrintsInTheLayoutThroughEscape) {
       {DateLayout::Year, "2021-02-30",
        "fails: 9. parsing 2021-02-30: day out of range"},
       {DateLayout::None, "current ", "fails: 9. parsing current : wrong form"},
-      {DateLayout::MonthYear, "2021-03",
-       "fails: 9. parsing 2021-03: wrong form"},
+      {DateLayout::MonthYear, "2021-03", "03\"/\"2021"},
+      {DateLayout::Year, "2021-03", "2021"},
+      {DateLayout::MonthYear, "2021", "2021"},
+      {DateLayout::MonthYear, "Present", "Current"},
+      {DateLayout::MonthYear, "2021-13",
+       "fails: 9. parsing 2021-13: month out of range"},
+      {DateLayout::MonthYear, "March 2020",
+       "fails: 9. parsing March 2020: wrong form"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -202,10 +202,14 @@ TEST(FuncMapTest, YearOfDates) {
       {"2021-03-15", "2021"},
       {"0999-01-01", "0999"},
       {"0042-01-01", "0042"},
-      {"", localYear()},
-      {"current", localYear()},
-      {"Current", localYear()},
-      {"2021", "fails: a. parsing 2021: wrong form"},
+      {"", std::to_string(thisYear())},
+      {"current", std::to_string(thisYear())},
+      {"Current", std::to_string(thisYear())},
+      {"2021", "2021"},
+      {"2021-07", "2021"},
+      {"present", std::to_string(thisYear())},
+      {"PRESENT", std::to_string(thisYear())},
+      {"202", "fails: a. parsing 202: wrong form"},
       {"2021-02-30", "fails: a. parsing 2021-02-30: day out of range"},
       {" current", "fails: a. parsing  current: wrong form"},
   };
@@ -299,18 +303,18 @@ TEST(FuncMapTest, CollateGivesEmployerRecords) {
   List work = {workValue("Old", "2010-01-01", "2011-01-01"),
                workValue("New", "2015-01-01", "2016-01-01"),
                workValue("Old", "2009-01-01", "2010-01-01")};
-  Value result = call(*funcs, "collate", {work});
+  Value result = call(*funcs, "collate", {Value(work)});
   ASSERT_EQ(result.kind(), Value::Kind::List);
   std::vector<std::string> got;
   for (const Value& employer : result.asList()) {
     ASSERT_NE(employer.as<CollatedWork>(), nullptr);
-    std::string line = employer.field("Company")->asText() + " " +
-                       employer.field("StartDate")->asText() + " " +
-                       employer.field("EndDate")->asText();
+    std::string line = std::string(employer.field("Company")->asText()) + " " +
+                       std::string(employer.field("StartDate")->asText()) + " " +
+                       std::string(employer.field("EndDate")->asText());
     const Value positions = employer.field("Position").value();
     for (const Value& position : positions.asList()) {
       ASSERT_NE(position.as<Work>(), nullptr);
-      line += " [" + position.field("StartDate")->asText() + "]";
+      line += " [" + std::string(position.field("StartDate")->asText()) + "]";
     }
     got.push_back(line);
   }
@@ -318,19 +322,27 @@ TEST(FuncMapTest, CollateGivesEmployerRecords) {
                      "New 2015-01-01 2016-01-01 [2015-01-01]",
                      "Old 2009-01-01 2011-01-01 [2010-01-01] [2009-01-01]"}));
 
-  EXPECT_TRUE(call(*funcs, "collate", {List{}}).asList().empty());
+  EXPECT_TRUE(call(*funcs, "collate", {Value(List{})}).asList().empty());
   EXPECT_TRUE(call(*funcs, "collate", {Value()}).asList().empty());
   EXPECT_EQ(outcome([&] {
               return call(*funcs, "collate",
-                          {List{workValue("A", "2020-02-30", "")}});
+                          {Value(List{workValue("A", "2020-02-30", "")})});
             }),
             "fails: 3. parsing 2020-02-30: day out of range");
 }
 
 TEST(FuncMapTest, CollatedWorkFieldsAsTemplatesSeeThem) {
-  const std::vector<Work> input{
-      {"Acme", true, "Oslo", "Dev", "2010-01-01", "current", "Sum", {"h"}, "",
-       {}}};
+  const std::vector<Work> input{{"Acme",
+                                 true,
+                                 "Oslo",
+                                 "Dev",
+                                 "2010-01-01",
+                                 "current",
+                                 "Sum",
+                                 {"h"},
+                                 "",
+                                 {},
+                                 ""}};
   auto records =
       std::make_shared<const std::vector<CollatedWork>>(collate(input));
   Value record = Value::recordIn(records, records->front());
@@ -359,7 +371,9 @@ TEST(FuncMapTest, WrongArgumentKindsAreCallErrors) {
     std::string message;
   };
   const Case cases[] = {
-      {"date", {List{}}, "wrong type for argument 1: want text, got list"},
+      {"date",
+       {Value(List{})},
+       "wrong type for argument 1: want text, got list"},
       {"year",
        {Value(2021)},
        "wrong type for argument 1: want text, got number"},
@@ -377,15 +391,17 @@ TEST(FuncMapTest, WrongArgumentKindsAreCallErrors) {
        {"Acme"},
        "wrong type for argument 1: want list of Work, got text"},
       {"collate",
-       {List{workValue("A", "", ""), Value(1)}},
+       {Value(List{workValue("A", "", ""), Value(1)})},
        "wrong type for argument 1: want list of Work, got number"},
       {"join",
        {"A"},
        "wrong type for argument 1: want list of texts, got text"},
       {"join",
-       {List{"A", Value(2)}},
+       {Value(List{"A", Value(2)})},
        "wrong type for argument 1: want list of texts, got number"},
-      {"numbers", {List{}}, "wrong type for argument 1: want text, got list"},
+      {"numbers",
+       {Value(List{})},
+       "wrong type for argument 1: want text, got list"},
   };
   std::shared_ptr<FuncMap> funcs = funcMap(DateLayout::Year);
   for (const Case& c : cases) {
@@ -411,10 +427,10 @@ TEST(FuncMapTest, EachOperationTreatsSpecialTextsItsOwnWay) {
       // The text becomes Special's start unread, after an open start.
       {"ordering",
        [&](const std::string& t) {
-         Value sorted = call(
-             *funcs, "collate",
-             {List{workValue("Dated", day, day), workValue("Special", "", day),
-                   workValue("Special", t, day)}});
+         Value sorted = call(*funcs, "collate",
+                             {Value(List{workValue("Dated", day, day),
+                                         workValue("Special", "", day),
+                                         workValue("Special", t, day)})});
          return sorted.asList().front().field("Company").value();
        }},
       {"date", [&](const std::string& t) { return call(*funcs, "date", {t}); }},
@@ -435,7 +451,7 @@ TEST(FuncMapTest, EachOperationTreatsSpecialTextsItsOwnWay) {
   struct Case {
     std::string op, text, want;
   };
-  const std::string now = localYear();
+  const std::string now = std::to_string(thisYear());
   const Case cases[] = {
       {"earlier", "current", "current"},
       {"earlier", "CURRENT", "CURRENT"},
@@ -482,10 +498,39 @@ TEST(FuncMapTest, WorksThroughATemplate) {
   auto resume = std::make_shared<Resume>();
   resume->Basics.Phone = "+1 (555) 010-99";
   resume->Work = {
-      {"Acme", false, "", "Lead", "2019-01-01", "current", "", {"a", "b"}, "",
-       {}},
-      {"Initech", false, "", "Dev", "2015-03-01", "2017-04-01", "", {}, "", {}},
-      {"Acme", false, "", "Dev", "2018-01-01", "2019-01-01", "", {}, "", {}},
+      {"Acme",
+       false,
+       "",
+       "Lead",
+       "2019-01-01",
+       "current",
+       "",
+       {"a", "b"},
+       "",
+       {},
+       ""},
+      {"Initech",
+       false,
+       "",
+       "Dev",
+       "2015-03-01",
+       "2017-04-01",
+       "",
+       {},
+       "",
+       {},
+       ""},
+      {"Acme",
+       false,
+       "",
+       "Dev",
+       "2018-01-01",
+       "2019-01-01",
+       "",
+       {},
+       "",
+       {},
+       ""},
   };
   std::shared_ptr<FuncMap> funcs = funcMap(DateLayout::MonthYear);
   (*funcs)["escape"] = loutEscape().asFunction();

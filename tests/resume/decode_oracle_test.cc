@@ -9,24 +9,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "resume/decode.h"
 #include "resume_dump.h"
+#include "support/files.h"
 
 namespace vitae {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-
-std::string readWhole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 void writeWhole(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -50,13 +46,24 @@ const std::string kCorpus[] = {
     "{\"BASICS\": {\"Location\": {\"CITY\": \"x\", \"postalcode\": \"1\"}}}",
     "{\"basics\": {\"\\u017fummary\": \"s\", \"lin\\u212aedin\": \"k\"}}",
     "{\"basics\": {\"n\\u0131me\": \"x\", \"LINKEDİN\": \"y\"}}",
-    "{\"work\": [{\"Start\": \"1\", \"startdate\": \"2\", \"ENDDATE\": "
-    "\"3\"}]}",
+    "{\"work\": [{\"Start\": \"1\", \"startdate\": \"2002\", \"ENDDATE\": "
+    "\"2003-04\"}]}",
     "{\"meta\": {\"a\": [1, {\"b\": null}]}, \"work\": [{\"x\": 1}]}",
     "{\"basics\": {\"name\": \"a\", \"name\": null}, \"basics\": null}",
     "{\"work\": [{\"omit\": true, \"omit\": null}], \"additional\": null}",
     "{\"work\": [{\"company\": \"a\"}], \"work\": null}",
     "{\"interests\": [1], \"interests\": null, \"volunteer\": []}",
+    "{\"volunteer\": [{\"organization\": \"o\", \"highlights\": [\"h\"],"
+    " \"startDate\": \"2019-05\"}, null], \"volunteer\": [{\"URL\": \"u\"}]}",
+    "{\"projects\": [{\"name\": \"p\", \"keywords\": [1, \"k\", null],"
+    " \"roles\": [\"r\"], \"Type\": \"t\", \"endDate\": \"2020\"}],"
+    " \"certificates\": [{\"issuer\": \"i\", \"DATE\": \"2021-01-02\"}]}",
+    "{\"basics\": {\"profiles\": [{\"network\": \"n\", \"username\": \"u\"},"
+    " null, {\"URL\": \"x\"}]}, \"publications\": [{\"publisher\": \"p\","
+    " \"releaseDate\": \"2015\"}], \"education\": [{\"url\": \"e\"}]}",
+    "{\"projects\": [{\"roles\": \"lead\"}]}",
+    "{\"basics\": {\"profiles\": [\"x\"]}}",
+    "{\"work\": [{\"url\": 1}]}",
     "{\"work\": [{\"company\": \"a\", \"position\": \"p\"}],"
     " \"work\": [{\"company\": \"b\"}]}",
     "{\"work\": [{\"company\": \"a\"}, {\"company\": \"b\"}],"
@@ -113,6 +120,47 @@ const std::string kCorpus[] = {
     "{\"interests\": " + std::string(999, '[') + std::string(999, ']') + "}",
 };
 
+// The keys a decoding noted as filling nothing, one line each.
+std::string unknownText(const std::vector<UnknownKey>& unknown) {
+  std::string text;
+  for (const UnknownKey& key : unknown) {
+    text += key.path + " (" + key.suggestion + ")\n";
+  }
+  return text;
+}
+
+// The documents above, the test fixtures and the example: the streaming
+// road of decodeResume() must give exactly what the tree road gives (the
+// résumé and the keys that fill nothing), and must leave to the tree road
+// only the documents that do not decode and those with a number beyond
+// the range of double.
+TEST(DecodeRoadsTest, StreamDecodesAsTheTreeDoes) {
+  std::vector<std::string> documents(std::begin(kCorpus), std::end(kCorpus));
+  const fs::path source(VITAE_SOURCE_DIR);
+  for (const auto& entry :
+       fs::recursive_directory_iterator(source / "tests/testdata")) {
+    if (entry.path().extension() != ".json") continue;
+    documents.push_back(fileText(entry.path()));
+  }
+  documents.push_back(fileText(source / "examples/resume.json"));
+  for (const std::string& json : documents) {
+    SCOPED_TRACE(json.substr(0, 120));
+    std::vector<UnknownKey> tree_unknown;
+    std::vector<UnknownKey> stream_unknown;
+    Result<Resume> tree = decodeResumeFromTree(json, &tree_unknown);
+    std::optional<Resume> stream =
+        decodeResumeFromStream(json, &stream_unknown);
+    bool left_to_tree = json.find("1e-400") != std::string::npos;
+    EXPECT_EQ(stream.has_value(), tree && !left_to_tree);
+    if (tree && stream) {
+      EXPECT_EQ(dumpResume(*stream), dumpResume(*tree));
+      EXPECT_EQ(unknownText(stream_unknown), unknownText(tree_unknown));
+    } else {
+      EXPECT_EQ(unknownText(stream_unknown), "");
+    }
+  }
+}
+
 class DecodeOracleTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -129,7 +177,7 @@ class DecodeOracleTest : public testing::Test {
                         " && GOPROXY=off GOFLAGS= GOCACHE=" + dir_.string() +
                         "/cache go build -o oracle " + source.string() +
                         " >build.log 2>&1";
-    ASSERT_EQ(std::system(build.c_str()), 0) << readWhole(dir_ / "build.log");
+    ASSERT_EQ(std::system(build.c_str()), 0) << fileText(dir_ / "build.log");
   }
   void TearDown() override {
     if (!dir_.empty()) fs::remove_all(dir_);
@@ -141,7 +189,7 @@ class DecodeOracleTest : public testing::Test {
                       (dir_ / "in.json").string() + " >" +
                       (dir_ / "out.txt").string();
     EXPECT_EQ(std::system(run.c_str()), 0);
-    return readWhole(dir_ / "out.txt");
+    return fileText(dir_ / "out.txt");
   }
 
   fs::path dir_;

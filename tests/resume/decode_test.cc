@@ -36,26 +36,35 @@ TEST(DecodeTest, FillsEveryFieldFromItsKey) {
   const std::string json = R"({
     "basics": {"name": "n", "label": "l", "picture": "p", "email": "e",
       "phone": "ph", "wire": "w", "website": "ws", "linkedin": "li",
-      "summary": "s", "profiles": [{"network": "x"}],
+      "summary": "s",
+      "profiles": [{"network": "x", "username": "u", "url": "pu"}],
       "location": {"address": "a", "postalCode": "pc", "city": "c",
         "countryCode": "cc", "region": "r"}},
     "work": [{"company": "co", "omit": true, "location": "lo",
       "position": "po", "startDate": "2020-01-01", "endDate": "current",
       "summary": "su", "highlights": ["h1", "h2"], "overview": "ov",
-      "overviewHighlights": ["o1"]}],
+      "overviewHighlights": ["o1"], "url": "wu"}],
     "military": [{"company": "army", "startDate": "1990-01-01"}],
     "additional": "ad",
-    "volunteer": ["v"],
+    "volunteer": [{"organization": "vo", "position": "vp", "url": "vu",
+      "startDate": "2011-01", "endDate": "2012", "summary": "vs",
+      "highlights": ["vh"]}],
     "achievements": [{"name": "an", "details": "ad"}],
     "education": [{"institution": "i", "area": "ar", "studyType": "st",
       "startDate": "2001-09-01", "endDate": "2004-06-30", "gpa": "4",
-      "courses": ["c1"]}],
+      "courses": ["c1"], "url": "eu"}],
     "awards": [{"title": "t", "date": "2010-01-01", "awarder": "aw",
       "summary": "as"}],
-    "publications": [{"name": "pn", "website": "pw", "summary": "ps"}],
+    "certificates": [{"name": "cn", "date": "2021-05-01", "url": "cu",
+      "issuer": "ci"}],
+    "publications": [{"name": "pn", "publisher": "pp",
+      "releaseDate": "2015-01-01", "website": "pw", "summary": "ps"}],
     "skills": [{"name": "sn", "level": "sl", "keywords": ["k"]}],
     "languages": [{"language": "la", "fluency": "fl"}],
     "interests": ["in"],
+    "projects": [{"name": "prn", "description": "prd", "highlights": ["ph"],
+      "keywords": ["pk", 1], "startDate": "2019-02", "endDate": "2020",
+      "url": "pru", "roles": ["pr"], "entity": "pe", "type": "pt"}],
     "references": [{"name": "rn", "date": "rd", "reference": "rr"}]
   })";
   check({"every key", json,
@@ -73,7 +82,10 @@ TEST(DecodeTest, FillsEveryFieldFromItsKey) {
          "basics.location.city = \"c\"\n"
          "basics.location.countryCode = \"cc\"\n"
          "basics.location.region = \"r\"\n"
-         "basics.profiles = [{network: \"x\"}]\n"
+         "basics.profiles = 1 records\n"
+         "basics.profiles[0].network = \"x\"\n"
+         "basics.profiles[0].username = \"u\"\n"
+         "basics.profiles[0].url = \"pu\"\n"
          "work = 1 records\n"
          "work[0].company = \"co\"\n"
          "work[0].omit = true\n"
@@ -85,11 +97,19 @@ TEST(DecodeTest, FillsEveryFieldFromItsKey) {
          "work[0].highlights = [\"h1\", \"h2\"]\n"
          "work[0].overview = \"ov\"\n"
          "work[0].overviewHighlights = [\"o1\"]\n"
+         "work[0].url = \"wu\"\n"
          "military = 1 records\n"
          "military[0].company = \"army\"\n"
          "military[0].startDate = \"1990-01-01\"\n"
          "additional = \"ad\"\n"
-         "volunteer = [\"v\"]\n"
+         "volunteer = 1 records\n"
+         "volunteer[0].organization = \"vo\"\n"
+         "volunteer[0].position = \"vp\"\n"
+         "volunteer[0].url = \"vu\"\n"
+         "volunteer[0].startDate = \"2011-01\"\n"
+         "volunteer[0].endDate = \"2012\"\n"
+         "volunteer[0].summary = \"vs\"\n"
+         "volunteer[0].highlights = [\"vh\"]\n"
          "achievements = 1 records\n"
          "achievements[0].name = \"an\"\n"
          "achievements[0].details = \"ad\"\n"
@@ -101,13 +121,21 @@ TEST(DecodeTest, FillsEveryFieldFromItsKey) {
          "education[0].endDate = \"2004-06-30\"\n"
          "education[0].gpa = \"4\"\n"
          "education[0].courses = [\"c1\"]\n"
+         "education[0].url = \"eu\"\n"
          "awards = 1 records\n"
          "awards[0].title = \"t\"\n"
          "awards[0].date = \"2010-01-01\"\n"
          "awards[0].awarder = \"aw\"\n"
          "awards[0].summary = \"as\"\n"
+         "certificates = 1 records\n"
+         "certificates[0].name = \"cn\"\n"
+         "certificates[0].date = \"2021-05-01\"\n"
+         "certificates[0].url = \"cu\"\n"
+         "certificates[0].issuer = \"ci\"\n"
          "publications = 1 records\n"
          "publications[0].name = \"pn\"\n"
+         "publications[0].publisher = \"pp\"\n"
+         "publications[0].releaseDate = \"2015-01-01\"\n"
          "publications[0].website = \"pw\"\n"
          "publications[0].summary = \"ps\"\n"
          "skills = 1 records\n"
@@ -118,6 +146,17 @@ TEST(DecodeTest, FillsEveryFieldFromItsKey) {
          "languages[0].language = \"la\"\n"
          "languages[0].fluency = \"fl\"\n"
          "interests = [\"in\"]\n"
+         "projects = 1 records\n"
+         "projects[0].name = \"prn\"\n"
+         "projects[0].description = \"prd\"\n"
+         "projects[0].highlights = [\"ph\"]\n"
+         "projects[0].keywords = [\"pk\", 1]\n"
+         "projects[0].startDate = \"2019-02\"\n"
+         "projects[0].endDate = \"2020\"\n"
+         "projects[0].url = \"pru\"\n"
+         "projects[0].roles = [\"pr\"]\n"
+         "projects[0].entity = \"pe\"\n"
+         "projects[0].type = \"pt\"\n"
          "references = 1 records\n"
          "references[0].name = \"rn\"\n"
          "references[0].date = \"rd\"\n"
@@ -161,9 +200,9 @@ TEST(DecodeTest, DecodesDocuments) {
        "basics.linkedin = \"k\"\n"
        "basics.summary = \"s\"\n"},
       {"JSON names, not field names",
-       R"({"work": [{"Start": "1", "End": "2", "startdate": "3"}]})",
+       R"({"work": [{"Start": "2001", "End": "2002", "startdate": "2003"}]})",
        "work = 1 records\n"
-       "work[0].startDate = \"3\"\n"},
+       "work[0].startDate = \"2003\"\n"},
       {"null leaves texts, booleans and records as they were",
        R"({"basics": {"name": "a", "name": null, "location": {"city": "c"},
                       "location": null},
@@ -245,6 +284,85 @@ TEST(DecodeTest, DecodesDocuments) {
       {"valid UTF-8 kept",
        "{\"basics\": {\"name\": \"Zo\xc3\xab \xe2\x82\xac \xf0\x9f\x98\x80\"}}",
        "basics.name = \"Zo\xc3\xab \xe2\x82\xac \xf0\x9f\x98\x80\"\n"},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+// The JSON Resume spellings fill Vitae's fields; Vitae's own key wins
+// wherever it stands in the object, and a null own key counts as absent.
+TEST(DecodeTest, JsonResumeSpellingsFillFields) {
+  const Case cases[] = {
+      {"every alias alone",
+       R"({"basics": {"url": "https://a.example", "image": "me.png"},
+           "work": [{"name": "Acme", "description": "Makes anvils"}],
+           "military": [{"name": "Navy"}],
+           "education": [{"score": "3.9"}],
+           "publications": [{"url": "https://p.example"}]})",
+       "basics.picture = \"me.png\"\n"
+       "basics.website = \"https://a.example\"\n"
+       "work = 1 records\n"
+       "work[0].company = \"Acme\"\n"
+       "work[0].overview = \"Makes anvils\"\n"
+       "military = 1 records\n"
+       "military[0].company = \"Navy\"\n"
+       "education = 1 records\n"
+       "education[0].gpa = \"3.9\"\n"
+       "publications = 1 records\n"
+       "publications[0].website = \"https://p.example\"\n"},
+      {"own key before the alias wins",
+       R"({"work": [{"company": "Own", "name": "Alias",
+                     "overview": "O", "description": "D"}]})",
+       "work = 1 records\n"
+       "work[0].company = \"Own\"\n"
+       "work[0].overview = \"O\"\n"},
+      {"own key after the alias wins",
+       R"({"basics": {"url": "alias", "website": "own", "IMAGE": "i",
+                      "picture": "p"},
+           "education": [{"score": "1", "gpa": "2"}]})",
+       "basics.picture = \"p\"\n"
+       "basics.website = \"own\"\n"
+       "education = 1 records\n"
+       "education[0].gpa = \"2\"\n"},
+      {"a null own key counts as absent",
+       R"({"work": [{"company": null, "name": "Acme"},
+                    {"name": "Initech", "company": null}]})",
+       "work = 2 records\n"
+       "work[0].company = \"Acme\"\n"
+       "work[1].company = \"Initech\"\n"},
+      {"aliases ignore letter case",
+       R"({"work": [{"NAME": "Acme", "Description": "d"}]})",
+       "work = 1 records\n"
+       "work[0].company = \"Acme\"\n"
+       "work[0].overview = \"d\"\n"},
+      {"LinkedIn profile url fills linkedin",
+       R"({"basics": {"profiles": [
+           {"network": "Twitter", "url": "https://t.example/ann"},
+           {"network": "LINKEDIN", "username": "ann",
+            "url": "https://www.linkedin.com/in/ann"}]}})",
+       "basics.linkedin = \"https://www.linkedin.com/in/ann\"\n"
+       "basics.profiles = 2 records\n"
+       "basics.profiles[0].network = \"Twitter\"\n"
+       "basics.profiles[0].url = \"https://t.example/ann\"\n"
+       "basics.profiles[1].network = \"LINKEDIN\"\n"
+       "basics.profiles[1].username = \"ann\"\n"
+       "basics.profiles[1].url = \"https://www.linkedin.com/in/ann\"\n"},
+      {"LinkedIn profile username without url",
+       R"({"basics": {"profiles": [{"network": "linkedin",
+                                    "username": "ann"}]}})",
+       "basics.linkedin = \"linkedin.com/in/ann\"\n"
+       "basics.profiles = 1 records\n"
+       "basics.profiles[0].network = \"linkedin\"\n"
+       "basics.profiles[0].username = \"ann\"\n"},
+      {"linkedin key wins over the profile",
+       R"({"basics": {"profiles": [{"network": "LinkedIn", "url": "p"}],
+                      "linkedin": "own"}})",
+       "basics.linkedin = \"own\"\n"
+       "basics.profiles = 1 records\n"
+       "basics.profiles[0].network = \"LinkedIn\"\n"
+       "basics.profiles[0].url = \"p\"\n"},
+      {"alias of the wrong kind fails under its own key",
+       R"({"work": [{"name": 7}]})",
+       "cannot decode number into text field work[0].name", false},
   };
   for (const Case& c : cases) check(c);
 }
@@ -350,6 +468,21 @@ TEST(DecodeTest, ReportsWhatFailedAndWhere) {
       {"first kind error reported",
        R"({"references": [{"name": []}], "additional": 1})",
        "cannot decode list into text field references[0].name", false},
+      {"impossible day", R"({"work": [{}, {"endDate": "2024-09-31"}]})",
+       "work[1].endDate: 2024-09-31: day out of range", false},
+      {"words for a date", R"({"education": [{"startDate": "March 2020"}]})",
+       "education[0].startDate: March 2020: wrong form", false},
+      {"every date field is checked",
+       R"({"publications": [{"releaseDate": "2015-00"}]})",
+       "publications[0].releaseDate: 2015-00: month out of range", false},
+      {"date checked under its own key when spelt otherwise",
+       R"({"CERTIFICATES": [{"Date": "2021-02-29"}]})",
+       "certificates[0].date: 2021-02-29: day out of range", false},
+      {"control characters in a date are shown, not sent",
+       "{\"awards\": [{\"date\": \"20\\u001b[2J\"}]}",
+       "awards[0].date: 20<U+001B>[2J: wrong form", false},
+      {"blank around a date", R"({"volunteer": [{"endDate": " present"}]})",
+       "volunteer[0].endDate:  present: wrong form", false},
       {"kind error even when a later duplicate fits",
        R"({"additional": 1, "additional": "a"})",
        "cannot decode number into text field additional", false},
@@ -377,6 +510,54 @@ TEST(DecodeTest, LimitsNesting) {
   EXPECT_EQ(too_deep.error().message(),
             "parse error at line 1, column 1014: exceeded maximum nesting "
             "depth of 1000");
+}
+
+// Keys that fill nothing are reported with their place and, where one is
+// close, the key they were likely meant as.
+TEST(DecodeTest, ReportsKeysThatFillNothing) {
+  struct Case {
+    std::string_view name;
+    std::string json;
+    std::vector<std::string> want;  // "path" or "path -> suggestion"
+  };
+  const Case cases[] = {
+      {"known keys are not reported",
+       R"({"$schema": "x", "META": {"a": 1}, "basics": {"url": "u"}})",
+       {}},
+      {"one edit from a field",
+       R"({"basics": {"nmae": "a", "emial": "e", "phon": "p", "lable": "l"},
+           "skill": [], "work": [{"compnay": "c", "positions": "p"}]})",
+       {"basics.nmae -> name", "basics.emial -> email", "basics.phon -> phone",
+        "basics.lable -> label", "skill -> skills",
+        "work[0].compnay -> company", "work[0].positions -> position"}},
+      {"one edit from an alias",
+       R"({"basics": {"ur": "u"}, "education": [{"scor": "3"}]})",
+       {"basics.ur -> url", "education[0].scor -> score"}},
+      {"other names for a section",
+       R"({"experience": [], "Certifications": [], "hobbies": []})",
+       {"experience -> work", "Certifications -> certificates",
+        "hobbies -> interests"}},
+      {"nothing close",
+       R"({"nickname": "n", "basics": {"location": {"planet": "earth"}},
+           "projects": [{"name": "p", "team": []}]})",
+       {"nickname", "basics.location.planet", "projects[0].team"}},
+      {"control characters in a key are shown, not sent",
+       "{\"a\\u001bb\": 1}",
+       {"a<U+001B>b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<UnknownKey> unknown;
+    Result<Resume> resume = decodeResume(c.json, &unknown);
+    ASSERT_TRUE(resume) << resume.error().message();
+    std::vector<std::string> got;
+    for (const UnknownKey& key : unknown) {
+      got.push_back(key.suggestion.empty()
+                        ? key.path
+                        : key.path + " -> " + key.suggestion);
+    }
+    EXPECT_EQ(got, c.want);
+  }
 }
 
 }  // namespace

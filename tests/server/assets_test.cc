@@ -6,17 +6,10 @@
 #include <sstream>
 
 #include "sha256.h"
+#include "support/files.h"
 
 namespace vitae {
 namespace {
-
-std::string sourceFile(const std::string& path) {
-  std::ifstream in(std::string(VITAE_SOURCE_DIR) + "/" + path,
-                   std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 TEST(Sha256Test, MatchesKnownDigests) {
   struct Case {
@@ -42,14 +35,14 @@ TEST(AssetsTest, HoldsHtmx196) {
   EXPECT_EQ(script->size(), 46044u);
   EXPECT_EQ(sha256Hex(*script),
             "cbb723c305cf6d6315c890909815523588509e2e092a59f8cfc4a885829689d5");
-  EXPECT_EQ(*script, sourceFile("third_party/htmx/htmx.min.js"));
+  EXPECT_EQ(*script, fileText(sourcePath("third_party/htmx/htmx.min.js")));
 }
 
 TEST(AssetsTest, HoldsThePageAsWritten) {
   FileTree assets(embeddedAssetFiles());
   Result<std::string_view> page = assets.readFile("index.html");
   ASSERT_TRUE(page);
-  EXPECT_EQ(*page, sourceFile("src/server/assets/index.html"));
+  EXPECT_EQ(*page, fileText(sourcePath("src/server/assets/index.html")));
   EXPECT_EQ(page->substr(0, 7), "<html>\n");
   EXPECT_EQ(page->back(), '\n');
 }

@@ -14,19 +14,12 @@
 
 #include "http_client.h"
 #include "service_process.h"
+#include "support/files.h"
 #include "support/test_dir.h"
 #include "system/process.h"
 
 namespace vitae {
 namespace {
-
-std::string sourceFile(const std::string& path) {
-  std::ifstream in(std::string(VITAE_SOURCE_DIR) + "/" + path,
-                   std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The service's peak resident memory so far, in KiB, or -1.
 long peakMemoryKib(pid_t pid) {
@@ -69,7 +62,7 @@ TEST(ServiceLoadTest, SixtyFourConcurrentPdfPosts) {
                                         {"-max-conns-per-client", "128"},
                                         ""});
   ASSERT_TRUE(service.ready()) << service.log();
-  const std::string resume = sourceFile("examples/resume.json");
+  const std::string resume = fileText(sourcePath("examples/resume.json"));
   ASSERT_FALSE(resume.empty());
 
   constexpr int kPosts = 64;

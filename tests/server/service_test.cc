@@ -16,6 +16,7 @@
 #include "server/pdf.h"
 #include "service_process.h"
 #include "sha256.h"
+#include "support/files.h"
 #include "support/test_dir.h"
 
 namespace vitae {
@@ -25,14 +26,6 @@ const char kResume[] =
     R"({"basics": {"name": "Ada Lovelace", "label": "Analyst"},
         "work": [{"company": "Engines Ltd", "position": "Analyst",
                   "startDate": "2015-01-01", "endDate": "current"}]})";
-
-std::string sourceFile(const std::string& path) {
-  std::ifstream in(std::string(VITAE_SOURCE_DIR) + "/" + path,
-                   std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // A typst stand-in: "fonts" and "compile" do what the test asks.
 std::string fakeTypst(std::string_view fonts, std::string_view compile) {
@@ -92,7 +85,7 @@ std::string styleList(std::string_view selected) {
 TEST(ServiceTest, ServesThePageTheListsAndTheScript) {
   RunningService setup(fakeTypst(kFonts, kCompile));
   ASSERT_TRUE(setup.service->ready()) << setup.service->log();
-  const std::string page = sourceFile("src/server/assets/index.html");
+  const std::string page = fileText(sourcePath("src/server/assets/index.html"));
   const std::string fonts =
       "<option value=\"Alpha\">Alpha</option><option value=\"Beta\">Beta"
       "</option><option value=\"\"></option><option value=\"Gamma\">Gamma"
@@ -167,7 +160,8 @@ TEST(ServiceTest, StartsWithoutTypstAndSaysWhy) {
   EXPECT_EQ(typeOf(fonts), "-");
   HttpReply page = sendRequest(setup.port(), "GET", "/");
   EXPECT_EQ(page.status, 500);
-  EXPECT_EQ(page.body, why + sourceFile("src/server/assets/index.html"));
+  EXPECT_EQ(page.body,
+            why + fileText(sourcePath("src/server/assets/index.html")));
   EXPECT_EQ(typeOf(page), "text/plain; charset=utf-8");
   HttpReply head = sendRequest(setup.port(), "HEAD", "/");
   EXPECT_EQ(head.status, 200);
@@ -254,6 +248,31 @@ TEST(ServiceTest, RendersThePostedResumeThroughTypst) {
   EXPECT_EQ(setup.tmp.listing(), "");
   setup.service->stop();
   EXPECT_EQ(setup.service->log(), "");
+}
+
+// A résumé in the JSON Resume spellings renders; what it leaves unused is
+// not logged, and an unreadable date is logged with its place.
+TEST(ServiceTest, JsonResumeInputRendersAndUnusedKeysAreNotLogged) {
+  RunningService setup(fakeTypst(kFonts, kCompile));
+  ASSERT_TRUE(setup.service->ready()) << setup.service->log();
+  const std::string resume =
+      R"({"basics": {"name": "Ada Lovelace", "nmae": "x"},
+          "work": [{"name": "Engines Ltd", "position": "Analyst",
+                    "startDate": "2015-03", "endDate": "Present"}],
+          "projects": [{"name": "Difference Engine"}]})";
+  HttpReply reply = postForm(setup.port(), "/render", formWith(resume));
+  ASSERT_TRUE(reply.ok) << reply.error;
+  EXPECT_EQ(reply.status, 200) << setup.service->log();
+  EXPECT_NE(reply.body.find("Engines Ltd"), std::string::npos);
+
+  HttpReply bad = postForm(
+      setup.port(), "/render",
+      formWith(R"({"work": [{"name": "A", "startDate": "2024-09-31"}]})"));
+  EXPECT_EQ(bad.status, 500);
+  setup.service->stop();
+  EXPECT_EQ(setup.service->logMessages(),
+            std::vector<std::string>{"error unmarshalling: work[0].startDate: "
+                                     "2024-09-31: day out of range"});
 }
 
 TEST(ServiceTest, FontFieldsCannotLeaveTheirTypstString) {
@@ -356,14 +375,17 @@ TEST(ServiceTest, AnswersAndLogsEveryFailure) {
        400,
        "There is no style named \"../default\".\n",
        {}},
+      // The decoder names the field.
       {"unreadable date",
        "POST",
        {{"Content-Type", type}},
        multipartBody(formWith(
            R"({"work": [{"company": "A", "startDate": "2020-13-01"}]})")),
        500,
-       "",  // checked below: it names the template, the call and the date
-       {}},
+       "The file resume.json is not a résumé this service can read: "
+       "work[0].startDate: 2020-13-01: month out of range\n",
+       {"error unmarshalling: work[0].startDate: 2020-13-01: month out of "
+        "range"}},
   };
   RunningService setup(fakeTypst(kFonts, kCompile));
   ASSERT_TRUE(setup.service->ready());
@@ -375,25 +397,6 @@ TEST(ServiceTest, AnswersAndLogsEveryFailure) {
     ASSERT_TRUE(reply.ok) << reply.error;
     EXPECT_EQ(reply.status, c.status);
     EXPECT_EQ(typeOf(reply), "text/plain; charset=utf-8");
-    if (c.name == "unreadable date") {
-      // The engine's message names the template's line, which the template
-      // decides; the rest is fixed.
-      std::smatch m;
-      ASSERT_TRUE(std::regex_match(
-          reply.body, m,
-          std::regex("A date in the résumé could not be read: \"2020-13-01\" "
-                     "\\(month out of range\\)\\. Dates are written "
-                     "YYYY-MM-DD, or \"current\" for a position held now\\. "
-                     "\\((template: resume\\.typ\\.tmpl:[0-9]+:[0-9]+: .*: "
-                     "error calling collate: [0-9a-z]\\. parsing 2020-13-01: "
-                     "month out of range)\\)\n")))
-          << reply.body;
-      lines += 1;
-      std::vector<std::string> all =
-          messagesOf(setup.service->waitForLog(lines));
-      EXPECT_EQ(all.back(), "error rendering: " + m[1].str());
-      continue;
-    }
     EXPECT_EQ(reply.body, c.answer);
     lines += c.log.size();
     std::vector<std::string> all = messagesOf(setup.service->waitForLog(lines));
@@ -518,7 +521,7 @@ TEST(ServiceTest, ConcurrentPostsGetTheirOwnFiles) {
 TEST(ServiceTest, RealTypstMakesAPdfInEveryStyle) {
   std::string typst = realTypst();
   if (typst.empty()) GTEST_SKIP() << "tools/typst is not installed";
-  std::string resume = sourceFile("examples/resume.json");
+  std::string resume = fileText(sourcePath("examples/resume.json"));
   ASSERT_FALSE(resume.empty());
   for (std::string style : {"default", "twocol", "twocolcomp"}) {
     SCOPED_TRACE(style);

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "style_run.h"
+#include "support/program_run.h"
+#include "support/this_year.h"
 
 namespace vitae {
 namespace {
@@ -58,13 +59,6 @@ std::string misindented(const std::string& page) {
   return depth == 0 ? "" : "unclosed elements at the end";
 }
 
-int thisYear() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local.tm_year + 1900;
-}
-
 TEST(HtmlStyleTest, MatchesGoldenFiles) {
   struct Case {
     std::vector<std::string> options;
@@ -79,14 +73,14 @@ TEST(HtmlStyleTest, MatchesGoldenFiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);
     std::string out = renderOk(c.options, c.input);
-    EXPECT_EQ(out, readWhole(sourcePath("tests/golden/default/" + c.golden)));
+    EXPECT_EQ(out, fileText(sourcePath("tests/golden/default/" + c.golden)));
     EXPECT_EQ(misindented(out), "");
   }
 }
 
 TEST(HtmlStyleTest, ParserSeesTheRichResumeTree) {
   EXPECT_EQ(tree(renderOk({"-H"}, kRich)),
-            readWhole(sourcePath("tests/golden/default/rich.html.tree")));
+            fileText(sourcePath("tests/golden/default/rich.html.tree")));
 }
 
 TEST(HtmlStyleTest, EmptyResumeHasHeaderAndExperienceOnly) {
@@ -262,7 +256,7 @@ TEST(HtmlStyleTest, MonthLayoutIsNotEscaped) {
 
 TEST(HtmlStyleTest, ExampleOutputIsCurrent) {
   EXPECT_EQ(renderOk({"-H"}, sourcePath("examples/resume.json")),
-            readWhole(sourcePath("examples/resume.html")));
+            fileText(sourcePath("examples/resume.html")));
 }
 
 }  // namespace

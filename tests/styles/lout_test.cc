@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "lout_checker.h"
-#include "style_run.h"
+#include "support/program_run.h"
 
 namespace vitae {
 namespace {
@@ -51,7 +51,7 @@ TEST(LoutStyleTest, MatchesGoldenFiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);
     std::string out = renderOk(c.options, c.input);
-    EXPECT_EQ(out, readWhole(sourcePath("tests/golden/default/" + c.golden)));
+    EXPECT_EQ(out, fileText(sourcePath("tests/golden/default/" + c.golden)));
     EXPECT_EQ(checkLout(out, c.document), std::vector<std::string>{});
   }
 }
@@ -266,26 +266,22 @@ TEST(LoutStyleTest, ResumeWithoutReferencesFlagIgnoresReferences) {
   EXPECT_EQ(out.find("@Rfrnc"), std::string::npos);
 }
 
-TEST(LoutStyleTest, BadDateStopsRenderingAfterWhatWasWritten) {
+TEST(LoutStyleTest, BadDateStopsTheRunBeforeAnyOutput) {
   ProgramRun run = runVitaeOnText({}, R"({"military": [{"company": "X",
       "startDate": "2019-02-30", "endDate": "current"}]})");
   EXPECT_EQ(run.status, 2);
-  EXPECT_TRUE(
-      run.out.ends_with("@Company { X }, "
-                        " @Right @PosDate { ("))
-      << run.out;
-  EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1),
-            "panic: rendering: template: resume.lout.tmpl:98:74: executing "
-            "\"resume.lout.tmpl\" at <date .StartDate>: error calling date: "
-            "9. parsing 2019-02-30: day out of range\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "panic: unmarshalling: military[0].startDate: 2019-02-30: day out "
+            "of range\n");
 }
 
 TEST(LoutStyleTest, ExampleOutputsAreCurrentAndSound) {
   const std::string example = sourcePath("examples/resume.json");
   std::string resume = renderOk({}, example);
   std::string references = renderOk({"-r"}, example);
-  EXPECT_EQ(resume, readWhole(sourcePath("examples/resume.lout")));
-  EXPECT_EQ(references, readWhole(sourcePath("examples/references.lout")));
+  EXPECT_EQ(resume, fileText(sourcePath("examples/resume.lout")));
+  EXPECT_EQ(references, fileText(sourcePath("examples/references.lout")));
   EXPECT_EQ(checkLout(resume, LoutDocument::Resume),
             std::vector<std::string>{});
   EXPECT_EQ(checkLout(references, LoutDocument::References),

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "style_run.h"
+#include "support/program_run.h"
+#include "support/this_year.h"
 
 namespace vitae {
 namespace {
@@ -30,13 +31,6 @@ std::string treeFromExperience(const std::string& markdown) {
   return at == std::string::npos ? whole : whole.substr(at);
 }
 
-int thisYear() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local.tm_year + 1900;
-}
-
 TEST(MarkdownStyleTest, MatchesGoldenFiles) {
   struct Case {
     std::vector<std::string> options;
@@ -51,13 +45,13 @@ TEST(MarkdownStyleTest, MatchesGoldenFiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);
     EXPECT_EQ(renderOk(c.options, c.input),
-              readWhole(sourcePath("tests/golden/default/" + c.golden)));
+              fileText(sourcePath("tests/golden/default/" + c.golden)));
   }
 }
 
 TEST(MarkdownStyleTest, ReaderSeesTheRichResumeTree) {
   EXPECT_EQ(tree(renderOk({"-m"}, kRich)),
-            readWhole(sourcePath("tests/golden/default/rich.md.tree")));
+            fileText(sourcePath("tests/golden/default/rich.md.tree")));
 }
 
 TEST(MarkdownStyleTest, EmptyResumeKeepsFixedHeadingsAndContactLines) {
@@ -264,7 +258,7 @@ TEST(MarkdownStyleTest, EveryShownEmployerEndsWithARule) {
 
 TEST(MarkdownStyleTest, ExampleOutputIsCurrent) {
   EXPECT_EQ(renderOk({"-m"}, sourcePath("examples/resume.json")),
-            readWhole(sourcePath("examples/resume.md")));
+            fileText(sourcePath("examples/resume.md")));
 }
 
 }  // namespace

@@ -9,16 +9,11 @@
 // in Typst). Where the clock's year is printed, a golden holds
 // "<this year>". Running the tests with VITAE_UPDATE_GOLDENS=1 rewrites the
 // goldens from the current templates; read every change before committing.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -30,8 +25,8 @@
 #include "output/render.h"
 #include "output/styles.h"
 #include "resume/decode.h"
-
-extern char** environ;
+#include "support/program_run.h"
+#include "support/this_year.h"
 
 namespace vitae {
 namespace {
@@ -39,10 +34,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kYearMark = "<this year>";
-
-std::string underSource(const std::string& relative) {
-  return std::string(VITAE_SOURCE_DIR) + "/" + relative;
-}
 
 // Where two texts first differ, by line, for failure messages.
 std::string firstDifference(const std::string& got, const std::string& want) {
@@ -61,13 +52,6 @@ std::string firstDifference(const std::string& got, const std::string& want) {
   }
 }
 
-std::string fileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 void writeText(const std::string& path, std::string_view text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
@@ -80,13 +64,6 @@ std::string replaceAll(std::string text, std::string_view from,
     text.replace(at, from.size(), to);
   }
   return text;
-}
-
-std::string thisYear() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return std::to_string(local.tm_year + 1900);
 }
 
 // Each line without its leading and trailing blanks; runs of blank lines
@@ -116,7 +93,7 @@ FileTree styleTree(std::string_view style) {
 }
 
 Resume fixture(std::string_view path) {
-  std::string text = fileText(underSource(std::string(path)));
+  std::string text = fileText(sourcePath(std::string(path)));
   EXPECT_FALSE(text.empty()) << "missing fixture " << path;
   Result<Resume> resume = decodeResume(text);
   EXPECT_TRUE(resume) << path << ": " << resume.error().message();
@@ -256,8 +233,8 @@ const GoldenCase kGoldenCases[] = {
 };
 
 std::string goldenPath(const GoldenCase& c) {
-  return underSource("tests/golden/" + std::string(c.style) + "/" +
-                     std::string(c.golden));
+  return sourcePath("tests/golden/" + std::string(c.style) + "/" +
+                    std::string(c.golden));
 }
 
 std::string caseName(const GoldenCase& c) {
@@ -266,7 +243,7 @@ std::string caseName(const GoldenCase& c) {
 
 TEST(TypstTemplatesTest, MatchGoldenFiles) {
   const bool update = std::getenv("VITAE_UPDATE_GOLDENS") != nullptr;
-  const std::string year = thisYear();
+  const std::string year = std::to_string(thisYear());
   for (const GoldenCase& c : kGoldenCases) {
     SCOPED_TRACE(caseName(c));
     Rendering got = render(c.references, configFor(c.style, c.variant),
@@ -294,12 +271,12 @@ TEST(TypstTemplatesTest, MatchGoldenFiles) {
 TEST(TypstReferencesTest, ThreeStylesHoldTheSameText) {
   std::shared_ptr<const FileTree::Files> files = embeddedStyleFiles();
   const std::string want =
-      fileText(underSource("styles/default/references.typ.tmpl"));
+      fileText(sourcePath("styles/default/references.typ.tmpl"));
   ASSERT_FALSE(want.empty());
   for (std::string_view style : {"default", "twocol", "twocolcomp"}) {
     SCOPED_TRACE(style);
     std::string path = "styles/" + std::string(style) + "/references.typ.tmpl";
-    EXPECT_EQ(fileText(underSource(path)), want);
+    EXPECT_EQ(fileText(sourcePath(path)), want);
     auto embedded = files->find(path);
     ASSERT_NE(embedded, files->end());
     EXPECT_EQ(embedded->second, want);
@@ -322,112 +299,39 @@ TEST(TypstReferencesTest, EveryStyleRendersTheDefaultPage) {
 
 // A date that a template function cannot read stops the rendering at the
 // call; what came before it stays written.
-TEST(TypstTemplatesTest, MalformedDatesFailWhereTheyAreRead) {
+// A malformed date fails while the document is decoded, wherever it
+// stands and whether or not the style prints it, so no style meets one.
+TEST(TypstTemplatesTest, MalformedDatesFailBeforeRendering) {
   struct Case {
-    std::string_view style;
-    bool show_dates;
     std::string_view json;
-    std::string_view error_tail;  // empty: the rendering succeeds
-    std::string_view last_line;   // last line written, after normalising
+    std::string_view error;
   };
   const Case cases[] = {
-      // The commented-out date line of a military entry still calls date.
-      {"default", false,
-       R"({"military": [{"company": "Navy", "startDate": "2001-02-30"}]})",
-       R"(: executing "resume.typ.tmpl" at <date .StartDate>: )"
-       R"(error calling date: 9. parsing 2001-02-30: day out of range)",
-       R"(//#item[#daterange(")"},
-      {"default", true,
-       R"({"work": [{"company": "A", "startDate": "2001-01-01",)"
+      {R"({"military": [{"company": "Navy", "startDate": "2001-02-30"}]})",
+       "military[0].startDate: 2001-02-30: day out of range"},
+      {R"({"work": [{"company": "A", "startDate": "2001-01-01",)"
        R"( "endDate": "2002-13-01"}]})",
-       R"(: executing "resume.typ.tmpl" at <collate .Work>: )"
-       R"(error calling collate: 5. parsing 2002-13-01: month out of range)",
-       "["},
-      {"twocol", true,
-       R"({"education": [{"area": "Art", "startDate": "1990-1-1"}]})",
-       R"(: executing "resume.typ.tmpl" at <year .StartDate>: )"
-       R"(error calling year: a. parsing 1990-1-1: wrong form)",
-       R"(#block(above: 0.5em, below: 1.5em, ")"},
-      {"twocol", false,
-       R"({"education": [{"area": "Art", "startDate": "1990-1-1"}]})", "", ""},
-      {"twocolcomp", true,
-       R"({"education": [{"startDate": "1990-01-01", "endDate": "soon"}]})",
-       R"(: executing "resume.typ.tmpl" at <year .EndDate>: )"
-       R"(error calling year: a. parsing soon: wrong form)",
-       R"(#block(above: 0.5em, below: 1.5em, "1990 -)"},
+       "work[0].endDate: 2002-13-01: month out of range"},
+      {R"({"education": [{"area": "Art", "startDate": "1990-1-1"}]})",
+       "education[0].startDate: 1990-1-1: wrong form"},
+      {R"({"education": [{"startDate": "1990-01-01", "endDate": "soon"}]})",
+       "education[0].endDate: soon: wrong form"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.style) + " " + std::string(c.json));
+    SCOPED_TRACE(c.json);
     Result<Resume> resume = decodeResume(c.json);
-    ASSERT_TRUE(resume) << resume.error().message();
-    Config config = configFor(c.style, Variant::Defaults);
-    config.ShowDates = c.show_dates;
-    Rendering got = render(false, config, *resume);
-    if (c.error_tail.empty()) {
-      EXPECT_TRUE(got.ok) << got.error;
-      continue;
-    }
-    ASSERT_FALSE(got.ok);
-    EXPECT_EQ(got.error.rfind("template: resume.typ.tmpl:", 0), 0u)
-        << got.error;
-    ASSERT_GE(got.error.size(), c.error_tail.size());
-    EXPECT_EQ(got.error.substr(got.error.size() - c.error_tail.size()),
-              c.error_tail);
-    std::string written = normalise(got.text + "\n");
-    std::size_t from = written.find_last_of('\n', written.size() - 2);
-    EXPECT_EQ(written.substr(from + 1), std::string(c.last_line) + "\n");
+    ASSERT_FALSE(resume);
+    EXPECT_EQ(resume.error().message(), c.error);
   }
 }
 
 // --- Typesetting every output with tools/typst. ---
 
-struct CommandRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs argv (no shell) with its output streams in files of `dir`, and
-// waits.
-CommandRun runCommand(const std::vector<std::string>& argv,
-                      const fs::path& dir) {
-  const fs::path out_file = dir / "stdout.txt";
-  const fs::path err_file = dir / "stderr.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<char*> args;
-  for (const std::string& arg : argv) {
-    args.push_back(const_cast<char*>(arg.c_str()));
-  }
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  CommandRun run;
-  int failed =
-      posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed != 0) {
-    run.err = "cannot start " + argv[0];
-    return run;
-  }
-  int wait_status = 0;
-  while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(wait_status)) run.status = WEXITSTATUS(wait_status);
-  run.out = fileText(out_file.string());
-  run.err = fileText(err_file.string());
-  return run;
-}
-
-std::string typstTool() { return underSource("tools/typst/bin/typst"); }
+std::string typstTool() { return sourcePath("tools/typst/bin/typst"); }
 
 bool typstInstalled() {
   return access(typstTool().c_str(), X_OK) == 0 &&
-         fs::is_directory(underSource(
+         fs::is_directory(sourcePath(
              "tools/typst/node_modules/@myriaddreamin/typst-ts-node-compiler"));
 }
 
@@ -478,13 +382,25 @@ TEST(TypstCompileTest, EveryOutputTypesets) {
       }
     }
   }
+  // A résumé kept in the JSON Resume schema, read unchanged.
+  Resume sample = fixture("tests/testdata/jsonresume/sample.resume.json");
+  for (std::string_view style : {"default", "twocol", "twocolcomp"}) {
+    for (bool references : {false, true}) {
+      Rendering got =
+          render(references, configFor(style, Variant::Everything), sample);
+      ASSERT_TRUE(got.ok) << style << ": " << got.error;
+      jobs.push_back({"jsonresume_" + std::string(style) +
+                          (references ? "_references" : ""),
+                      got.text});
+    }
+  }
   for (const Job& job : jobs) {
     SCOPED_TRACE(job.name);
     fs::path source = dir.path() / (job.name + ".typ");
     fs::path pdf = dir.path() / (job.name + ".pdf");
     writeText(source.string(), job.text);
-    CommandRun run = runCommand(
-        {typstTool(), "compile", source.string(), pdf.string()}, dir.path());
+    ProgramRun run =
+        runProgram({typstTool(), "compile", source.string(), pdf.string()});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(fileText(pdf.string()).substr(0, 5), "%PDF-");
   }
@@ -497,8 +413,8 @@ TEST(TypstCompileTest, BrokenSourceFailsWithDiagnostics) {
   fs::path source = dir.path() / "broken.typ";
   fs::path pdf = dir.path() / "broken.pdf";
   writeText(source.string(), "#block()[\n");
-  CommandRun run = runCommand(
-      {typstTool(), "compile", source.string(), pdf.string()}, dir.path());
+  ProgramRun run =
+      runProgram({typstTool(), "compile", source.string(), pdf.string()});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
             "error: unclosed delimiter\n"
@@ -514,9 +430,7 @@ TEST(TypstCompileTest, BrokenSourceFailsWithDiagnostics) {
 // each family once.
 TEST(TypstCompileTest, FontsListsTheTemplateFontsSortedOnce) {
   if (!typstInstalled()) GTEST_SKIP() << "tools/typst is not installed";
-  ScratchDir dir;
-  ASSERT_FALSE(dir.path().empty());
-  CommandRun run = runCommand({typstTool(), "fonts"}, dir.path());
+  ProgramRun run = runProgram({typstTool(), "fonts"});
   ASSERT_EQ(run.status, 0) << run.err;
   ASSERT_FALSE(run.out.empty());
   std::vector<std::string> families;
@@ -536,8 +450,6 @@ TEST(TypstCompileTest, FontsListsTheTemplateFontsSortedOnce) {
 // The committed examples are what the program makes of examples/resume.json
 // today (scripts/make-examples.sh writes them).
 TEST(TypstExamplesTest, AreCurrent) {
-  ScratchDir dir;
-  ASSERT_FALSE(dir.path().empty());
   struct Case {
     std::vector<std::string> options;
     std::string_view file;
@@ -552,10 +464,10 @@ TEST(TypstExamplesTest, AreCurrent) {
     SCOPED_TRACE(c.file);
     std::vector<std::string> argv = {VITAE_BINARY};
     argv.insert(argv.end(), c.options.begin(), c.options.end());
-    argv.push_back(underSource("examples/resume.json"));
-    CommandRun run = runCommand(argv, dir.path());
+    argv.push_back(sourcePath("examples/resume.json"));
+    ProgramRun run = runProgram(argv);
     EXPECT_EQ(run.status, 0) << run.err;
-    std::string want = fileText(underSource(std::string(c.file)));
+    std::string want = fileText(sourcePath(std::string(c.file)));
     EXPECT_FALSE(want.empty());
     EXPECT_TRUE(run.out == want) << firstDifference(run.out, want);
   }

@@ -1,6 +1,9 @@
 // Reference decoder for the differential test in decode_oracle_test.cc:
 // reads one résumé JSON document on standard input and prints the same
-// listing as resume_dump.h, or "ERR" when decoding fails.
+// listing as resume_dump.h, or "ERR" when decoding fails. It holds Vitae's
+// own keys only: the JSON Resume spellings that fill a field when its own
+// key is absent, the LinkedIn profile and the check of date texts are not
+// modelled, and the corpus keeps clear of them.
 package main
 
 import (
@@ -21,18 +24,23 @@ type Location struct {
 	CountryCode string `json:"countryCode"`
 	Region      string `json:"region"`
 }
+type Profile struct {
+	Network  string `json:"network"`
+	Username string `json:"username"`
+	Url      string `json:"url"`
+}
 type Basics struct {
-	Name     string        `json:"name"`
-	Label    string        `json:"label"`
-	Picture  string        `json:"picture"`
-	Email    string        `json:"email"`
-	Phone    string        `json:"phone"`
-	Wire     string        `json:"wire"`
-	Website  string        `json:"website"`
-	LinkedIn string        `json:"linkedin"`
-	Summary  string        `json:"summary"`
-	Location Location      `json:"location"`
-	Profiles []interface{} `json:"profiles"`
+	Name     string    `json:"name"`
+	Label    string    `json:"label"`
+	Picture  string    `json:"picture"`
+	Email    string    `json:"email"`
+	Phone    string    `json:"phone"`
+	Wire     string    `json:"wire"`
+	Website  string    `json:"website"`
+	LinkedIn string    `json:"linkedin"`
+	Summary  string    `json:"summary"`
+	Location Location  `json:"location"`
+	Profiles []Profile `json:"profiles"`
 }
 type Work struct {
 	Company            string   `json:"company"`
@@ -45,6 +53,34 @@ type Work struct {
 	Highlights         []string `json:"highlights"`
 	Overview           string   `json:"overview"`
 	OverviewHighlights []string `json:"overviewHighlights"`
+	Url                string   `json:"url"`
+}
+type Volunteer struct {
+	Organization string   `json:"organization"`
+	Position     string   `json:"position"`
+	Url          string   `json:"url"`
+	StartDate    string   `json:"startDate"`
+	EndDate      string   `json:"endDate"`
+	Summary      string   `json:"summary"`
+	Highlights   []string `json:"highlights"`
+}
+type Certificate struct {
+	Name   string `json:"name"`
+	Date   string `json:"date"`
+	Url    string `json:"url"`
+	Issuer string `json:"issuer"`
+}
+type Project struct {
+	Name        string        `json:"name"`
+	Description string        `json:"description"`
+	Highlights  []string      `json:"highlights"`
+	Keywords    []interface{} `json:"keywords"`
+	StartDate   string        `json:"startDate"`
+	EndDate     string        `json:"endDate"`
+	Url         string        `json:"url"`
+	Roles       []string      `json:"roles"`
+	Entity      string        `json:"entity"`
+	Type        string        `json:"type"`
 }
 type Achievement struct {
 	Name    string `json:"name"`
@@ -58,6 +94,7 @@ type Education struct {
 	EndDate     string        `json:"endDate"`
 	Gpa         string        `json:"gpa"`
 	Courses     []interface{} `json:"courses"`
+	Url         string        `json:"url"`
 }
 type Award struct {
 	Title   string `json:"title"`
@@ -66,9 +103,11 @@ type Award struct {
 	Summary string `json:"summary"`
 }
 type Publication struct {
-	Name    string `json:"name"`
-	Website string `json:"website"`
-	Summary string `json:"summary"`
+	Name        string `json:"name"`
+	Publisher   string `json:"publisher"`
+	ReleaseDate string `json:"releaseDate"`
+	Website     string `json:"website"`
+	Summary     string `json:"summary"`
 }
 type Skill struct {
 	Name     string        `json:"name"`
@@ -89,14 +128,16 @@ type Resume struct {
 	Work         []Work        `json:"work"`
 	Military     []Work        `json:"military"`
 	Additional   string        `json:"additional"`
-	Volunteer    []interface{} `json:"volunteer"`
+	Volunteer    []Volunteer   `json:"volunteer"`
 	Achievements []Achievement `json:"achievements"`
 	Education    []Education   `json:"education"`
 	Awards       []Award       `json:"awards"`
+	Certificates []Certificate `json:"certificates"`
 	Publications []Publication `json:"publications"`
 	Skills       []Skill       `json:"skills"`
 	Languages    []Language    `json:"languages"`
 	Interests    []interface{} `json:"interests"`
+	Projects     []Project     `json:"projects"`
 	References   []Reference   `json:"references"`
 }
 
@@ -201,6 +242,7 @@ func work(p string, ws []Work) {
 		ss(q+".highlights", w.Highlights)
 		s(q+".overview", w.Overview)
 		ss(q+".overviewHighlights", w.OverviewHighlights)
+		s(q+".url", w.Url)
 	}
 }
 
@@ -226,11 +268,27 @@ func main() {
 	s("basics.location.city", x.Location.City)
 	s("basics.location.countryCode", x.Location.CountryCode)
 	s("basics.location.region", x.Location.Region)
-	as("basics.profiles", x.Profiles)
+	n("basics.profiles", len(x.Profiles))
+	for i, a := range x.Profiles {
+		q := ix("basics.profiles", i)
+		s(q+".network", a.Network)
+		s(q+".username", a.Username)
+		s(q+".url", a.Url)
+	}
 	work("work", r.Work)
 	work("military", r.Military)
 	s("additional", r.Additional)
-	as("volunteer", r.Volunteer)
+	n("volunteer", len(r.Volunteer))
+	for i, a := range r.Volunteer {
+		q := ix("volunteer", i)
+		s(q+".organization", a.Organization)
+		s(q+".position", a.Position)
+		s(q+".url", a.Url)
+		s(q+".startDate", a.StartDate)
+		s(q+".endDate", a.EndDate)
+		s(q+".summary", a.Summary)
+		ss(q+".highlights", a.Highlights)
+	}
 	n("achievements", len(r.Achievements))
 	for i, a := range r.Achievements {
 		q := ix("achievements", i)
@@ -247,6 +305,7 @@ func main() {
 		s(q+".endDate", e.EndDate)
 		s(q+".gpa", e.Gpa)
 		as(q+".courses", e.Courses)
+		s(q+".url", e.Url)
 	}
 	n("awards", len(r.Awards))
 	for i, a := range r.Awards {
@@ -256,10 +315,20 @@ func main() {
 		s(q+".awarder", a.Awarder)
 		s(q+".summary", a.Summary)
 	}
+	n("certificates", len(r.Certificates))
+	for i, a := range r.Certificates {
+		q := ix("certificates", i)
+		s(q+".name", a.Name)
+		s(q+".date", a.Date)
+		s(q+".url", a.Url)
+		s(q+".issuer", a.Issuer)
+	}
 	n("publications", len(r.Publications))
 	for i, a := range r.Publications {
 		q := ix("publications", i)
 		s(q+".name", a.Name)
+		s(q+".publisher", a.Publisher)
+		s(q+".releaseDate", a.ReleaseDate)
 		s(q+".website", a.Website)
 		s(q+".summary", a.Summary)
 	}
@@ -277,6 +346,20 @@ func main() {
 		s(q+".fluency", a.Fluency)
 	}
 	as("interests", r.Interests)
+	n("projects", len(r.Projects))
+	for i, a := range r.Projects {
+		q := ix("projects", i)
+		s(q+".name", a.Name)
+		s(q+".description", a.Description)
+		ss(q+".highlights", a.Highlights)
+		as(q+".keywords", a.Keywords)
+		s(q+".startDate", a.StartDate)
+		s(q+".endDate", a.EndDate)
+		s(q+".url", a.Url)
+		ss(q+".roles", a.Roles)
+		s(q+".entity", a.Entity)
+		s(q+".type", a.Type)
+	}
 	n("references", len(r.References))
 	for i, a := range r.References {
 		q := ix("references", i)

@@ -1,20 +1,21 @@
-// How templates see a CollatedWork. Kept apart from collate.cc so that the
-// collation links without the bindings of the résumé records.
+// How templates see a CollatedWork.
 #include <memory>
 #include <optional>
 #include <string_view>
 
-#include "funcmap/collate.h"
+#include "output/resume_view.h"
 
 namespace vitae::engine {
 namespace {
 
 using Self = std::shared_ptr<const void>;
 
-Value textList(const std::vector<std::string>& texts) {
+Value textList(const Self& self, const std::vector<std::string>& texts) {
   List list;
   list.reserve(texts.size());
-  for (const std::string& text : texts) list.emplace_back(text);
+  for (const std::string& text : texts) {
+    list.push_back(Value::textIn(self, text));
+  }
   return Value(std::move(list));
 }
 
@@ -32,13 +33,16 @@ Value positionList(const Self& self, const CollatedWork& record) {
 std::optional<Value> collatedWorkField(const Self& self,
                                        std::string_view name) {
   const auto& record = *static_cast<const CollatedWork*>(self.get());
-  if (name == "Company") return Value(record.Company);
-  if (name == "Start" || name == "StartDate") return Value(record.Start);
-  if (name == "End" || name == "EndDate") return Value(record.End);
+  if (name == "Company") return Value::textIn(self, record.Company);
+  if (name == "Start" || name == "StartDate")
+    return Value::textIn(self, record.Start);
+  if (name == "End" || name == "EndDate")
+    return Value::textIn(self, record.End);
   if (name == "Position") return positionList(self, record);
   if (name == "Omit") return Value(record.Omit);
-  if (name == "Overview") return Value(record.Overview);
-  if (name == "OverviewHighlights") return textList(record.OverviewHighlights);
+  if (name == "Overview") return Value::textIn(self, record.Overview);
+  if (name == "OverviewHighlights")
+    return textList(self, record.OverviewHighlights);
   return std::nullopt;
 }
 

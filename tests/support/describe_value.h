@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/value.h"
+#include "resume/any.h"
 
 namespace vitae {
 
@@ -24,7 +25,7 @@ inline std::string describeValue(const engine::Value& value) {
       return std::string(buffer, end);
     }
     case Kind::Text:
-      return "\"" + value.asText() + "\"";
+      return "\"" + std::string(value.asText()) + "\"";
     case Kind::List: {
       std::string text = "[";
       for (const engine::Value& item : value.asList()) {
@@ -45,6 +46,37 @@ inline std::string describeValue(const engine::Value& value) {
       return "<" + std::string(value.recordType()->name) + ">";
     case Kind::Function:
       return "<function>";
+  }
+  return "?";
+}
+
+// The same rendering for a JSON value as the résumé holds it.
+inline std::string describeValue(const Any& value) {
+  switch (value.kind()) {
+    case Any::Kind::Null:
+      return describeValue(engine::Value());
+    case Any::Kind::Bool:
+      return describeValue(engine::Value(value.asBool()));
+    case Any::Kind::Number:
+      return describeValue(engine::Value(value.asNumber()));
+    case Any::Kind::Text:
+      return describeValue(engine::Value(value.asText()));
+    case Any::Kind::List: {
+      std::string text = "[";
+      for (const Any& item : value.asList()) {
+        if (text.size() > 1) text += ", ";
+        text += describeValue(item);
+      }
+      return text + "]";
+    }
+    case Any::Kind::Object: {
+      std::string text = "{";
+      for (const auto& [key, item] : value.asObject()) {
+        if (text.size() > 1) text += ", ";
+        text += key + ": " + describeValue(item);
+      }
+      return text + "}";
+    }
   }
   return "?";
 }

@@ -1,4 +1,4 @@
-#include "funcmap/dates.h"
+#include "resume/dates.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@ TEST(DatesTest, ReadsExactlyTheCalendarDates) {
     std::string text;
     std::optional<year_month_day> want;  // nullopt: a fault
     std::string fault;
+    DatePrecision precision = DatePrecision::Day;
   };
   const Case cases[] = {
       {"2021-03-15", year(2021) / March / 15, ""},
@@ -34,7 +35,21 @@ TEST(DatesTest, ReadsExactlyTheCalendarDates) {
       {"2021-00-10", std::nullopt, "month out of range"},
       {"2021-1-05", std::nullopt, "wrong form"},
       {"21-01-05", std::nullopt, "wrong form"},
-      {"2021", std::nullopt, "wrong form"},
+      {"2021-03", year(2021) / March / 1, "", DatePrecision::Month},
+      {"0000-12", year(0) / December / 1, "", DatePrecision::Month},
+      {"2021", year(2021) / January / 1, "", DatePrecision::Year},
+      {"0000", year(0) / January / 1, "", DatePrecision::Year},
+      {"2021-13", std::nullopt, "month out of range"},
+      {"2021-00", std::nullopt, "month out of range"},
+      {"2021-3", std::nullopt, "wrong form"},
+      {"2021-03-", std::nullopt, "wrong form"},
+      {"2021-03 ", std::nullopt, "wrong form"},
+      {"2021-", std::nullopt, "wrong form"},
+      {"202", std::nullopt, "wrong form"},
+      {"20210", std::nullopt, "wrong form"},
+      {"2021x", std::nullopt, "wrong form"},
+      {"March 2020", std::nullopt, "wrong form"},
+      {"present", std::nullopt, "wrong form"},
       {"", std::nullopt, "wrong form"},
       {"current", std::nullopt, "wrong form"},
       {" 2021-01-05", std::nullopt, "wrong form"},
@@ -49,13 +64,22 @@ TEST(DatesTest, ReadsExactlyTheCalendarDates) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
+    Result<CalendarDate> date = readCalendarDate(c.text);
     Result<sys_days> day = readDate(c.text);
     if (c.want) {
-      ASSERT_TRUE(day) << day.error().message();
-      EXPECT_EQ(year_month_day(*day), *c.want);
+      ASSERT_TRUE(date) << date.error().message();
+      EXPECT_EQ(year_month_day(date->day), *c.want);
+      EXPECT_EQ(date->precision, c.precision);
+      ASSERT_TRUE(day);
+      EXPECT_EQ(*day, date->day);
+      EXPECT_TRUE(checkDateText(c.text));
     } else {
+      ASSERT_FALSE(date);
+      EXPECT_EQ(date.error().message(), c.fault);
       ASSERT_FALSE(day);
       EXPECT_EQ(day.error().message(), c.fault);
+      // Only the words and the empty text are date texts without a day.
+      EXPECT_EQ(static_cast<bool>(checkDateText(c.text)), isOpenDate(c.text));
     }
   }
 }
@@ -64,19 +88,23 @@ TEST(DatesTest, RecognisesOpenDates) {
   struct Case {
     std::string text;
     bool current;
+    bool present;
     bool open;
   };
   const Case cases[] = {
-      {"current", true, true},    {"Current", true, true},
-      {"CURRENT", true, true},    {"cUrReNt", true, true},
-      {"", false, true},          {" current", false, false},
-      {"current ", false, false}, {"curren", false, false},
-      {"currents", false, false}, {"2021-01-05", false, false},
-      {"now", false, false},
+      {"current", true, false, true},      {"Current", true, false, true},
+      {"CURRENT", true, false, true},      {"cUrReNt", true, false, true},
+      {"present", false, true, true},      {"Present", false, true, true},
+      {"PRESENT", false, true, true},      {"", false, false, true},
+      {" current", false, false, false},   {"current ", false, false, false},
+      {"curren", false, false, false},     {"currents", false, false, false},
+      {"present.", false, false, false},   {" Present", false, false, false},
+      {"2021-01-05", false, false, false}, {"now", false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(isCurrent(c.text), c.current);
+    EXPECT_EQ(isPresent(c.text), c.present);
     EXPECT_EQ(isOpenDate(c.text), c.open);
   }
 }
@@ -172,22 +200,31 @@ TEST(DatesTest, EarlierAndLaterChooseOneArgument) {
 
 TEST(DatesTest, FormatsDatesInEachLayout) {
   struct Case {
-    year_month_day date;
+    std::string text;
     DateLayout layout;
     std::string want;
   };
   const Case cases[] = {
-      {year(2021) / March / 15, DateLayout::MonthYear, "03/2021"},
-      {year(2021) / March / 15, DateLayout::Year, "2021"},
-      {year(2021) / March / 15, DateLayout::None, ""},
-      {year(2021) / December / 1, DateLayout::MonthYear, "12/2021"},
-      {year(999) / January / 31, DateLayout::Year, "0999"},
-      {year(5) / November / 30, DateLayout::MonthYear, "11/0005"},
-      {year(0) / January / 1, DateLayout::Year, "0000"},
+      {"2021-03-15", DateLayout::MonthYear, "03/2021"},
+      {"2021-03-15", DateLayout::Year, "2021"},
+      {"2021-03-15", DateLayout::None, ""},
+      {"2021-12-01", DateLayout::MonthYear, "12/2021"},
+      {"0999-01-31", DateLayout::Year, "0999"},
+      {"0005-11-30", DateLayout::MonthYear, "11/0005"},
+      {"0000-01-01", DateLayout::Year, "0000"},
+      {"2019-05", DateLayout::MonthYear, "05/2019"},
+      {"2019-05", DateLayout::Year, "2019"},
+      {"2019-05", DateLayout::None, ""},
+      {"2019", DateLayout::MonthYear, "2019"},
+      {"2019", DateLayout::Year, "2019"},
+      {"0042", DateLayout::MonthYear, "0042"},
+      {"2019", DateLayout::None, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.want);
-    EXPECT_EQ(formatDate(sys_days(c.date), c.layout), c.want);
+    SCOPED_TRACE(c.text);
+    Result<CalendarDate> date = readCalendarDate(c.text);
+    ASSERT_TRUE(date) << date.error().message();
+    EXPECT_EQ(formatDate(*date, c.layout), c.want);
   }
   EXPECT_EQ(formatYear(sys_days(year(42) / May / 5)), "0042");
 }

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/value.h"
 #include "resume/resume.h"
 
 namespace vitae {
@@ -21,7 +20,7 @@ struct CollatedWork {
   // The employer's positions, in input order. They point into the input of
   // collate(), which must outlive the record.
   std::vector<const Work*> Position;
-  bool Omit = true;            // whether every position is marked Omit
+  bool Omit = true;  // whether every position is marked Omit
   std::string Overview;
   std::vector<std::string> OverviewHighlights;
 
@@ -55,12 +54,3 @@ std::vector<CollatedWork> collate(std::vector<Work>&& work) = delete;
 std::vector<CollatedWork> collate(std::span<const Work* const> work);
 
 }  // namespace vitae
-
-namespace vitae::engine {
-
-// Templates see Company, Start, End, Position (a list of Work records), Omit,
-// Overview, OverviewHighlights and the accessors StartDate and EndDate.
-template <>
-const RecordType& recordTypeOf<CollatedWork>();
-
-}  // namespace vitae::engine

@@ -1,8 +1,11 @@
-// Date texts: a calendar date written exactly YYYY-MM-DD, the word "current"
-// in any letter case, or the empty text. The last two are open dates; any
-// other text is malformed. Calendar dates are whole days of the proleptic
-// Gregorian calendar; no time of day or zone takes part. Everything here is
-// pure and may be used from any number of threads.
+// Date texts: a calendar date written YYYY-MM-DD, a month written YYYY-MM,
+// a year written YYYY, the word "current" or "present" in any letter case,
+// or the empty text. The last three are open dates; any other text is
+// malformed. A month or a year stands for its first day wherever dates are
+// compared or subtracted, and prints only what it gives. Calendar dates are
+// whole days of the proleptic Gregorian calendar; no time of day or zone
+// takes part. Everything here is pure and may be used from any number of
+// threads.
 #pragma once
 
 #include <chrono>
@@ -11,7 +14,7 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "funcmap/date_layout.h"
+#include "resume/date_layout.h"
 
 namespace vitae {
 
@@ -22,17 +25,38 @@ class DateError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Reads `text` as a calendar date. On failure the error's message is a short
-// description of the fault: "wrong form", "month out of range", "day out of
-// range" or "text left over". Only ASCII digits count as digits.
+// How much of a calendar date a text gives.
+enum class DatePrecision { Day, Month, Year };
+
+// A calendar date as read: its first day and how much the text gave.
+struct CalendarDate {
+  std::chrono::sys_days day;
+  DatePrecision precision = DatePrecision::Day;
+};
+
+// Reads `text` as YYYY-MM-DD, YYYY-MM or YYYY. On failure the error's
+// message is a short description of the fault: "wrong form", "month out of
+// range", "day out of range" or "text left over" (after a whole
+// YYYY-MM-DD). Only ASCII digits count as digits.
+Result<CalendarDate> readCalendarDate(std::string_view text);
+
+// The first day of readCalendarDate(text).
 Result<std::chrono::sys_days> readDate(std::string_view text);
 
 // Whether `text` is the word "current" in any letter case. Nothing is
 // trimmed: " current" is not the word.
 bool isCurrent(std::string_view text);
 
-// Whether `text` is an open date: empty or the word "current".
+// Whether `text` is the word "present" in any letter case, which stands for
+// exactly what the lower-case "current" stands for.
+bool isPresent(std::string_view text);
+
+// Whether `text` is an open date: empty, "current" or "present".
 bool isOpenDate(std::string_view text);
+
+// Whether `text` is a date text at all: an open date or a readable calendar
+// date. On failure, the fault as readCalendarDate() gives it.
+Status checkDateText(std::string_view text);
 
 // Returns "<number>. parsing <text>: <fault>" as a DateError.
 DateError dateError(char number, std::string_view text, const Error& fault);
@@ -57,8 +81,9 @@ const std::string& earlier(const std::string& first, const std::string& second);
 // second when it is read.
 const std::string& later(const std::string& first, const std::string& second);
 
-// `day` printed in `layout`: "03/2021", "2021" or "" for DateLayout::None.
-std::string formatDate(std::chrono::sys_days day, DateLayout layout);
+// `date` printed in `layout` as far as it gives it: "03/2021", "2021" or ""
+// for DateLayout::None; a year alone prints as "2021" in both layouts.
+std::string formatDate(const CalendarDate& date, DateLayout layout);
 
 // The year of `day` as at least four digits, with leading zeros.
 std::string formatYear(std::chrono::sys_days day);

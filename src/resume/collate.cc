@@ -1,4 +1,4 @@
-#include "funcmap/collate.h"
+#include "resume/collate.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "funcmap/dates.h"
+#include "resume/dates.h"
 
 namespace vitae {
 namespace {

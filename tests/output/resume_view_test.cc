@@ -1,3 +1,5 @@
+#include "output/resume_view.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -6,10 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "describe_value.h"
 #include "engine/template.h"
 #include "resume/decode.h"
-#include "resume/resume.h"
+#include "support/describe_value.h"
 
 namespace vitae {
 namespace {
@@ -29,7 +30,7 @@ std::shared_ptr<const Resume> sampleResume() {
                "linkedin",
                "summary",
                {"address", "postal", "city", "country", "region"},
-               {Value("profile")}};
+               {{"net", "user", "purl"}}};
   r->Work = {{"co1",
               true,
               "loc1",
@@ -39,7 +40,8 @@ std::shared_ptr<const Resume> sampleResume() {
               "sum1",
               {"h1", "h2"},
               "ov1",
-              {"oh1"}},
+              {"oh1"},
+              "url1"},
              {"co2",
               false,
               "loc2",
@@ -49,7 +51,8 @@ std::shared_ptr<const Resume> sampleResume() {
               "sum2",
               {},
               "ov2",
-              {"oh2", "oh3"}}};
+              {"oh2", "oh3"},
+              ""}};
   r->Military = {{"army",
                   false,
                   "base",
@@ -59,9 +62,10 @@ std::shared_ptr<const Resume> sampleResume() {
                   "msum",
                   {"mh"},
                   "",
-                  {}}};
+                  {},
+                  ""}};
   r->Additional = "additional";
-  r->Volunteer = {Value("vol"), Value(1.0)};
+  r->Volunteer = {{"org", "vpos", "vurl", "2011-01", "2012", "vsum", {"vh"}}};
   r->Achievements = {{"ach", "details"}};
   r->Education = {{"uni",
                    "area",
@@ -69,13 +73,24 @@ std::shared_ptr<const Resume> sampleResume() {
                    "2001-09-01",
                    "2004-06-30",
                    "4.0",
-                   {Value("course")}}};
+                   {Any("course")},
+                   "eurl"}};
   r->Awards = {{"title", "2010-01-01", "awarder", "asum"}};
-  r->Publications = {{"pub", "pweb", "psum"}};
-  r->Skills = {
-      {"skill", "level", {Value("kw"), Value(2.5), Value(true), Value()}}};
+  r->Certificates = {{"cert", "2021-05-01", "curl", "issuer"}};
+  r->Publications = {{"pub", "publisher", "2015-01-01", "pweb", "psum"}};
+  r->Skills = {{"skill", "level", {Any("kw"), Any(2.5), Any(true), Any()}}};
   r->Languages = {{"lang", "fluent"}};
-  r->Interests = {Value("chess"), Value(engine::Map{{"k", Value(1.0)}})};
+  r->Interests = {Any("chess"), Any(Any::Object{{"k", 1.0}})};
+  r->Projects = {{"proj",
+                  "pdesc",
+                  {"ph"},
+                  {Any("pk"), Any(3.0)},
+                  "2019-02",
+                  "2020",
+                  "prurl",
+                  {"lead"},
+                  "entity",
+                  "app"}};
   r->References = {{"ref", "rdate", "text"}};
   return r;
 }
@@ -103,7 +118,7 @@ std::optional<Value> walk(Value value, std::string_view path) {
   return value;
 }
 
-TEST(ResumeFieldsTest, ReadsEveryFieldByName) {
+TEST(ResumeViewTest, ReadsEveryFieldByName) {
   struct Case {
     std::string_view path;
     std::string_view want;
@@ -125,7 +140,10 @@ TEST(ResumeFieldsTest, ReadsEveryFieldByName) {
       {"Basics.Location.City", "\"city\""},
       {"Basics.Location.CountryCode", "\"country\""},
       {"Basics.Location.Region", "\"region\""},
-      {"Basics.Profiles", "[\"profile\"]"},
+      {"Basics.Profiles", "[<Profile>]"},
+      {"Basics.Profiles.0.Network", "\"net\""},
+      {"Basics.Profiles.0.Username", "\"user\""},
+      {"Basics.Profiles.0.Url", "\"purl\""},
       {"Work", "[<Work>, <Work>]"},
       {"Work.0.Company", "\"co1\""},
       {"Work.0.Omit", "true"},
@@ -143,12 +161,20 @@ TEST(ResumeFieldsTest, ReadsEveryFieldByName) {
       {"Work.1.Highlights", "[]"},
       {"Work.0.Overview", "\"ov1\""},
       {"Work.1.OverviewHighlights", "[\"oh2\", \"oh3\"]"},
+      {"Work.0.Url", "\"url1\""},
       {"Military", "[<Work>]"},
       {"Military.0.Company", "\"army\""},
       {"Military.0.Highlights", "[\"mh\"]"},
       {"Military.0.EndDate", "\"1991-01-01\""},
       {"Additional", "\"additional\""},
-      {"Volunteer", "[\"vol\", 1]"},
+      {"Volunteer", "[<Volunteer>]"},
+      {"Volunteer.0.Organization", "\"org\""},
+      {"Volunteer.0.Position", "\"vpos\""},
+      {"Volunteer.0.Url", "\"vurl\""},
+      {"Volunteer.0.StartDate", "\"2011-01\""},
+      {"Volunteer.0.EndDate", "\"2012\""},
+      {"Volunteer.0.Summary", "\"vsum\""},
+      {"Volunteer.0.Highlights", "[\"vh\"]"},
       {"Achievements", "[<Achievement>]"},
       {"Achievements.0.Name", "\"ach\""},
       {"Achievements.0.Details", "\"details\""},
@@ -160,13 +186,21 @@ TEST(ResumeFieldsTest, ReadsEveryFieldByName) {
       {"Education.0.EndDate", "\"2004-06-30\""},
       {"Education.0.Gpa", "\"4.0\""},
       {"Education.0.Courses", "[\"course\"]"},
+      {"Education.0.Url", "\"eurl\""},
       {"Awards", "[<Award>]"},
       {"Awards.0.Title", "\"title\""},
       {"Awards.0.Date", "\"2010-01-01\""},
       {"Awards.0.Awarder", "\"awarder\""},
       {"Awards.0.Summary", "\"asum\""},
       {"Publications", "[<Publication>]"},
+      {"Certificates", "[<Certificate>]"},
+      {"Certificates.0.Name", "\"cert\""},
+      {"Certificates.0.Date", "\"2021-05-01\""},
+      {"Certificates.0.Url", "\"curl\""},
+      {"Certificates.0.Issuer", "\"issuer\""},
       {"Publications.0.Name", "\"pub\""},
+      {"Publications.0.Publisher", "\"publisher\""},
+      {"Publications.0.ReleaseDate", "\"2015-01-01\""},
       {"Publications.0.Website", "\"pweb\""},
       {"Publications.0.Summary", "\"psum\""},
       {"Skills", "[<Skill>]"},
@@ -177,6 +211,17 @@ TEST(ResumeFieldsTest, ReadsEveryFieldByName) {
       {"Languages.0.Language", "\"lang\""},
       {"Languages.0.Fluency", "\"fluent\""},
       {"Interests", "[\"chess\", {k: 1}]"},
+      {"Projects", "[<Project>]"},
+      {"Projects.0.Name", "\"proj\""},
+      {"Projects.0.Description", "\"pdesc\""},
+      {"Projects.0.Highlights", "[\"ph\"]"},
+      {"Projects.0.Keywords", "[\"pk\", 3]"},
+      {"Projects.0.StartDate", "\"2019-02\""},
+      {"Projects.0.EndDate", "\"2020\""},
+      {"Projects.0.Url", "\"prurl\""},
+      {"Projects.0.Roles", "[\"lead\"]"},
+      {"Projects.0.Entity", "\"entity\""},
+      {"Projects.0.Type", "\"app\""},
       {"References", "[<Reference>]"},
       {"References.0.Name", "\"ref\""},
       {"References.0.Date", "\"rdate\""},
@@ -191,7 +236,7 @@ TEST(ResumeFieldsTest, ReadsEveryFieldByName) {
   }
 }
 
-TEST(ResumeFieldsTest, UnknownNamesGiveNothing) {
+TEST(ResumeViewTest, UnknownNamesGiveNothing) {
   const std::string_view paths[] = {
       "Nope",
       "basics",
@@ -218,7 +263,7 @@ TEST(ResumeFieldsTest, UnknownNamesGiveNothing) {
   }
 }
 
-TEST(ResumeFieldsTest, RecordsPointIntoTheDocument) {
+TEST(ResumeViewTest, RecordsPointIntoTheDocument) {
   std::shared_ptr<const Resume> resume = sampleResume();
   Value value = resumeValue(resume);
   EXPECT_EQ(value.as<Resume>(), resume);
@@ -239,7 +284,47 @@ TEST(ResumeFieldsTest, RecordsPointIntoTheDocument) {
   EXPECT_EQ(Value("text").as<Work>(), nullptr);
 }
 
-TEST(ResumeFieldsTest, RecordValuesKeepTheDocumentAlive) {
+TEST(ResumeViewTest, TextsPointIntoTheDocument) {
+  std::shared_ptr<const Resume> resume = sampleResume();
+  Value value = resumeValue(resume);
+  struct Case {
+    std::string_view path;
+    const std::string& text;
+  };
+  const Case cases[] = {
+      {"Basics.Name", resume->Basics.Name},
+      {"Basics.Location.City", resume->Basics.Location.City},
+      {"Work.1.Company", resume->Work[1].Company},
+      {"Work.1.StartDate", resume->Work[1].Start},
+      {"Work.0.Highlights.1", resume->Work[0].Highlights[1]},
+      {"References.0.Reference", resume->References[0].Reference},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::optional<Value> got = walk(value, c.path);
+    ASSERT_TRUE(got);
+    ASSERT_EQ(got->kind(), Value::Kind::Text);
+    EXPECT_EQ(got->asText().data(), c.text.data());
+    EXPECT_EQ(got->asText(), c.text);
+  }
+}
+
+TEST(ResumeViewTest, TextValuesKeepTheDocumentAlive) {
+  std::shared_ptr<const Resume> resume = sampleResume();
+  std::weak_ptr<const Resume> watch = resume;
+  std::optional<Value> summary =
+      walk(resumeValue(std::move(resume)), "Work.0.Summary");
+  ASSERT_TRUE(summary);
+  EXPECT_FALSE(watch.expired());
+  Value copy = *summary;
+  summary.reset();
+  EXPECT_FALSE(watch.expired());
+  EXPECT_EQ(describeValue(copy), "\"sum1\"");
+  copy = Value();
+  EXPECT_TRUE(watch.expired());
+}
+
+TEST(ResumeViewTest, RecordValuesKeepTheDocumentAlive) {
   std::shared_ptr<const Resume> resume = sampleResume();
   std::weak_ptr<const Resume> watch = resume;
   std::optional<Value> location =
@@ -251,7 +336,7 @@ TEST(ResumeFieldsTest, RecordValuesKeepTheDocumentAlive) {
   EXPECT_TRUE(watch.expired());
 }
 
-TEST(ResumeFieldsTest, TemplatesReachDecodedFields) {
+TEST(ResumeViewTest, TemplatesReachDecodedFields) {
   Result<Resume> decoded = decodeResume(R"({
     "basics": {"name": "Ann", "location": {"city": "Rome"}},
     "work": [{"company": "c1", "startDate": "2020-01-01",
@@ -278,6 +363,39 @@ TEST(ResumeFieldsTest, TemplatesReachDecodedFields) {
   EXPECT_EQ(out.str(),
             "Ann|Rome|c1 2020-01-01 current true 2;c2   false 0;|"
             "2001-09-01|kw,2.5,true,|v");
+}
+
+TEST(ResumeViewTest, InterestObjectsReadAsWords) {
+  auto keywords = [](std::initializer_list<Any> items) {
+    return Any(Any::List(items));
+  };
+  struct Case {
+    std::string_view name;
+    Any interest;
+    std::string_view want;
+  };
+  const Case cases[] = {
+      {"name and keywords",
+       Any(Any::Object{{"name", "Wildlife"},
+                       {"keywords", keywords({"Ferrets", "Unicorns"})}}),
+       "\"Wildlife (Ferrets, Unicorns)\""},
+      {"name only", Any(Any::Object{{"name", "Chess"}}), "\"Chess\""},
+      {"empty keywords",
+       Any(Any::Object{{"name", "Chess"}, {"keywords", keywords({})}}),
+       "\"Chess\""},
+      {"keywords only", Any(Any::Object{{"keywords", keywords({"a", 2})}}),
+       "\"a, 2\""},
+      {"keys in capitals",
+       Any(Any::Object{{"Name", "Go"}, {"KEYWORDS", keywords({"x"})}}),
+       "\"Go (x)\""},
+      {"other object kept", Any(Any::Object{{"k", 1.0}}), "{k: 1}"},
+      {"text kept", Any("chess"), "\"chess\""},
+      {"number kept", Any(2.5), "2.5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(describeValue(interestValue(c.interest)), c.want);
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "funcmap/collate.h"
+#include "resume/collate.h"
 
 #include <gtest/gtest.h>
 
@@ -7,18 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "funcmap/dates.h"
+#include "resume/dates.h"
+#include "support/work_records.h"
 
 namespace vitae {
 namespace {
-
-Work at(std::string company, std::string start, std::string end) {
-  Work work;
-  work.Company = std::move(company);
-  work.Start = std::move(start);
-  work.End = std::move(end);
-  return work;
-}
 
 std::string joined(const std::vector<std::string>& texts) {
   std::string out;
@@ -50,7 +43,7 @@ TEST(CollateTest, EmptyHistoryGivesNoEmployers) {
 // Each case is the positions of one employer, merged into one record.
 TEST(CollateTest, MergesThePositionsOfOneEmployer) {
   auto pos = [](std::string title, std::string start, std::string end) {
-    Work work = at("Acme", std::move(start), std::move(end));
+    Work work = workAt("Acme", std::move(start), std::move(end));
     work.Position = std::move(title);
     return work;
   };
@@ -162,7 +155,7 @@ TEST(CollateTest, MergesThePositionsOfOneEmployer) {
 }
 
 TEST(CollateTest, PositionsAreTheInputPositionsInOrder) {
-  Work first = at("Acme", "2010-01-01", "2012-01-01");
+  Work first = workAt("Acme", "2010-01-01", "2012-01-01");
   first.Omit = true;
   first.Location = "Oslo";
   first.Position = "Engineer";
@@ -170,7 +163,7 @@ TEST(CollateTest, PositionsAreTheInputPositionsInOrder) {
   first.Highlights = {"h1", "h2"};
   first.Overview = "A company";
   first.OverviewHighlights = {"o1"};
-  Work second = at("Acme", "2012-01-01", "current");
+  Work second = workAt("Acme", "2012-01-01", "current");
   second.Location = "Bergen";
   const std::vector<Work> input = {first, second};
   std::vector<CollatedWork> records = collate(input);
@@ -202,7 +195,7 @@ TEST(CollateTest, PositionsAreTheInputPositionsInOrder) {
 
 TEST(CollateTest, GroupsByExactCompanyText) {
   auto titled = [](std::string company, std::string start, std::string title) {
-    Work work = at(std::move(company), std::move(start), "2020-01-01");
+    Work work = workAt(std::move(company), std::move(start), "2020-01-01");
     work.Position = std::move(title);
     return work;
   };
@@ -222,9 +215,9 @@ TEST(CollateTest, GroupsByExactCompanyText) {
 
 TEST(CollateTest, OrdersOpenStartsFirstThenLatestStart) {
   const std::vector<Work> input = {
-      at("Old", "2010-01-01", "2011-01-01"),
-      at("Newer", "2015-01-01", "2016-01-01"),
-      at("Open", "", "current"),
+      workAt("Old", "2010-01-01", "2011-01-01"),
+      workAt("Newer", "2015-01-01", "2016-01-01"),
+      workAt("Open", "", "current"),
   };
   std::vector<std::string> order;
   for (const CollatedWork& record : collate(input)) {
@@ -253,7 +246,7 @@ TEST(CollateTest, OrdersManyEmployers) {
                     std::chrono::days(random() % 20000))) +
                 "-06-15";
     }
-    input.push_back(at(company, start, "current"));
+    input.push_back(workAt(company, start, "current"));
   }
   std::vector<CollatedWork> records = collate(input);
   ASSERT_EQ(records.size(), 120u);
@@ -277,31 +270,31 @@ TEST(CollateTest, MalformedDatesThatAreReadFail) {
   };
   const Case cases[] = {
       {"a single position's start",
-       {at("Acme", "2021-02-30", "2022-01-01")},
+       {workAt("Acme", "2021-02-30", "2022-01-01")},
        "3. parsing 2021-02-30: day out of range"},
       {"a single position's end",
-       {at("Acme", "2021-01-01", "2021-13-01")},
+       {workAt("Acme", "2021-01-01", "2021-13-01")},
        "5. parsing 2021-13-01: month out of range"},
       {"a second start",
-       {at("Acme", "2021-01-01", "2022-01-01"),
-        at("Acme", "2021-01-05x", "2022-01-01")},
+       {workAt("Acme", "2021-01-01", "2022-01-01"),
+        workAt("Acme", "2021-01-05x", "2022-01-01")},
        "4. parsing 2021-01-05x: text left over"},
       {"a second end",
-       {at("Acme", "2021-01-01", "2022-01-01"),
-        at("Acme", "2021-01-01", "Currently")},
+       {workAt("Acme", "2021-01-01", "2022-01-01"),
+        workAt("Acme", "2021-01-01", "Currently")},
        "6. parsing Currently: wrong form"},
       {"a start taken over after an open start, then merged into",
-       {at("Acme", "current", "2022-01-01"),
-        at("Acme", "21-01-01", "2022-01-01"),
-        at("Acme", "2020-01-01", "2022-01-01")},
+       {workAt("Acme", "current", "2022-01-01"),
+        workAt("Acme", "21-01-01", "2022-01-01"),
+        workAt("Acme", "2020-01-01", "2022-01-01")},
        "3. parsing 21-01-01: wrong form"},
       {"a start taken over, then ordered",
-       {at("Open", "", "2022-01-01"), at("Acme", "", "2022-01-01"),
-        at("Acme", "2020-02-30", "2022-01-01")},
+       {workAt("Open", "", "2022-01-01"), workAt("Acme", "", "2022-01-01"),
+        workAt("Acme", "2020-02-30", "2022-01-01")},
        "1. parsing 2020-02-30: day out of range"},
       {"the first malformed start in order of appearance",
-       {at("A", "2019-01-01", ""), at("B", "", ""), at("B", "bad", ""),
-        at("C", "", ""), at("C", "worse", "")},
+       {workAt("A", "2019-01-01", ""), workAt("B", "", ""),
+        workAt("B", "bad", ""), workAt("C", "", ""), workAt("C", "worse", "")},
        "1. parsing bad: wrong form"},
   };
   for (const Case& c : cases) {

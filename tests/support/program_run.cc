@@ -1,6 +1,7 @@
-#include "style_run.h"
+#include "support/program_run.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,8 +10,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 extern char** environ;
 
@@ -71,8 +70,8 @@ ProgramRun runProgram(const std::vector<std::string>& argv) {
   while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
   }
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  run.out = readWhole(out.path());
-  run.err = readWhole(err.path());
+  run.out = fileText(out.path());
+  run.err = fileText(err.path());
   return run;
 }
 
@@ -99,11 +98,24 @@ ProgramRun runVitaeOnText(const std::vector<std::string>& options,
   return runProgramOnText(argv, json);
 }
 
+std::string withoutNotes(const std::string& err) {
+  std::string rest;
+  std::size_t start = 0;
+  while (start < err.size()) {
+    std::size_t end = err.find('\n', start);
+    end = end == std::string::npos ? err.size() : end + 1;
+    std::string line = err.substr(start, end - start);
+    if (line.rfind("note: ", 0) != 0) rest += line;
+    start = end;
+  }
+  return rest;
+}
+
 std::string renderOk(const std::vector<std::string>& options,
                      const std::string& input) {
   ProgramRun run = runVitae(options, input);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(withoutNotes(run.err), "");
   return run.out;
 }
 
@@ -111,19 +123,8 @@ std::string renderTextOk(const std::vector<std::string>& options,
                          const std::string& json) {
   ProgramRun run = runVitaeOnText(options, json);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(withoutNotes(run.err), "");
   return run.out;
-}
-
-std::string sourcePath(const std::string& relative) {
-  return std::string(VITAE_SOURCE_DIR) + "/" + relative;
-}
-
-std::string readWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 }  // namespace vitae

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
+
 namespace vitae {
 
 struct ProgramRun {
@@ -33,19 +35,17 @@ ProgramRun runVitae(const std::vector<std::string>& options,
 ProgramRun runVitaeOnText(const std::vector<std::string>& options,
                           const std::string& json);
 
+// `err` without its lines that start with "note: " (what a run notes about
+// the input it did not use).
+std::string withoutNotes(const std::string& err);
+
 // Runs vitae as runVitae does and returns what it wrote on standard output;
-// the calling test fails unless the run succeeded without a message.
+// the calling test fails unless the run succeeded with no message but notes.
 std::string renderOk(const std::vector<std::string>& options,
                      const std::string& input);
 
 // The same for `json`, written to a temporary file as runVitaeOnText does.
 std::string renderTextOk(const std::vector<std::string>& options,
                          const std::string& json);
-
-// The path of `relative` below the source tree.
-std::string sourcePath(const std::string& relative);
-
-// The whole contents of the file at `path`, or "" when it cannot be read.
-std::string readWhole(const std::string& path);
 
 }  // namespace vitae

@@ -1,0 +1,341 @@
+#include "resume/json_stream.h"
+
+#include <array>
+#include <charconv>
+#include <optional>
+#include <system_error>
+
+namespace vitae {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+// Bytes that a text may hold as they are: everything but the quote, the
+// backslash, control characters and the bytes of multi-byte sequences,
+// which are checked one sequence at a time.
+constexpr std::array<bool, 256> kPlainTextBytes = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
+  return plain;
+}();
+
+bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::optional<unsigned> hex4(std::string_view text, std::size_t i) {
+  if (i + 4 > text.size()) return std::nullopt;
+  unsigned value = 0;
+  for (std::size_t k = i; k < i + 4; ++k) {
+    char c = text[k];
+    unsigned digit;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    } else if (c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    } else {
+      return std::nullopt;
+    }
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+void appendUtf8(std::string& out, unsigned code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// The length of the number literal at text[i] by the JSON grammar
+// -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?, or 0 when none starts
+// there.
+std::size_t numberLength(std::string_view text, std::size_t i) {
+  std::size_t at = i;
+  auto digits = [&] {
+    std::size_t from = at;
+    while (at < text.size() && isDigit(text[at])) ++at;
+    return at > from;
+  };
+  if (at < text.size() && text[at] == '-') ++at;
+  if (at < text.size() && text[at] == '0') {
+    ++at;
+  } else if (!digits()) {
+    return 0;
+  }
+  if (at < text.size() && text[at] == '.') {
+    ++at;
+    if (!digits()) return 0;
+  }
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    if (!digits()) return 0;
+  }
+  return at - i;
+}
+
+}  // namespace
+
+bool JsonStream::fail() {
+  failed_ = true;
+  return false;
+}
+
+void JsonStream::skipSpace() {
+  while (pos_ < text_.size() && isSpace(text_[pos_])) ++pos_;
+}
+
+JsonStream::Kind JsonStream::peek() {
+  if (failed_) return Kind::Null;
+  skipSpace();
+  if (pos_ == text_.size()) {
+    fail();
+    return Kind::Null;
+  }
+  switch (text_[pos_]) {
+    case '{':
+      return Kind::Object;
+    case '[':
+      return Kind::List;
+    case '"':
+      return Kind::Text;
+    case 't':
+    case 'f':
+      return Kind::Bool;
+    case 'n':
+      return Kind::Null;
+    default:
+      if (text_[pos_] == '-' || isDigit(text_[pos_])) return Kind::Number;
+      fail();
+      return Kind::Null;
+  }
+}
+
+bool JsonStream::literal(std::string_view word) {
+  if (text_.substr(pos_, word.size()) != word) return fail();
+  pos_ += word.size();
+  just_opened_ = false;
+  return true;
+}
+
+bool JsonStream::readNull() {
+  if (peek() != Kind::Null || failed_) return fail();
+  return literal("null");
+}
+
+bool JsonStream::readBool(bool& out) {
+  if (peek() != Kind::Bool) return fail();
+  out = text_[pos_] == 't';
+  return literal(out ? "true" : "false");
+}
+
+bool JsonStream::readNumber(double& out) {
+  if (peek() != Kind::Number) return fail();
+  std::size_t length = numberLength(text_, pos_);
+  if (length == 0) return fail();
+  const char* first = text_.data() + pos_;
+  // Out of range either way (overflow or underflow) is left to the tree
+  // reader, which knows which of the two is an error.
+  auto [end, error] = std::from_chars(first, first + length, out);
+  if (error != std::errc() || end != first + length) return fail();
+  pos_ += length;
+  just_opened_ = false;
+  return true;
+}
+
+bool JsonStream::readText(std::string& out) {
+  if (peek() != Kind::Text) return fail();
+  out.clear();
+  return scanText(out);
+}
+
+// Reads the text whose opening quote is at pos_ into out, appending.
+bool JsonStream::scanText(std::string& out) {
+  std::size_t at = pos_ + 1;
+  for (;;) {
+    std::size_t plain = at;
+    while (at < text_.size() &&
+           kPlainTextBytes[static_cast<unsigned char>(text_[at])]) {
+      ++at;
+    }
+    out.append(text_, plain, at - plain);
+    if (at == text_.size()) return fail();
+    char c = text_[at];
+    if (c == '"') break;
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      std::size_t n = utf8Length(text_, at);
+      if (n == 0) {
+        out += kReplacement;
+        ++at;
+      } else {
+        out.append(text_, at, n);
+        at += n;
+      }
+      continue;
+    }
+    if (c != '\\' || at + 1 == text_.size()) return fail();  // a control
+    char escape = text_[at + 1];
+    at += 2;
+    switch (escape) {
+      case '"':
+      case '\\':
+      case '/':
+        out += escape;
+        continue;
+      case 'b':
+        out += '\b';
+        continue;
+      case 'f':
+        out += '\f';
+        continue;
+      case 'n':
+        out += '\n';
+        continue;
+      case 'r':
+        out += '\r';
+        continue;
+      case 't':
+        out += '\t';
+        continue;
+      case 'u':
+        break;
+      default:
+        return fail();
+    }
+    std::optional<unsigned> code = hex4(text_, at);
+    if (!code) return fail();
+    at += 4;
+    if (*code >= 0xD800 && *code <= 0xDBFF && text_.substr(at, 2) == "\\u") {
+      std::optional<unsigned> low = hex4(text_, at + 2);
+      if (low && *low >= 0xDC00 && *low <= 0xDFFF) {
+        appendUtf8(out, 0x10000 + ((*code - 0xD800) << 10) + (*low - 0xDC00));
+        at += 6;
+        continue;
+      }
+    }
+    // An unpaired surrogate stands for the replacement character.
+    if (*code >= 0xD800 && *code <= 0xDFFF) *code = 0xFFFD;
+    appendUtf8(out, *code);
+  }
+  pos_ = at + 1;
+  just_opened_ = false;
+  return true;
+}
+
+bool JsonStream::skipValue() {
+  switch (peek()) {
+    case Kind::Null:
+      return readNull();
+    case Kind::Bool: {
+      bool ignored;
+      return readBool(ignored);
+    }
+    case Kind::Number: {
+      double ignored;
+      return readNumber(ignored);
+    }
+    case Kind::Text:
+      key_.clear();
+      return scanText(key_);
+    case Kind::List:
+      if (!enterList()) return false;
+      while (nextElement()) {
+        if (!skipValue()) return false;
+      }
+      return !failed_;
+    case Kind::Object: {
+      if (!enterObject()) return false;
+      std::string_view key;
+      while (nextKey(key)) {
+        if (!skipValue()) return false;
+      }
+      return !failed_;
+    }
+  }
+  return fail();
+}
+
+bool JsonStream::open() {
+  if (++depth_ > kMaxJsonDepth) return fail();
+  ++pos_;
+  just_opened_ = true;
+  return true;
+}
+
+bool JsonStream::enterObject() {
+  if (peek() != Kind::Object) return fail();
+  return open();
+}
+
+bool JsonStream::enterList() {
+  if (peek() != Kind::List) return fail();
+  return open();
+}
+
+// Moves past the separator before the next item of a container closed by
+// `close`; false at its end (which it takes) or on failure.
+bool JsonStream::nextItem(char close) {
+  if (failed_) return false;
+  skipSpace();
+  if (pos_ == text_.size()) return fail();
+  if (text_[pos_] == close) {
+    ++pos_;
+    --depth_;
+    just_opened_ = false;
+    return false;
+  }
+  if (!just_opened_) {
+    if (text_[pos_] != ',') return fail();
+    ++pos_;
+  }
+  just_opened_ = false;
+  return true;
+}
+
+bool JsonStream::nextKey(std::string_view& key) {
+  if (!nextItem('}')) return false;
+  if (peek() != Kind::Text) return fail();
+  // Most keys hold nothing to decode: they are viewed in the text.
+  std::size_t start = pos_ + 1;
+  std::size_t end = start;
+  while (end < text_.size() &&
+         kPlainTextBytes[static_cast<unsigned char>(text_[end])]) {
+    ++end;
+  }
+  if (end < text_.size() && text_[end] == '"') {
+    key = text_.substr(start, end - start);
+    pos_ = end + 1;
+  } else {
+    key_.clear();
+    if (!scanText(key_)) return false;
+    key = key_;
+  }
+  skipSpace();
+  if (pos_ == text_.size() || text_[pos_] != ':') return fail();
+  ++pos_;
+  return true;
+}
+
+bool JsonStream::nextElement() { return nextItem(']'); }
+
+bool JsonStream::atEnd() {
+  if (failed_ || depth_ != 0) return false;
+  skipSpace();
+  return pos_ == text_.size();
+}
+
+}  // namespace vitae

@@ -1,0 +1,247 @@
+#include "resume/json_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "resume/json_tree.h"
+
+namespace vitae {
+namespace {
+
+using namespace std::string_literals;
+using Kind = JsonNode::Kind;
+
+std::string numberText(double number) {
+  char buffer[32];
+  auto end = std::to_chars(buffer, buffer + sizeof buffer, number).ptr;
+  return std::string(buffer, end);
+}
+
+// One value as text: null, true, 2.5, "text", [a,b], {k:v,k:v} (members in
+// document order, duplicates kept).
+std::string describe(const JsonNode& node) {
+  switch (node.kind) {
+    case Kind::Null:
+      return "null";
+    case Kind::Bool:
+      return node.boolean ? "true" : "false";
+    case Kind::Number:
+      return numberText(node.number);
+    case Kind::Text:
+      return "\"" + node.text + "\"";
+    case Kind::List: {
+      std::string text = "[";
+      for (const JsonNode& item : node.items) {
+        text += (text.size() > 1 ? "," : "") + describe(item);
+      }
+      return text + "]";
+    }
+    case Kind::Object: {
+      std::string text = "{";
+      for (const JsonMember& member : node.members) {
+        text += (text.size() > 1 ? "," : "") + member.key + ":" +
+                describe(member.value);
+      }
+      return text + "}";
+    }
+  }
+  return "?";
+}
+
+// The same for the next value of a stream; nullopt when the stream stops.
+std::optional<std::string> describe(JsonStream& stream) {
+  switch (stream.peek()) {
+    case Kind::Null:
+      if (!stream.readNull()) return std::nullopt;
+      return "null";
+    case Kind::Bool: {
+      bool value = false;
+      if (!stream.readBool(value)) return std::nullopt;
+      return value ? "true" : "false";
+    }
+    case Kind::Number: {
+      double value = 0;
+      if (!stream.readNumber(value)) return std::nullopt;
+      return numberText(value);
+    }
+    case Kind::Text: {
+      std::string value;
+      if (!stream.readText(value)) return std::nullopt;
+      return "\"" + value + "\"";
+    }
+    case Kind::List: {
+      if (!stream.enterList()) return std::nullopt;
+      std::string text = "[";
+      while (stream.nextElement()) {
+        std::optional<std::string> item = describe(stream);
+        if (!item) return std::nullopt;
+        text += (text.size() > 1 ? "," : "") + *item;
+      }
+      if (stream.failed()) return std::nullopt;
+      return text + "]";
+    }
+    case Kind::Object: {
+      if (!stream.enterObject()) return std::nullopt;
+      std::string text = "{";
+      std::string_view key;
+      while (stream.nextKey(key)) {
+        std::string name(key);
+        std::optional<std::string> value = describe(stream);
+        if (!value) return std::nullopt;
+        text += (text.size() > 1 ? "," : "") + name + ":" + *value;
+      }
+      if (stream.failed()) return std::nullopt;
+      return text + "}";
+    }
+  }
+  return std::nullopt;
+}
+
+// The whole document read by a stream; nullopt when it stops or when
+// anything follows the value.
+std::optional<std::string> readByStream(std::string_view json) {
+  JsonStream stream(json);
+  std::optional<std::string> value = describe(stream);
+  if (!value || !stream.atEnd()) return std::nullopt;
+  return value;
+}
+
+TEST(JsonStreamTest, ReadsWhatTheTreeReaderReads) {
+  struct Case {
+    std::string json;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"null", "null"},
+      {" \t\r\n{} \n", "{}"},
+      {"[true, false, null]", "[true,false,null]"},
+      {"{\"a\": 1, \"b\": [], \"a\": {\"c\": \"d\"}}",
+       "{a:1,b:[],a:{c:\"d\"}}"},
+      {"[0, -0, -0.0, 1E2, 1.5e+3, -7, 0.1, 1e22, 5e-324]",
+       "[0,-0,-0,100,1500,-7,0.1,1e+22,5e-324]"},
+      {"[123456789012345678901234567890, 9007199254740993]",
+       "[1.2345678901234568e+29,9007199254740992]"},
+      {R"(["\u00e9\n\"\\\/\t\b\f\r", "\ud83d\ude00", "\u0041"])",
+       "[\"\xC3\xA9\n\"\\/\t\b\f\r\",\"\xF0\x9F\x98\x80\",\"A\"]"},
+      // Unpaired surrogates stand for U+FFFD; a pair after one still pairs.
+      {R"(["\ud800x", "\udc00", "\ud800\ud800\udc00", "\uDBFF\u0041"])",
+       "[\"\xEF\xBF\xBDx\",\"\xEF\xBF\xBD\",\"\xEF\xBF\xBD\xF0\x90\x80\x80\","
+       "\"\xEF\xBF\xBD"
+       "A\"]"},
+      // Each byte that starts no valid UTF-8 sequence becomes U+FFFD.
+      {"[\"a\xFF"
+       "b\xC0\xAF"
+       "c\xED\xA0\x80"
+       "d\xF0\x9F\x98\"]",
+       "[\"a\xEF\xBF\xBD"
+       "b\xEF\xBF\xBD\xEF\xBF\xBD"
+       "c\xEF\xBF\xBD\xEF\xBF\xBD"
+       "\xEF\xBF\xBD"
+       "d\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"]"},
+      {"{\"k\\u0065y\": 1, \"n\xFF\": 2, \"\": 3}",
+       "{key:1,n\xEF\xBF\xBD:2,:3}"},
+      {"{\"t\": \"\xC3\xAB\xE2\x82\xAC\xF0\x9F\x98\x80\"}",
+       "{t:\"\xC3\xAB\xE2\x82\xAC\xF0\x9F\x98\x80\"}"},
+      {"[" + std::string(999, '[') + std::string(999, ']') + "]",
+       "[" + std::string(999, '[') + std::string(999, ']') + "]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json.substr(0, 80));
+    EXPECT_EQ(readByStream(c.json), c.want);
+    Result<JsonNode> tree = readJsonTree(c.json);
+    ASSERT_TRUE(tree) << tree.error().message();
+    EXPECT_EQ(describe(*tree), c.want);
+  }
+}
+
+// Every document the tree reader rejects stops the stream, and so do the
+// few valid ones it leaves to the tree reader (numbers beyond the range of
+// double, either way).
+TEST(JsonStreamTest, StopsWhereItCannotRead) {
+  struct Case {
+    std::string json;
+    bool tree_reads;
+  };
+  const Case cases[] = {
+      {"", false},
+      {" ", false},
+      {"{} x", false},
+      {"{}{}", false},
+      {"{}\0"s, false},
+      {"\xEF\xBB\xBF{}", false},
+      {"\xFF{}", false},
+      {"{\"a\": \xFF}", false},
+      {"[\"a\0\"]"s, false},
+      {"[\"a\tb\"]", false},
+      {"[\"a", false},
+      {"[\"\\x\"]", false},
+      {"[\"\\u12\"]", false},
+      {"[\"\\ud800\\u\"]", false},
+      {"[01]", false},
+      {"[1.]", false},
+      {"[.5]", false},
+      {"[+1]", false},
+      {"[-]", false},
+      {"[1e]", false},
+      {"[NaN]", false},
+      {"[tru]", false},
+      {"[nul]", false},
+      {"[1,]", false},
+      {"[,1]", false},
+      {"[1 2]", false},
+      {"{\"a\": 1,}", false},
+      {"{,\"a\": 1}", false},
+      {"{\"a\" 1}", false},
+      {"{\"a\": 1 \"b\": 2}", false},
+      {"{'a': 1}", false},
+      {"{1: 1}", false},
+      {"[1}", false},
+      {"{\"a\": 1]", false},
+      {"/* c */ {}", false},
+      {std::string(1001, '[') + std::string(1001, ']'), false},
+      {"[1e400]", false},
+      {"[1e-400]", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json.substr(0, 80));
+    EXPECT_EQ(readByStream(c.json), std::nullopt);
+    EXPECT_EQ(static_cast<bool>(readJsonTree(c.json)), c.tree_reads);
+  }
+}
+
+TEST(JsonStreamTest, SkipsValuesOfEveryKind) {
+  JsonStream stream(
+      R"({"skip": [1, "two", {"x": [null, true]}, [], {}], "keep": "k"})");
+  ASSERT_TRUE(stream.enterObject());
+  std::string_view key;
+  ASSERT_TRUE(stream.nextKey(key));
+  EXPECT_EQ(key, "skip");
+  ASSERT_TRUE(stream.skipValue());
+  ASSERT_TRUE(stream.nextKey(key));
+  EXPECT_EQ(key, "keep");
+  std::string text;
+  ASSERT_TRUE(stream.readText(text));
+  EXPECT_EQ(text, "k");
+  EXPECT_FALSE(stream.nextKey(key));
+  EXPECT_FALSE(stream.failed());
+  EXPECT_TRUE(stream.atEnd());
+}
+
+TEST(JsonStreamTest, ReadingTheWrongKindStopsTheStream) {
+  JsonStream stream(R"(["text", 1])");
+  ASSERT_TRUE(stream.enterList());
+  ASSERT_TRUE(stream.nextElement());
+  bool flag = false;
+  EXPECT_FALSE(stream.readBool(flag));
+  EXPECT_TRUE(stream.failed());
+  EXPECT_FALSE(stream.nextElement());
+  EXPECT_FALSE(stream.skipValue());
+  EXPECT_FALSE(stream.atEnd());
+}
+
+}  // namespace
+}  // namespace vitae

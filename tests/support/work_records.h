@@ -1,0 +1,20 @@
+// Work records for tests that need only an employer and a period.
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "resume/resume.h"
+
+namespace vitae {
+
+// A position at `company` from `start` to `end`, every other field empty.
+inline Work workAt(std::string company, std::string start, std::string end) {
+  Work work;
+  work.Company = std::move(company);
+  work.Start = std::move(start);
+  work.End = std::move(end);
+  return work;
+}
+
+}  // namespace vitae
