@@ -15,6 +15,7 @@ packages=(
   fonts-noto-core fonts-noto-color-emoji fontconfig poppler-utils
   cmark python3-html5lib ghostscript zlib1g-dev
   chromium wrk hyperfine nginx
+  time curl
 )
 
 missing=()
@@ -39,6 +40,14 @@ if [ -f tools/typst/package.json ]; then
     echo "setup: installing tools/typst"
     (cd tools/typst && npm ci --no-audit --no-fund --loglevel=error)
     touch tools/typst/node_modules
+  fi
+  # bin/typst, the small client of the resident compiler; replaced in one
+  # step, since a running service may be starting it meanwhile.
+  if [ ! -x tools/typst/bin/typst ] || [ tools/typst/src/client.c -nt tools/typst/bin/typst ]; then
+    echo "setup: building tools/typst/bin/typst"
+    mkdir -p tools/typst/bin
+    cc -O2 -Wall -Wextra -o tools/typst/bin/typst.new tools/typst/src/client.c
+    mv tools/typst/bin/typst.new tools/typst/bin/typst
   fi
 fi
 

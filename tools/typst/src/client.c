@@ -1,0 +1,382 @@
+// bin/typst: the typst command line, answered by a resident compiler.
+//
+// The command line is sent over a Unix socket to lib/daemon.js, which keeps
+// the compiler and the fonts loaded between runs; the answer carries the
+// exit status and the text for standard output and standard error, which
+// this program passes on as its own. The daemon is started on first use
+// (one starter at a time, under a lock) and ends by itself when idle; a
+// daemon that has died is started again. When no daemon can be had, the
+// command runs in a Node process of its own (lib/direct.js), with the same
+// result, only slower.
+//
+// The socket lives in a private folder: $XDG_RUNTIME_DIR/vitae-typst, or
+// /tmp/vitae-typst-<uid> without one. The folder must be a real folder of
+// this user with mode 0700, or the daemon is not used.
+#define _GNU_SOURCE
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+enum {
+  kSocketPathMax = 108,  // the size of sockaddr_un.sun_path
+  kStartWaitMs = 20000,  // how long a starting daemon may take to listen
+  kAttempts = 2,         // exchanges tried before compiling in-process
+};
+
+typedef struct {
+  char *data;
+  size_t size;
+  size_t capacity;
+} Buffer;
+
+static void append(Buffer *buffer, const void *data, size_t size) {
+  if (buffer->size + size > buffer->capacity) {
+    size_t capacity = buffer->capacity ? buffer->capacity : 4096;
+    while (capacity < buffer->size + size) capacity *= 2;
+    char *grown = realloc(buffer->data, capacity);
+    if (!grown) {
+      fputs("error: out of memory\n", stderr);
+      exit(1);
+    }
+    buffer->data = grown;
+    buffer->capacity = capacity;
+  }
+  memcpy(buffer->data + buffer->size, data, size);
+  buffer->size += size;
+}
+
+static void appendString(Buffer *buffer, const char *text) {
+  append(buffer, text, strlen(text) + 1);
+}
+
+static uint32_t readU32(const char *bytes) {
+  const unsigned char *b = (const unsigned char *)bytes;
+  return (uint32_t)b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 |
+         (uint32_t)b[3] << 24;
+}
+
+static void writeU32(char *bytes, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[i] = (char)(value >> (8 * i));
+}
+
+static int writeAll(int fd, const char *data, size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return -1;
+    data += n;
+    size -= (size_t)n;
+  }
+  return 0;
+}
+
+static void sleepMs(long ms) {
+  struct timespec pause = {ms / 1000, (ms % 1000) * 1000000L};
+  while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  }
+}
+
+static long nowMs(void) {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
+}
+
+// The folder holding lib/, found from this executable's real location so
+// that a symbolic link to bin/typst works from anywhere.
+static int toolFolder(char *out, size_t size) {
+  char self[PATH_MAX];
+  if (!realpath("/proc/self/exe", self)) return -1;
+  for (int up = 0; up < 2; ++up) {
+    char *slash = strrchr(self, '/');
+    if (!slash || slash == self) return -1;
+    *slash = '\0';
+  }
+  if ((size_t)snprintf(out, size, "%s", self) >= size) return -1;
+  return 0;
+}
+
+// The private folder for the socket: made when missing, and accepted only
+// as a real folder of ours that no one else can enter.
+static int runtimeFolder(char *out, size_t size) {
+  const char *xdg = getenv("XDG_RUNTIME_DIR");
+  int n = xdg && xdg[0] == '/'
+              ? snprintf(out, size, "%s/vitae-typst", xdg)
+              : snprintf(out, size, "/tmp/vitae-typst-%ld", (long)geteuid());
+  if (n < 0 || (size_t)n >= size) return -1;
+  if (mkdir(out, 0700) != 0 && errno != EEXIST) return -1;
+  struct stat info;
+  if (lstat(out, &info) != 0 || !S_ISDIR(info.st_mode) ||
+      info.st_uid != geteuid() || (info.st_mode & 077) != 0) {
+    return -1;
+  }
+  return 0;
+}
+
+static uint64_t hashBytes(uint64_t hash, const void *data, size_t size) {
+  const unsigned char *bytes = data;
+  for (size_t i = 0; i < size; ++i) {
+    hash ^= bytes[i];
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+// Mixes in the modification times of `dir` and of the folders below it,
+// `depth` levels deep, in the order the file system lists them.
+static uint64_t hashFolders(uint64_t hash, const char *dir, int depth) {
+  struct stat info;
+  if (stat(dir, &info) != 0 || !S_ISDIR(info.st_mode)) return hash;
+  hash = hashBytes(hash, &info.st_mtim, sizeof info.st_mtim);
+  if (depth == 0) return hash;
+  DIR *listing = opendir(dir);
+  if (!listing) return hash;
+  for (struct dirent *entry; (entry = readdir(listing));) {
+    if (entry->d_name[0] == '.' ||
+        (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN)) {
+      continue;
+    }
+    char below[PATH_MAX];
+    if ((size_t)snprintf(below, sizeof below, "%s/%s", dir, entry->d_name) <
+        sizeof below) {
+      hash = hashFolders(hash, below, depth - 1);
+    }
+  }
+  closedir(listing);
+  return hash;
+}
+
+// The daemon's name: daemons of different copies of the tool keep apart,
+// and a daemon whose code or fonts have changed since it started is no
+// longer asked (it ends when its idle period is over), since the name
+// covers the tool's folder, the modification times of the daemon's files
+// and those of the system's font folders (where installing a font package
+// leaves its mark).
+static uint64_t daemonKey(const char *tool) {
+  static const char *const kFiles[] = {
+      "lib/command.js",
+      "lib/daemon.js",
+      "lib/fonts.js",
+      "lib/protocol.js",
+      "lib/worker.js",
+      "node_modules/@myriaddreamin/typst-ts-node-compiler/package.json",
+  };
+  uint64_t hash = hashBytes(14695981039346656037ull, tool, strlen(tool));
+  for (size_t i = 0; i < sizeof kFiles / sizeof kFiles[0]; ++i) {
+    char file[PATH_MAX + 96];
+    snprintf(file, sizeof file, "%s/%s", tool, kFiles[i]);
+    struct stat info;
+    if (stat(file, &info) != 0) continue;
+    hash = hashBytes(hash, &info.st_mtim, sizeof info.st_mtim);
+  }
+  hash = hashFolders(hash, "/usr/share/fonts", 2);
+  return hashFolders(hash, "/usr/local/share/fonts", 2);
+}
+
+static int connectTo(const char *socket_path) {
+  struct sockaddr_un address = {.sun_family = AF_UNIX};
+  snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path);
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (connect(fd, (struct sockaddr *)&address, sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Marks every descriptor above the standard three close-on-exec, so that
+// the daemon holds none of its first caller's pipes open.
+static void closeOthersOnExec(void) {
+  DIR *fds = opendir("/proc/self/fd");
+  if (!fds) return;
+  int own = dirfd(fds);
+  for (struct dirent *entry; (entry = readdir(fds));) {
+    int fd = atoi(entry->d_name);
+    if (fd > 2 && fd != own) fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  closedir(fds);
+}
+
+// Starts `node lib/daemon.js SOCKET` detached from this process: its own
+// session, no terminal, standard input from /dev/null, its messages in
+// SOCKET.log. Returns the daemon's process id, or -1 when it could not be
+// started.
+static pid_t startDaemon(const char *tool, const char *socket_path) {
+  // The daemon sends its process id through the pipe before it runs node,
+  // and its exec closes the pipe; a failed exec sends a second number.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return -1;
+  pid_t child = fork();
+  if (child < 0) {
+    close(report[0]);
+    close(report[1]);
+    return -1;
+  }
+  if (child == 0) {
+    close(report[0]);
+    setsid();
+    if (fork() != 0) _exit(0);
+    pid_t self = getpid();
+    if (write(report[1], &self, sizeof self) != sizeof self) _exit(127);
+    char script[PATH_MAX + 32], log_path[kSocketPathMax + 8];
+    snprintf(script, sizeof script, "%s/lib/daemon.js", tool);
+    snprintf(log_path, sizeof log_path, "%s.log", socket_path);
+    int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+    int log_fd = open(log_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (null_fd >= 0 && log_fd >= 0 && chdir("/") == 0) {
+      dup2(null_fd, 0);
+      dup2(null_fd, 1);
+      dup2(log_fd, 2);
+      closeOthersOnExec();
+      signal(SIGPIPE, SIG_DFL);
+      execlp("node", "node", script, socket_path, (char *)NULL);
+    }
+    int failed = errno;
+    if (write(report[1], &failed, sizeof failed) < 0) _exit(127);
+    _exit(127);
+  }
+  close(report[1]);
+  while (waitpid(child, NULL, 0) < 0 && errno == EINTR) {
+  }
+  pid_t daemon = -1;
+  int failed;
+  if (read(report[0], &daemon, sizeof daemon) != sizeof daemon ||
+      read(report[0], &failed, sizeof failed) != 0) {
+    daemon = -1;
+  }
+  close(report[0]);
+  return daemon;
+}
+
+// A connection to a running daemon, starting one when none answers; -1
+// when none can be had.
+static int connectOrStart(const char *tool, const char *socket_path) {
+  int fd = connectTo(socket_path);
+  if (fd >= 0) return fd;
+  char lock_path[kSocketPathMax + 8];
+  snprintf(lock_path, sizeof lock_path, "%s.lock", socket_path);
+  int lock = open(lock_path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock < 0) return -1;
+  while (flock(lock, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  // Whoever held the lock before may have started one meanwhile.
+  fd = connectTo(socket_path);
+  if (fd < 0) {
+    pid_t daemon = startDaemon(tool, socket_path);
+    // Wait while it starts, but not for one that has ended.
+    long deadline = nowMs() + kStartWaitMs;
+    for (long wait = 2; fd < 0 && daemon > 0 && nowMs() < deadline;
+         wait = wait < 50 ? wait * 2 : 50) {
+      sleepMs(wait);
+      fd = connectTo(socket_path);
+      if (fd < 0 && kill(daemon, 0) != 0 && errno == ESRCH) break;
+    }
+  }
+  close(lock);
+  return fd;
+}
+
+// Sends the command line and reads the whole answer; -1 when the daemon
+// went away before answering.
+static int exchange(int fd, const Buffer *request, Buffer *answer) {
+  if (writeAll(fd, request->data, request->size) != 0) return -1;
+  shutdown(fd, SHUT_WR);
+  char chunk[65536];
+  for (;;) {
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    append(answer, chunk, (size_t)n);
+  }
+  if (answer->size < 12) return -1;
+  uint64_t expected =
+      12 + (uint64_t)readU32(answer->data + 4) + readU32(answer->data + 8);
+  return answer->size == expected ? 0 : -1;
+}
+
+// The request for this command line; -1 when the working folder has no
+// name to send (the daemon would read relative paths from another one).
+static int buildRequest(Buffer *request, int argc, char **argv) {
+  char cwd[PATH_MAX];
+  if (!getcwd(cwd, sizeof cwd)) return -1;
+  char header[4] = {0};
+  append(request, header, sizeof header);
+  appendString(request, "1");
+  appendString(request, cwd);
+  const char *epoch = getenv("SOURCE_DATE_EPOCH");
+  Buffer variable = {0};
+  if (epoch) {
+    append(&variable, "SOURCE_DATE_EPOCH=", 18);
+    appendString(&variable, epoch);
+    append(request, variable.data, variable.size);
+    free(variable.data);
+  } else {
+    appendString(request, "");
+  }
+  for (int i = 1; i < argc; ++i) appendString(request, argv[i]);
+  writeU32(request->data, (uint32_t)(request->size - 4));
+  return 0;
+}
+
+static void runInProcess(const char *tool, int argc, char **argv) {
+  char script[PATH_MAX + 32];
+  snprintf(script, sizeof script, "%s/lib/direct.js", tool);
+  char **args = calloc((size_t)argc + 2, sizeof *args);
+  if (!args) exit(1);
+  args[0] = "node";
+  args[1] = script;
+  for (int i = 1; i < argc; ++i) args[i + 1] = argv[i];
+  execvp("node", args);
+  fprintf(stderr, "error: cannot run node: %s\n", strerror(errno));
+  exit(1);
+}
+
+int main(int argc, char **argv) {
+  signal(SIGPIPE, SIG_IGN);
+  char tool[PATH_MAX];
+  if (toolFolder(tool, sizeof tool) != 0) {
+    fputs("error: cannot locate the typst tool's folder\n", stderr);
+    return 1;
+  }
+  char folder[kSocketPathMax], socket_path[kSocketPathMax];
+  if (runtimeFolder(folder, sizeof folder) != 0) runInProcess(tool, argc, argv);
+  int n = snprintf(socket_path, sizeof socket_path, "%s/typst-%016llx.sock",
+                   folder, (unsigned long long)daemonKey(tool));
+  if (n < 0 || (size_t)n >= sizeof socket_path) runInProcess(tool, argc, argv);
+
+  Buffer request = {0};
+  if (buildRequest(&request, argc, argv) != 0) runInProcess(tool, argc, argv);
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    int fd = connectOrStart(tool, socket_path);
+    if (fd < 0) break;
+    Buffer answer = {0};
+    int ok = exchange(fd, &request, &answer);
+    close(fd);
+    if (ok == 0) {
+      uint32_t status = readU32(answer.data);
+      uint32_t out_size = readU32(answer.data + 4);
+      uint32_t err_size = readU32(answer.data + 8);
+      int written = writeAll(1, answer.data + 12, out_size);
+      writeAll(2, answer.data + 12 + out_size, err_size);
+      if (written != 0 && status == 0) return 1;
+      return status > 255 ? 1 : (int)status;
+    }
+    free(answer.data);
+  }
+  runInProcess(tool, argc, argv);
+}
