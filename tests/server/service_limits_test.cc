@@ -196,6 +196,41 @@ TEST(ServiceLimitsTest, TypstPastItsLimitIsKilledAndAnswered) {
                                      "after 1s"});
 }
 
+TEST(ServiceLimitsTest, HangingDocumentsDoNotTieUpTheRealTypst) {
+  std::string typst = realTypst();
+  if (typst.empty()) GTEST_SKIP() << "tools/typst is not installed";
+  TestDir bin, tmp;
+  ASSERT_EQ(symlink(typst.c_str(), (bin.path() + "/typst").c_str()), 0);
+  ServiceProcess service(ServiceOptions{bin.path() + ":/usr/bin:/bin",
+                                        tmp.path(),
+                                        {"-typeset-timeout", "3s"},
+                                        ""});
+  ASSERT_TRUE(service.ready()) << service.log();
+  // Résumé text is Typst markup: this name computes for hours. More of
+  // them than typst keeps compilers for.
+  const std::string hanging =
+      R"({"basics": {"name": "#for i in range(100000) { for j in )"
+      R"(range(100000) { } }"}})";
+  std::vector<std::future<HttpReply>> posts;
+  for (int i = 0; i < 5; ++i) {
+    posts.push_back(std::async(std::launch::async, [&] {
+      return postForm(service.port(), "/render", resumeForm(hanging));
+    }));
+  }
+  for (auto& post : posts) {
+    HttpReply reply = post.get();
+    EXPECT_EQ(reply.status, 500);
+    EXPECT_EQ(reply.body.rfind("Typesetting took longer than 3 s", 0), 0u)
+        << reply.body;
+  }
+  // The compiles were abandoned with their clients: an ordinary résumé is
+  // typeset at once.
+  HttpReply next = postForm(service.port(), "/render", resumeForm());
+  EXPECT_EQ(next.status, 200) << next.body;
+  EXPECT_EQ(next.body.substr(0, 5), "%PDF-");
+  EXPECT_EQ(tmp.listing(), "");
+}
+
 TEST(ServiceLimitsTest, TypstEndsWhenItsClientGoesAway) {
   TestDir bin, tmp;
   bin.writeScript("typst", fakeTypst(kHangingCompile));
