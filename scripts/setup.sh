@@ -12,7 +12,7 @@ packages=(
   nlohmann-json3-dev libmicrohttpd-dev libfmt-dev
   golang-go
   nodejs npm
-  fonts-noto-core fonts-noto-color-emoji fontconfig poppler-utils
+  fonts-noto-core fonts-noto-color-emoji fonts-wqy-microhei fontconfig poppler-utils
   cmark python3-html5lib ghostscript zlib1g-dev
   chromium wrk hyperfine nginx
   time curl

@@ -34,27 +34,14 @@ void printHelp(const std::string& program, const vitae::FlagSet& flags) {
   std::cerr << flags.defaults();
 }
 
-// The renderer that the output options choose, bound to `config`.
+// The renderer of the output kind that the options choose, bound to
+// `config`.
 Renderer chooseRenderer(const Options& o, Config config) {
-  using vitae::Resume;
-  if (o.Markdown) {
-    return [config](std::ostream& out, const Resume& r) {
-      return vitae::toMarkdown(out, config, r);
-    };
-  }
-  if (o.Html) {
-    return [config](std::ostream& out, const Resume& r) {
-      return vitae::toHtml(out, config, r);
-    };
-  }
+  const vitae::OutputKind& kind = vitae::chosenKind(o);
   bool references = o.References;
-  if (o.Typst) {
-    return [config, references](std::ostream& out, const Resume& r) {
-      return vitae::toTypst(out, references, config, r);
-    };
-  }
-  return [config, references](std::ostream& out, const Resume& r) {
-    return vitae::toLout(out, references, config, r);
+  return [&kind, config, references](std::ostream& out, const vitae::Resume& r,
+                                     vitae::Unprintables* unprintable) {
+    return vitae::renderKind(kind, out, references, config, r, unprintable);
   };
 }
 
@@ -114,9 +101,11 @@ int main(int argc, char** argv) {
   if (!output) return panic(output.error());
   // The references page prints the references only, on purpose.
   vitae::RunNote note{options.Style, !options.References, ""};
+  std::vector<std::string> warnings;
   vitae::Status done =
       vitae::noServer(chooseRenderer(options, config), options.Args,
-                      (*output)->stream(), &note);
+                      (*output)->stream(), &note, &warnings);
+  for (const std::string& warning : warnings) std::cerr << warning << "\n";
   if (done) done = (*output)->finish();
   // What a failed run wrote to standard output stays; a file goes.
   output->reset();

@@ -4,13 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "cli/input_note.h"
+#include "engine/literal.h"
 #include "output/resume_view.h"
 #include "resume/decode.h"
+#include "resume/json_tree.h"
 
 namespace vitae {
 namespace {
@@ -54,10 +58,40 @@ Result<std::string> readInput(const std::vector<std::string>& args) {
   return bytes;
 }
 
+// Sets `found` to the path of the first text in `node` that `accept`
+// takes.
+template <class Accept>
+bool findText(const JsonNode& node, const Accept& accept,
+              const std::string& here, std::string& found) {
+  switch (node.kind) {
+    case JsonNode::Kind::Text:
+      if (!accept(node.text)) return false;
+      found = here;
+      return true;
+    case JsonNode::Kind::List:
+      for (size_t i = 0; i < node.items.size(); ++i) {
+        if (findText(node.items[i], accept,
+                     here + "[" + std::to_string(i) + "]", found)) {
+          return true;
+        }
+      }
+      return false;
+    case JsonNode::Kind::Object:
+      for (const JsonMember& member : node.members) {
+        std::string path = here.empty() ? member.key : here + "." + member.key;
+        if (findText(member.value, accept, path, found)) return true;
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 Status noServer(const Renderer& renderer, const std::vector<std::string>& args,
-                std::ostream& out, RunNote* note) {
+                std::ostream& out, RunNote* note,
+                std::vector<std::string>* warnings) {
   Result<std::string> bytes = readInput(args);
   if (!bytes) return bytes.error().wrap("reading file");
   std::vector<UnknownKey> unknown;
@@ -67,14 +101,53 @@ Status noServer(const Renderer& renderer, const std::vector<std::string>& args,
   // large résumé piece by piece first would only add to the run's time.
   const Resume* resume = new Resume(std::move(*decoded));
   ResumeReadLog read;
-  if (Status rendered = renderer(out, *resume); !rendered) {
-    return rendered.error().wrap("rendering");
+  Unprintables unprintable;
+  Status rendered = renderer(out, *resume, &unprintable);
+  if (warnings != nullptr) {
+    for (const Unprintable& u : unprintable) {
+      std::string warning = unprintableWarning(*bytes, u);
+      if (std::find(warnings->begin(), warnings->end(), warning) ==
+          warnings->end()) {
+        warnings->push_back(std::move(warning));
+      }
+    }
   }
+  if (!rendered) return rendered.error().wrap("rendering");
   if (note != nullptr) {
     note->text = inputNote(unknown, *resume, note->sections ? &read : nullptr,
                            note->style);
   }
   return {};
+}
+
+std::string unprintableWarning(std::string_view document,
+                               const Unprintable& unprintable) {
+  std::string path;
+  Result<JsonNode> tree = readJsonTree(document);
+  std::string character;
+  engine::appendUtf8(character, unprintable.character);
+  if (tree) {
+    // The field holding the text, or else (for a text that a template made,
+    // such as joined highlights) the first field within it that holds the
+    // character.
+    const std::string& text = unprintable.text;
+    if (!findText(
+            *tree, [&](const std::string& t) { return t == text; }, "", path)) {
+      findText(
+          *tree,
+          [&](const std::string& t) {
+            return t.find(character) != std::string::npos &&
+                   text.find(t) != std::string::npos;
+          },
+          "", path);
+    }
+  }
+  if (path.empty()) path = "a field";
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X",
+                static_cast<unsigned>(unprintable.character));
+  return "warning: " + path + ": cannot print " + code + " (" + character +
+         "), printed \"?\" instead";
 }
 
 }  // namespace vitae

@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "base/error.h"
+#include "output/escapes.h"
 #include "resume/resume.h"
 
 namespace vitae {
 
-// A renderer with its Config already bound.
-using Renderer = std::function<Status(std::ostream&, const Resume&)>;
+// A renderer with its Config already bound; it adds the characters that it
+// could not print to the list it is given.
+using Renderer =
+    std::function<Status(std::ostream&, const Resume&, Unprintables*)>;
 
 // What a run tells beside its output about the input it did not use.
 struct RunNote {
@@ -27,8 +30,17 @@ struct RunNote {
 // wrapped as "reading file: ...", "unmarshalling: ..." or "rendering: ...".
 // Meant for a process that ends after it: the decoded résumé is never
 // freed.
-// With `note`, a successful run leaves its note in note->text.
+// With `note`, a successful run leaves its note in note->text. For each
+// character the rendering could not print, one line is added to `warnings`
+// (when given) naming the input's field and the character.
 Status noServer(const Renderer& renderer, const std::vector<std::string>& args,
-                std::ostream& out, RunNote* note = nullptr);
+                std::ostream& out, RunNote* note = nullptr,
+                std::vector<std::string>* warnings = nullptr);
+
+// The warning line for a character that could not be printed, naming the
+// first field of `document` (a JSON text) that holds `unprintable.text`, as
+// a path such as "work[2].highlights[0]".
+std::string unprintableWarning(std::string_view document,
+                               const Unprintable& unprintable);
 
 }  // namespace vitae

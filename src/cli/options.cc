@@ -29,6 +29,27 @@ void declareOptions(FlagSet& flags, Options& o) {
   flags.addText("o", &o.Output, "",
                 "Write the output to this file instead of standard output "
                 "(a name ending in .pdf is typeset)");
+  flags.addBool("markup", &o.Markup, false,
+                "Insert fields as stored, keeping mark-up in them");
+}
+
+namespace {
+
+// Whether the switch `flag` of an output kind is set.
+bool kindSwitch(const Options& o, std::string_view flag) {
+  if (flag == "m") return o.Markdown;
+  if (flag == "H") return o.Html;
+  if (flag == "t") return o.Typst;
+  return false;
+}
+
+}  // namespace
+
+const OutputKind& chosenKind(const Options& o) {
+  for (const OutputKind* kind : {&markdownKind(), &htmlKind(), &typstKind()}) {
+    if (kindSwitch(o, kind->flag)) return *kind;
+  }
+  return loutKind();
 }
 
 Config configFromOptions(const Options& o, FileTree style_dir) {
@@ -41,6 +62,7 @@ Config configFromOptions(const Options& o, FileTree style_dir) {
   config.IncludeInterests = o.IncludeInterests;
   config.IncludeAchievements = o.IncludeAchievements;
   config.IncludeSkills = o.IncludeSkills;
+  config.Markup = o.Markup;
   if (o.YearsOnly) config.DateFormat = DateLayout::Year;
   return config;
 }

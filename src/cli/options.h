@@ -9,6 +9,7 @@
 #include "base/file_tree.h"
 #include "cli/flags.h"
 #include "output/config.h"
+#include "output/kinds.h"
 
 namespace vitae {
 
@@ -27,6 +28,7 @@ struct Options {
   bool ShowDates = false;
   bool YearsOnly = true;
   bool PageNumber = true;
+  bool Markup = false;
   std::string Style;
   std::string Output;             // -o: a file instead of standard output
   std::vector<std::string> Args;  // what is left after the options
@@ -34,6 +36,10 @@ struct Options {
 
 // Declares every option of the command line on `flags`, bound to `options`.
 void declareOptions(FlagSet& flags, Options& options);
+
+// The output kind that the switches choose: Markdown before HTML before
+// Typst, Lout when none is set.
+const OutputKind& chosenKind(const Options& options);
 
 // The Config of a command-line run with these options and this style tree.
 Config configFromOptions(const Options& options, FileTree style_dir);

@@ -129,10 +129,7 @@ class PdfOutput : public RunOutput {
 }  // namespace
 
 std::optional<Typesetter> typesetterFor(const Options& options) {
-  // The same order as the choice of renderer: the first kind set wins.
-  if (options.Markdown || options.Html) return std::nullopt;
-  if (options.Typst) return Typesetter::Typst;
-  return Typesetter::Lout;
+  return chosenKind(options).typesetter;
 }
 
 Result<std::unique_ptr<RunOutput>> openOutput(

@@ -34,6 +34,7 @@ std::optional<engine::Value> configField(
   if (name == "IncludeInterests") return c.IncludeInterests;
   if (name == "IncludeAchievements") return c.IncludeAchievements;
   if (name == "IncludeSkills") return c.IncludeSkills;
+  if (name == "Markup") return c.Markup;
   return std::nullopt;
 }
 

@@ -26,6 +26,10 @@ struct Config {
   bool IncludeInterests = false;
   bool IncludeAchievements = false;
   bool IncludeSkills = false;
+  // Résumé texts carry mark-up of the output language: the fields that
+  // templates insert as stored are inserted as stored, and "escape" quotes
+  // only a few characters. Off: every résumé text prints as written.
+  bool Markup = false;
 };
 
 // A Config with the fixed starting values of a command-line run: fonts

@@ -1,32 +1,663 @@
 #include "output/escapes.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <iterator>
+
 namespace vitae {
 namespace {
 
-std::string escapeChars(std::string_view text, std::string_view chars,
-                        std::string_view before, std::string_view after) {
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (char c : text) {
-    if (chars.find(c) == std::string_view::npos) {
-      escaped += c;
+// What an escape does with one byte. Each escape has a 256-entry table of
+// these, so that the common case (a byte that passes) costs one look-up.
+enum class Act : std::uint8_t {
+  Pass,     // copied as it is
+  Escape,   // always escaped
+  Context,  // escaped or not depending on its neighbours
+  Blank,    // a control character: written as a blank
+  Wide,     // the first byte of a UTF-8 sequence that the escape reads
+            // whole: every one for Lout, that of U+0080 to U+00BF (where the
+            // C1 control characters lie) for the others
+};
+
+using Table = std::array<Act, 256>;
+
+constexpr Table makeTable(std::string_view escape, std::string_view context,
+                          bool keep_line_breaks = false) {
+  Table table{};
+  for (int c = 0; c < 0x20; ++c) table[c] = Act::Blank;
+  table[0x7f] = Act::Blank;
+  if (keep_line_breaks) {
+    table['\t'] = table['\n'] = table['\r'] = Act::Pass;
+  }
+  for (char c : escape) table[static_cast<unsigned char>(c)] = Act::Escape;
+  for (char c : context) table[static_cast<unsigned char>(c)] = Act::Context;
+  return table;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool isAlnum(char c) {
+  return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+char next(std::string_view text, size_t i) {
+  return i + 1 < text.size() ? text[i + 1] : '\0';
+}
+
+// Whether the character after text[i] ends a list mark: a blank, a
+// control character (which the escapes make a blank) or the end.
+bool endsMark(std::string_view text, size_t i) {
+  return static_cast<unsigned char>(next(text, i)) <= ' ';
+}
+
+// Whether text[i] starts a C1 control character (U+0080 to U+009F), which
+// the escapes write as a blank like the other control characters.
+bool isC1(std::string_view text, size_t i) {
+  return text[i] == '\xC2' && i + 1 < text.size() &&
+         static_cast<unsigned char>(text[i + 1]) < 0xA0;
+}
+
+// Marks the lead byte of U+0080 to U+00BF in `table` as Wide, so that the
+// escape can tell the C1 control characters from the rest.
+constexpr Table withC1(Table table) {
+  table[0xC2] = Act::Wide;
+  return table;
+}
+
+// Tracks the start of a text, where list and heading marks act: true
+// until the first character other than a blank, and `in_number` while
+// only digits followed.
+struct Start {
+  bool at_start = true;
+  bool in_number = false;
+
+  bool live() const { return at_start || in_number; }
+
+  void see(char c) {
+    if (c == ' ') return;
+    if (isDigit(c) && (at_start || in_number)) {
+      in_number = true;
     } else {
-      escaped.append(before).append(1, c).append(after);
+      in_number = false;
+    }
+    at_start = false;
+  }
+};
+
+// The index of the first byte from `i` on that does not pass. Eight bytes
+// are looked up at a time: Pass is zero, so their entries or-ed together
+// are zero exactly when all eight pass.
+size_t passingRun(std::string_view text, size_t i, const Table& table) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t size = text.size();
+  auto at = [&](size_t k) { return static_cast<unsigned>(table[bytes[k]]); };
+  while (i + 8 <= size &&
+         (at(i) | at(i + 1) | at(i + 2) | at(i + 3) | at(i + 4) | at(i + 5) |
+          at(i + 6) | at(i + 7)) == 0) {
+    i += 8;
+  }
+  while (i < size && table[bytes[i]] == Act::Pass) ++i;
+  return i;
+}
+
+// The common loop of the escapes: runs of bytes that pass are copied whole,
+// and `step` handles each other byte, returning the index after what it
+// consumed. With `marks`, every character goes through `step` while marks
+// at the start of the text may still act; `table` tells what passes after
+// that.
+template <class Step>
+std::string escapeWith(std::string_view text, const Table& table, bool marks,
+                       Step step) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8 + 8);
+  Start start;
+  size_t i = 0;
+  if (marks) {
+    while (i < text.size() && start.live()) i = step(out, text, i, start);
+  }
+  while (i < text.size()) {
+    size_t run = i;
+    i = passingRun(text, i, table);
+    out.append(text.data() + run, i - run);
+    if (i < text.size()) i = step(out, text, i, start);
+  }
+  return out;
+}
+
+// ---- Typst ---------------------------------------------------------------
+
+// Whether `text` is one web address and nothing else: http:// or https://
+// followed by at least one character, with no blank or control character.
+bool isWebAddress(std::string_view text) {
+  size_t scheme = text.starts_with("https://")  ? 8
+                  : text.starts_with("http://") ? 7
+                                                : 0;
+  if (scheme == 0 || text.size() == scheme) return false;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F) return false;
+  }
+  return true;
+}
+
+constexpr Table kTypst = withC1(makeTable("\\#$@*_`<>[]~", "/-.+="));
+constexpr Table kTypstAfterStart = withC1(makeTable("\\#$@*_`<>[]~", "/-."));
+
+size_t typstStep(std::string& out, std::string_view text, size_t i,
+                 Start& start) {
+  char c = text[i];
+  switch (kTypst[static_cast<unsigned char>(c)]) {
+    case Act::Pass:
+      out += c;
+      break;
+    case Act::Wide:
+      if (isC1(text, i)) {
+        ++i;
+        c = ' ';
+      }
+      out += c;
+      break;
+    case Act::Escape:
+      out += '\\';
+      out += c;
+      break;
+    case Act::Blank:
+      c = ' ';
+      out += c;
+      break;
+    case Act::Context: {
+      char n = next(text, i);
+      bool escape = false;
+      switch (c) {
+        case '/':
+          escape = start.at_start || n == '/' || n == '*';
+          break;
+        case '-':
+          escape = start.at_start || n == '-' || n == '?' ||
+                   (isDigit(n) && !(i > 0 && isAlnum(text[i - 1])));
+          break;
+        case '.':
+          escape = (start.in_number && endsMark(text, i)) || n == '.';
+          break;
+        default:  // + =
+          escape = start.at_start;
+          break;
+      }
+      if (escape) out += '\\';
+      out += c;
+      break;
     }
   }
-  return escaped;
+  start.see(c);
+  return i + 1;
+}
+
+// ---- Markdown ------------------------------------------------------------
+
+constexpr Table kMarkdown = withC1(makeTable("\\`*_[]<>#&|~", "-+=.)"));
+// After the start of a text only these act: the marks of lists and
+// headings pass.
+constexpr Table kMarkdownAfterStart = withC1(makeTable("\\`*_[]<>#&|~", ""));
+
+size_t markdownStep(std::string& out, std::string_view text, size_t i,
+                    Start& start) {
+  char c = text[i];
+  Act act = kMarkdown[static_cast<unsigned char>(c)];
+  if (act == Act::Wide && isC1(text, i)) {
+    ++i;
+    act = Act::Blank;
+  }
+  if (act == Act::Blank) c = ' ';
+  if (c == ' ' && start.at_start) return i + 1;
+  switch (act) {
+    case Act::Escape:
+      out += '\\';
+      break;
+    case Act::Context:
+      if (c == '.' || c == ')' ? start.in_number && endsMark(text, i)
+                               : start.at_start) {
+        out += '\\';
+      }
+      break;
+    default:
+      break;
+  }
+  out += c;
+  start.see(c);
+  return i + 1;
+}
+
+// ---- HTML ----------------------------------------------------------------
+
+constexpr Table kHtml = withC1(makeTable("&<>\"'", "", true));
+
+size_t htmlStep(std::string& out, std::string_view text, size_t i, Start&) {
+  char c = text[i];
+  switch (kHtml[static_cast<unsigned char>(c)]) {
+    case Act::Wide:
+      if (isC1(text, i)) {
+        ++i;
+        c = ' ';
+      }
+      out += c;
+      break;
+    case Act::Escape:
+      switch (c) {
+        case '&':
+          out += "&amp;";
+          break;
+        case '<':
+          out += "&lt;";
+          break;
+        case '>':
+          out += "&gt;";
+          break;
+        case '"':
+          out += "&quot;";
+          break;
+        default:
+          out += "&#39;";
+          break;
+      }
+      break;
+    case Act::Blank:
+      out += ' ';
+      break;
+    default:
+      out += c;
+      break;
+  }
+  return i + 1;
+}
+
+// ---- Lout ----------------------------------------------------------------
+
+constexpr Table makeLoutTable() {
+  Table table = makeTable("\"#&/@\\^{|}~", "-`.,'");
+  for (int c = 0x80; c < 0x100; ++c) table[c] = Act::Wide;
+  return table;
+}
+constexpr Table kLout = makeLoutTable();
+
+// The characters that Lout prints through @Char from its Times and Helvetica
+// fonts (four accents that the Latin-1 bytes do not reach, and typographic
+// marks beyond Latin-1), or through @Sym from the Symbol font (Greek
+// letters, arrows and mathematical signs), by code point, with the glyph
+// names those symbols take.
+struct NamedChar {
+  char32_t code;
+  std::string_view glyph;
+  bool symbol = false;  // a glyph of the Symbol font
+};
+constexpr NamedChar kLoutGlyphs[] = {
+    {0x00A8, "dieresis"},
+    {0x00AF, "macron"},
+    {0x00B4, "acute"},
+    {0x00B8, "cedilla"},
+    {0x0131, "dotlessi"},
+    {0x0152, "OE"},
+    {0x0153, "oe"},
+    {0x0192, "florin"},
+    {0x02C6, "circumflex"},
+    {0x02C7, "caron"},
+    {0x02D8, "breve"},
+    {0x02D9, "dotaccent"},
+    {0x02DA, "ring"},
+    {0x02DB, "ogonek"},
+    {0x02DC, "tilde"},
+    {0x02DD, "hungarumlaut"},
+    {0x0391, "Alpha", true},
+    {0x0392, "Beta", true},
+    {0x0393, "Gamma", true},
+    {0x0394, "Delta", true},
+    {0x0395, "Epsilon", true},
+    {0x0396, "Zeta", true},
+    {0x0397, "Eta", true},
+    {0x0398, "Theta", true},
+    {0x0399, "Iota", true},
+    {0x039A, "Kappa", true},
+    {0x039B, "Lambda", true},
+    {0x039C, "Mu", true},
+    {0x039D, "Nu", true},
+    {0x039E, "Xi", true},
+    {0x039F, "Omicron", true},
+    {0x03A0, "Pi", true},
+    {0x03A1, "Rho", true},
+    {0x03A3, "Sigma", true},
+    {0x03A4, "Tau", true},
+    {0x03A5, "Upsilon", true},
+    {0x03A6, "Phi", true},
+    {0x03A7, "Chi", true},
+    {0x03A8, "Psi", true},
+    {0x03A9, "Omega", true},
+    {0x03B1, "alpha", true},
+    {0x03B2, "beta", true},
+    {0x03B3, "gamma", true},
+    {0x03B4, "delta", true},
+    {0x03B5, "epsilon", true},
+    {0x03B6, "zeta", true},
+    {0x03B7, "eta", true},
+    {0x03B8, "theta", true},
+    {0x03B9, "iota", true},
+    {0x03BA, "kappa", true},
+    {0x03BB, "lambda", true},
+    {0x03BC, "mu", true},
+    {0x03BD, "nu", true},
+    {0x03BE, "xi", true},
+    {0x03BF, "omicron", true},
+    {0x03C0, "pi", true},
+    {0x03C1, "rho", true},
+    {0x03C2, "sigma1", true},
+    {0x03C3, "sigma", true},
+    {0x03C4, "tau", true},
+    {0x03C5, "upsilon", true},
+    {0x03C6, "phi", true},
+    {0x03C7, "chi", true},
+    {0x03C8, "psi", true},
+    {0x03C9, "omega", true},
+    {0x2013, "endash"},
+    {0x2014, "emdash"},
+    {0x2018, "quoteleft"},
+    {0x2019, "quoteright"},
+    {0x201A, "quotesinglbase"},
+    {0x201C, "quotedblleft"},
+    {0x201D, "quotedblright"},
+    {0x201E, "quotedblbase"},
+    {0x2020, "dagger"},
+    {0x2021, "daggerdbl"},
+    {0x2022, "bullet"},
+    {0x2026, "ellipsis"},
+    {0x2032, "minute", true},
+    {0x2033, "second", true},
+    {0x2044, "fraction"},
+    {0x2122, "trademarkserif", true},
+    {0x2135, "aleph", true},
+    {0x2190, "arrowleft", true},
+    {0x2191, "arrowup", true},
+    {0x2192, "arrowright", true},
+    {0x2193, "arrowdown", true},
+    {0x2194, "arrowboth", true},
+    {0x21D0, "arrowdblleft", true},
+    {0x21D2, "arrowdblright", true},
+    {0x21D4, "arrowdblboth", true},
+    {0x2200, "universal", true},
+    {0x2202, "partialdiff", true},
+    {0x2203, "existential", true},
+    {0x2205, "emptyset", true},
+    {0x2207, "gradient", true},
+    {0x2208, "element", true},
+    {0x2209, "notelement", true},
+    {0x220F, "product", true},
+    {0x2211, "summation", true},
+    {0x2212, "minus", true},
+    {0x221A, "radical", true},
+    {0x221D, "proportional", true},
+    {0x221E, "infinity", true},
+    {0x2220, "angle", true},
+    {0x2227, "logicaland", true},
+    {0x2228, "logicalor", true},
+    {0x2229, "intersection", true},
+    {0x222A, "union", true},
+    {0x222B, "integral", true},
+    {0x2234, "therefore", true},
+    {0x223C, "similar", true},
+    {0x2245, "congruent", true},
+    {0x2248, "approxequal", true},
+    {0x2260, "notequal", true},
+    {0x2261, "equivalence", true},
+    {0x2264, "lessequal", true},
+    {0x2265, "greaterequal", true},
+    {0x2282, "propersubset", true},
+    {0x2283, "propersuperset", true},
+    {0x2286, "reflexsubset", true},
+    {0x2287, "reflexsuperset", true},
+    {0x2295, "circleplus", true},
+    {0x2297, "circlemultiply", true},
+    {0x22A5, "perpendicular", true},
+    {0x22C5, "dotmath", true},
+    {0x25CA, "lozenge", true},
+    {0x2660, "spade", true},
+    {0x2663, "club", true},
+    {0x2665, "heart", true},
+    {0x2666, "diamond", true},
+    {0xFB01, "fi"},
+    {0xFB02, "fl"},
+};
+
+// Decodes the UTF-8 sequence at text[i], advancing i past it. A byte that
+// starts no valid sequence is taken alone as U+FFFD.
+char32_t decodeUtf8(std::string_view text, size_t& i) {
+  auto byte = [&](size_t at) {
+    return at < text.size() ? static_cast<unsigned char>(text[at]) : 0u;
+  };
+  unsigned lead = byte(i);
+  int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (lead >= 0xF5 || length == 0) {
+    ++i;
+    return 0xFFFD;
+  }
+  char32_t code = lead & (0x7F >> length);
+  for (int k = 1; k < length; ++k) {
+    unsigned b = byte(i + k);
+    if ((b & 0xC0) != 0x80) {
+      ++i;
+      return 0xFFFD;
+    }
+    code = (code << 6) | (b & 0x3F);
+  }
+  bool overlong =
+      (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+  if (overlong || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+    ++i;
+    return 0xFFFD;
+  }
+  i += length;
+  return code;
+}
+
+void appendLoutWide(std::string& out, char32_t code, std::string_view text,
+                    Unprintables* unprintable) {
+  if (code < 0xA0) {
+    out += ' ';  // the C1 control characters
+  } else if (code == 0xA0) {
+    out += '~';
+  } else if (code == 0xAD) {
+    // A soft hyphen shows nothing unless a line breaks there.
+  } else {
+    const NamedChar* found = std::lower_bound(
+        std::begin(kLoutGlyphs), std::end(kLoutGlyphs), code,
+        [](const NamedChar& named, char32_t c) { return named.code < c; });
+    if (found != std::end(kLoutGlyphs) && found->code == code) {
+      out.append(found->symbol ? "{@Sym " : "{@Char ")
+          .append(found->glyph)
+          .append("}");
+      return;
+    }
+    if (code <= 0xFF) {
+      out += static_cast<char>(code);
+      return;
+    }
+    out += '?';
+    if (unprintable != nullptr) {
+      Unprintable entry{std::string(text), code};
+      if (std::find(unprintable->begin(), unprintable->end(), entry) ==
+          unprintable->end()) {
+        unprintable->push_back(std::move(entry));
+      }
+    }
+  }
+}
+
+std::string loutText(std::string_view text, Unprintables* unprintable) {
+  auto step = [unprintable](std::string& out, std::string_view text, size_t i,
+                            Start&) -> size_t {
+    char c = text[i];
+    switch (kLout[static_cast<unsigned char>(c)]) {
+      case Act::Pass:
+        out += c;
+        break;
+      case Act::Escape:
+        out += '"';
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+        out += '"';
+        break;
+      case Act::Blank:
+        out += ' ';
+        break;
+      case Act::Context:
+        if (c == '`') {
+          out += "{@Char grave}";
+        } else if (i > 0 && text[i - 1] == c) {
+          // The fonts join -- --- ... '' and ,, into one glyph.
+          out += '"';
+          out += c;
+          out += '"';
+        } else {
+          out += c;
+        }
+        break;
+      case Act::Wide:
+        appendLoutWide(out, decodeUtf8(text, i), text, unprintable);
+        return i;
+    }
+    return i + 1;
+  };
+  return escapeWith(text, kLout, false, step);
+}
+
+// ---- mark-up escapes ----------------------------------------------------
+
+constexpr Table makeMarkupTable(std::string_view escape) {
+  Table table{};
+  for (char c : escape) table[static_cast<unsigned char>(c)] = Act::Escape;
+  return table;
+}
+constexpr Table kLoutMarkup = makeMarkupTable("/@|&");
+constexpr Table kTypstMarkup = makeMarkupTable("$@");
+
+size_t loutMarkupStep(std::string& out, std::string_view text, size_t i,
+                      Start&) {
+  out += '"';
+  out += text[i];
+  out += '"';
+  return i + 1;
+}
+
+size_t typstMarkupStep(std::string& out, std::string_view text, size_t i,
+                       Start&) {
+  out += '\\';
+  out += text[i];
+  return i + 1;
 }
 
 }  // namespace
 
-std::string escapeLout(std::string_view text) {
-  return escapeChars(text, "/@|&", "\"", "\"");
+namespace {
+
+// Whether a text passes `table` whole and its first byte cannot be a mark
+// of the start (a blank, a digit or a byte `start_table` does not pass).
+bool passesWhole(std::string_view text, const Table& table,
+                 const Table* start_table) {
+  if (start_table != nullptr && !text.empty()) {
+    unsigned char first = static_cast<unsigned char>(text[0]);
+    if ((*start_table)[first] != Act::Pass || first == ' ' ||
+        isDigit(text[0])) {
+      return false;
+    }
+  }
+  return passingRun(text, 0, table) == text.size();
 }
 
-std::string escapeTypst(std::string_view text) {
-  return escapeChars(text, "$@", "\\", "");
+}  // namespace
+
+bool typstTextUnchanged(std::string_view text) {
+  return !isWebAddress(text) && passesWhole(text, kTypstAfterStart, &kTypst);
 }
 
-std::string escapeNothing(std::string_view text) { return std::string(text); }
+bool loutTextUnchanged(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (kLout[static_cast<unsigned char>(c)] == Act::Pass) continue;
+    // A hyphen, full stop, comma or apostrophe is quoted only after its
+    // like.
+    bool paired = c == '-' || c == '.' || c == ',' || c == '\'';
+    if (!paired || (i > 0 && text[i - 1] == c)) return false;
+  }
+  return true;
+}
+
+bool htmlTextUnchanged(std::string_view text) {
+  return passesWhole(text, kHtml, nullptr);
+}
+
+bool markdownTextUnchanged(std::string_view text) {
+  return passesWhole(text, kMarkdownAfterStart, &kMarkdown);
+}
+
+std::string escapeLoutText(std::string_view text, Unprintables* unprintable) {
+  return loutText(text, unprintable);
+}
+
+std::string escapeTypstText(std::string_view text, Unprintables*) {
+  if (isWebAddress(text)) {
+    // Typst makes a link of an address in mark-up; a link() call keeps that
+    // without letting the address's characters act.
+    return "#{link(\"" + escapeTypstString(text) + "\")}";
+  }
+  return escapeWith(text, kTypstAfterStart, true, typstStep);
+}
+
+std::string escapeTypstString(std::string_view text, Unprintables*) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (char c : text) {
+    if (c == '\\' || c == '"') escaped.push_back('\\');
+    escaped.push_back(c);
+  }
+  return escaped;
+}
+
+std::string escapeHtmlText(std::string_view text, Unprintables*) {
+  return escapeWith(text, kHtml, false, htmlStep);
+}
+
+std::string escapeHtmlLink(std::string_view text, Unprintables*) {
+  std::string link;
+  for (char c : text) {
+    if (c != '\t' && c != '\n' && c != '\r') link += c;
+  }
+  auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  size_t first = 0;
+  while (first < link.size() && blank(link[first])) ++first;
+  size_t last = link.size();
+  while (last > first && blank(link[last - 1])) --last;
+  link = link.substr(first, last - first);
+  size_t colon = link.find_first_of(":/?#");
+  if (colon != std::string::npos && link[colon] == ':') {
+    std::string scheme;
+    for (char c : link.substr(0, colon)) {
+      scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+    if (scheme != "http" && scheme != "https" && scheme != "mailto") return "";
+  }
+  return escapeHtmlText(link);
+}
+
+std::string escapeMarkdownText(std::string_view text, Unprintables*) {
+  return escapeWith(text, kMarkdownAfterStart, true, markdownStep);
+}
+
+std::string escapeLoutMarkup(std::string_view text, Unprintables*) {
+  return escapeWith(text, kLoutMarkup, false, loutMarkupStep);
+}
+
+std::string escapeTypstMarkup(std::string_view text, Unprintables*) {
+  return escapeWith(text, kTypstMarkup, false, typstMarkupStep);
+}
+
+std::string escapeNothing(std::string_view text, Unprintables*) {
+  return std::string(text);
+}
 
 }  // namespace vitae

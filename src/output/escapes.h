@@ -1,20 +1,81 @@
-// The escape of each output kind, which templates reach as "escape". Each
-// makes one left-to-right pass: every listed character is replaced, the
-// inserted text is not looked at again, everything else passes unchanged.
+// The escapes of the output kinds. A text escape makes a résumé text print
+// exactly as written in its kind's language; a mark-up escape quotes only a
+// few characters and lets the rest of the text act as mark-up, for stored
+// files written with mark-up in them. Every escape makes one left-to-right
+// pass over the text; what it inserts is not looked at again.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vitae {
 
-// Lout: each of / @ | & becomes the same character in double quotes.
-std::string escapeLout(std::string_view text);
+// A character that an escape could not print, and the text it was in.
+struct Unprintable {
+  std::string text;
+  char32_t character = 0;
 
-// Typst: $ becomes \$ and @ becomes \@.
-std::string escapeTypst(std::string_view text);
+  bool operator==(const Unprintable&) const = default;
+};
+using Unprintables = std::vector<Unprintable>;
 
-// Markdown and HTML: the text unchanged.
-std::string escapeNothing(std::string_view text);
+// Lout, for Lout 3.43 reading Latin-1. Each of " # & / @ \ ^ { | } ~ goes
+// into a quoted string of its own (a/b@c becomes a"/"b"@"c); a hyphen,
+// full stop, apostrophe or comma after the same character is quoted so that
+// the font joins no pair into a dash, ellipsis or quote; a grave
+// accent and the typographic characters that Lout's fonts hold outside
+// Latin-1 (’ ‘ “ ” – — • … and a few more) are written as @Char, Greek
+// letters, arrows and mathematical signs (α ≤ → ∞ ™) as @Sym; other
+// characters up to U+00FF are written as their Latin-1 byte, U+00A0 as the
+// unbreakable space ~. Any other character becomes "?" and, when
+// `unprintable` is given, is added to it with its text. Control characters
+// become blanks.
+std::string escapeLoutText(std::string_view text,
+                           Unprintables* unprintable = nullptr);
+
+// Typst mark-up. A backslash goes before each of \ # $ @ * _ ` < > [ ] ~
+// and before each character that would start mark-up where it stands: / of
+// // and /*, - of -- -? and a minus sign, . of ..., and at the start of
+// the text (after blanks) - + = / and the full stop of "1.". Quotes stay,
+// for Typst to curl. Control characters become blanks. A text that is one
+// web address (http:// or https://, no blanks) becomes a link() call, so
+// that it stays a link as Typst makes of addresses in mark-up.
+std::string escapeTypstText(std::string_view text, Unprintables* = nullptr);
+
+// The inside of a Typst string literal: a backslash goes before \ and ".
+std::string escapeTypstString(std::string_view text, Unprintables* = nullptr);
+
+// HTML text and attribute values: & < > " ' become character references.
+// Control characters other than tab, line feed and carriage return become
+// blanks.
+std::string escapeHtmlText(std::string_view text, Unprintables* = nullptr);
+
+// An HTML attribute that holds a link: the text without tabs, line breaks
+// and leading or trailing blanks and control characters (which browsers
+// drop from links), escaped as HTML text; empty when it names a scheme
+// other than http, https or mailto (javascript: and data: links run code).
+std::string escapeHtmlLink(std::string_view text, Unprintables* = nullptr);
+
+// CommonMark: a backslash goes before each of \ ` * _ [ ] < > # & | ~, and
+// at the start of the text before - + = and the ) or . that ends a leading
+// number. Blanks at the start are left out; line breaks, tabs and other
+// control characters become blanks, so that the text stays in its block.
+std::string escapeMarkdownText(std::string_view text, Unprintables* = nullptr);
+
+// Whether the text escape of that kind would return `text` as it is, found
+// by a look at each byte, without copying: callers can then keep the text
+// they have. False answers may be conservative.
+bool typstTextUnchanged(std::string_view text);
+bool loutTextUnchanged(std::string_view text);
+bool htmlTextUnchanged(std::string_view text);
+bool markdownTextUnchanged(std::string_view text);
+
+// Mark-up escapes. Lout: each of / @ | & becomes the same character in
+// double quotes. Typst: $ becomes \$ and @ becomes \@. Markdown and HTML:
+// the text unchanged.
+std::string escapeLoutMarkup(std::string_view text, Unprintables* = nullptr);
+std::string escapeTypstMarkup(std::string_view text, Unprintables* = nullptr);
+std::string escapeNothing(std::string_view text, Unprintables* = nullptr);
 
 }  // namespace vitae

@@ -3,62 +3,84 @@
 #include <string>
 
 #include "engine/template.h"
-#include "output/escapes.h"
-#include "output/resume_view.h"
 #include "funcmap/func_map.h"
+#include "output/resume_view.h"
 
 namespace vitae {
 namespace {
 
-using Escape = std::string (*)(std::string_view);
-
-// One output kind: its template stems and its escape.
-struct OutputKind {
-  std::string_view resume_stem;
-  std::string_view references_stem;  // empty: the kind has no references page
-  Escape escape;
-};
-
-constexpr OutputKind kLout{"resume.lout", "references.lout", &escapeLout};
-constexpr OutputKind kTypst{"resume.typ", "references.typ", &escapeTypst};
-constexpr OutputKind kMarkdown{"resume.md", "", &escapeNothing};
-constexpr OutputKind kHtml{"resume.html", "", &escapeNothing};
-
-Status render(const OutputKind& kind, std::ostream& out, bool references,
-              const Config& config, const Resume& resume) {
-  std::shared_ptr<engine::FuncMap> funcs = funcMap(config.DateFormat);
-  (*funcs)["escape"] = engine::Function{
-      1, [escape = kind.escape](std::span<const engine::Value> args) {
-        if (args[0].kind() != engine::Value::Kind::Text) {
-          throw std::invalid_argument("escape takes a text");
+// A template function of one argument that applies `escape` to the text of
+// the argument, or with no escape hands the argument back as it is. A text
+// that `unchanged` finds the escape would keep is handed back uncopied.
+engine::Function escapeFunction(Escape escape, Unchanged unchanged,
+                                Unprintables* unprintable) {
+  return engine::Function{
+      1,
+      [escape, unchanged,
+       unprintable](std::span<const engine::Value> args) -> engine::Value {
+        if (escape == nullptr) return args[0];
+        if (args[0].kind() == engine::Value::Kind::Text) {
+          std::string_view text = args[0].asText();
+          if (unchanged != nullptr && unchanged(text)) return args[0];
+          return engine::Value(escape(text, unprintable));
         }
-        // A kind that escapes nothing hands the argument back uncopied.
-        if (escape == &escapeNothing) return args[0];
-        return engine::Value(escape(args[0].asText()));
+        return engine::Value(escape(engine::toText(args[0]), unprintable));
       }};
-  std::string_view stem = references ? kind.references_stem : kind.resume_stem;
-  return writeOut(out, stem, std::move(funcs), config, resume);
 }
 
 }  // namespace
 
+Status renderKind(const OutputKind& kind, std::ostream& out, bool references,
+                  const Config& config, const Resume& resume,
+                  Unprintables* unprintable) {
+  std::shared_ptr<engine::FuncMap> funcs = funcMap(config.DateFormat);
+  if (config.Markup) {
+    (*funcs)["escape"] = engine::Function{
+        1, [escape = kind.markup_escape](std::span<const engine::Value> args) {
+          if (args[0].kind() != engine::Value::Kind::Text) {
+            throw std::invalid_argument("escape takes a text");
+          }
+          // A kind that escapes nothing hands the argument back uncopied.
+          if (escape == &escapeNothing) return args[0];
+          return engine::Value(escape(args[0].asText(), nullptr));
+        }};
+    (*funcs)["text"] = escapeFunction(nullptr, nullptr, nullptr);
+    (*funcs)["stringText"] = escapeFunction(nullptr, nullptr, nullptr);
+    (*funcs)["linkText"] = escapeFunction(nullptr, nullptr, nullptr);
+  } else {
+    (*funcs)["escape"] =
+        escapeFunction(kind.text_escape, kind.text_unchanged, unprintable);
+    (*funcs)["text"] =
+        escapeFunction(kind.text_escape, kind.text_unchanged, unprintable);
+    (*funcs)["stringText"] =
+        escapeFunction(kind.string_escape, nullptr, unprintable);
+    (*funcs)["linkText"] =
+        escapeFunction(kind.link_escape, nullptr, unprintable);
+  }
+  // A kind without a references page renders its résumé either way.
+  std::string_view stem = references && !kind.references_stem.empty()
+                              ? kind.references_stem
+                              : kind.resume_stem;
+  return writeOut(out, stem, std::move(funcs), config, resume);
+}
+
 Status toLout(std::ostream& out, bool references, const Config& config,
               const Resume& resume) {
-  return render(kLout, out, references, config, resume);
+  return renderKind(loutKind(), out, references, config, resume);
 }
 
 Status toTypst(std::ostream& out, bool references, const Config& config,
                const Resume& resume) {
-  return render(kTypst, out, references, config, resume);
+  return renderKind(typstKind(), out, references, config, resume);
 }
 
 Status toMarkdown(std::ostream& out, const Config& config,
                   const Resume& resume) {
-  return render(kMarkdown, out, false, config, resume);
+  return renderKind(markdownKind(), out, false, config, resume);
 }
 
 Status toHtml(std::ostream& out, const Config& config, const Resume& resume) {
-  return render(kHtml, out, false, config, resume);
+  return renderKind(htmlKind(), out, false, config, resume);
 }
 
 Status writeOut(std::ostream& out, std::string_view stem,
@@ -66,10 +88,10 @@ Status writeOut(std::ostream& out, std::string_view stem,
                 const Resume& resume) {
   // The rendering's own copy; templates read it through "config".
   auto config_copy = std::make_shared<const Config>(config);
-  (*funcs)["config"] = engine::Function{
-      0, [config_copy](std::span<const engine::Value>) {
-        return engine::Value::record(config_copy);
-      }};
+  (*funcs)["config"] =
+      engine::Function{0, [config_copy](std::span<const engine::Value>) {
+                         return engine::Value::record(config_copy);
+                       }};
   std::string name = std::string(stem) + ".tmpl";
   Result<engine::Template> tmpl =
       engine::Template::parseFile(config.StyleDir, name, std::move(funcs));

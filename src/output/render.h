@@ -11,9 +11,22 @@
 #include "base/error.h"
 #include "engine/value.h"
 #include "output/config.h"
+#include "output/kinds.h"
 #include "resume/resume.h"
 
 namespace vitae {
+
+// Renders the résumé (or, with `references`, the references page) of
+// `kind`. Templates reach four escapes: "escape", "text" for the fields
+// they would otherwise insert as stored, "stringText" for fields inside a
+// string literal and "linkText" for fields that are a link's target. By
+// default all four print a text as written (a link to a scheme that runs
+// code is left out), and the characters that Lout cannot print are added
+// to `unprintable` when it is given; with config.Markup "escape" is the
+// kind's mark-up escape and the other three insert the text as stored.
+Status renderKind(const OutputKind& kind, std::ostream& out, bool references,
+                  const Config& config, const Resume& resume,
+                  Unprintables* unprintable = nullptr);
 
 Status toLout(std::ostream& out, bool references, const Config& config,
               const Resume& resume);

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "output/kinds.h"
 #include "system/process.h"
 
 namespace vitae {
@@ -27,7 +28,9 @@ std::string makeOptions(const std::vector<std::string>& lines) {
 }
 
 std::string makeOutputs() {
-  return makeOptions({"Typst", "Lout", "HTML", "Markdown"});
+  std::vector<std::string> names;
+  for (const OutputKind& kind : outputKinds()) names.emplace_back(kind.name);
+  return makeOptions(names);
 }
 
 std::vector<std::string> readLines(std::istream& in) {

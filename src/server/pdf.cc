@@ -10,6 +10,7 @@
 #include <regex>
 #include <sstream>
 
+#include "output/escapes.h"
 #include "output/render.h"
 #include "resume/decode.h"
 #include "server/logger.h"
@@ -72,32 +73,21 @@ struct KindInfo {
   std::string_view type;       // its Content-Type
 };
 
-KindInfo textKindInfo(OutputKind kind) {
-  switch (kind) {
-    case OutputKind::Html:
-      return {".html", "text/html; charset=utf-8"};
-    case OutputKind::Markdown:
-      return {".md", "text/markdown; charset=utf-8"};
-    case OutputKind::Lout:
-      return {".lout", "text/plain; charset=utf-8"};
-    case OutputKind::TypstPdf:
-      break;
+// The download of a kind's text (when it is not typeset).
+KindInfo textKindInfo(const OutputKind& kind) {
+  if (&kind == &htmlKind()) return {".html", "text/html; charset=utf-8"};
+  if (&kind == &markdownKind()) {
+    return {".md", "text/markdown; charset=utf-8"};
   }
+  if (&kind == &loutKind()) return {".lout", "text/plain; charset=utf-8"};
   return {".typ", "text/plain; charset=utf-8"};
 }
 
-Status renderKind(std::ostream& out, OutputKind kind, const Config& config,
-                  const Resume& resume) {
-  switch (kind) {
-    case OutputKind::Html:
-      return toHtml(out, config, resume);
-    case OutputKind::Markdown:
-      return toMarkdown(out, config, resume);
-    case OutputKind::Lout:
-      return toLout(out, false, config, resume);
-    case OutputKind::TypstPdf:
-      break;
-  }
+Status renderKind(std::ostream& out, const OutputKind& kind,
+                  const Config& config, const Resume& resume) {
+  if (&kind == &htmlKind()) return toHtml(out, config, resume);
+  if (&kind == &markdownKind()) return toMarkdown(out, config, resume);
+  if (&kind == &loutKind()) return toLout(out, false, config, resume);
   return toTypst(out, false, config, resume);
 }
 
@@ -143,22 +133,18 @@ std::string typesettingExplanation(std::string_view diagnostic,
   return "Typesetting failed: " + text;
 }
 
+std::string toLower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(c));
+  return lower;
+}
+
 bool isSafeNameByte(unsigned char c) {
   return std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == ' ' ||
          c >= 0x80;
 }
 
 }  // namespace
-
-std::string escapeTypstString(std::string_view text) {
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (char c : text) {
-    if (c == '\\' || c == '"') escaped.push_back('\\');
-    escaped.push_back(c);
-  }
-  return escaped;
-}
 
 Config formConfig(const Request& request, const FileTree& style_dir) {
   std::string limit_date = request.formValue("limitdate");
@@ -179,16 +165,17 @@ Config formConfig(const Request& request, const FileTree& style_dir) {
       .IncludeInterests = isChecked(request, "includeinterests"),
       .IncludeAchievements = isChecked(request, "includeachievements"),
       .IncludeSkills = isChecked(request, "includeskills"),
+      .Markup = isChecked(request, "markup"),
   };
 }
 
-OutputKind outputKindOf(std::string_view field) {
-  std::string lower(field);
-  for (char& c : lower) c = static_cast<char>(std::tolower(c));
-  if (lower == "lout" || lower == "lout-pdf") return OutputKind::Lout;
-  if (lower == "html") return OutputKind::Html;
-  if (lower == "markdown") return OutputKind::Markdown;
-  return OutputKind::TypstPdf;
+const OutputKind& requestedKind(std::string_view field) {
+  std::string lower = toLower(field);
+  if (lower == "lout-pdf") return loutKind();
+  for (const OutputKind& kind : outputKinds()) {
+    if (toLower(kind.name) == lower) return kind;
+  }
+  return typstKind();
 }
 
 std::string downloadDisposition(std::string_view upload_name,
@@ -308,7 +295,7 @@ void answerTypesetFailure(Response& response, const TypesetOutcome& outcome,
 
 // Renders into a private folder, typesets and answers with the PDF.
 void typesetAndAnswer(Response& response, const Request& request,
-                      const RenderSetup& setup, OutputKind kind,
+                      const RenderSetup& setup, const OutputKind& kind,
                       const Config& config, const Resume& resume,
                       const std::string& filename) {
   auto give_up = [&] {
@@ -316,7 +303,7 @@ void typesetAndAnswer(Response& response, const Request& request,
   };
   auto began = std::chrono::steady_clock::now();
 
-  bool lout = kind == OutputKind::Lout;
+  bool lout = kind.typesetter == Typesetter::Lout;
   Result<std::unique_ptr<TempFile>> source =
       TempFile::create(tempDir(), lout ? ".lout" : ".typ");
   if (!source) {
@@ -396,10 +383,10 @@ void render(Response& response, const Request& request,
     return;
   }
   Config config = formConfig(request, style_dir);
-  OutputKind kind = outputKindOf(request.formValue("output"));
+  const OutputKind& kind = requestedKind(request.formValue("output"));
   const std::string& filename = (*part)->filename();
-  if (kind == OutputKind::TypstPdf ||
-      (kind == OutputKind::Lout && canTypesetLout())) {
+  if (kind.typesetter == Typesetter::Typst ||
+      (kind.typesetter == Typesetter::Lout && canTypesetLout())) {
     return typesetAndAnswer(response, request, setup, kind, config, resume,
                             filename);
   }

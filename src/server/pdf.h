@@ -17,6 +17,7 @@
 #include "base/error.h"
 #include "base/file_tree.h"
 #include "output/config.h"
+#include "output/kinds.h"
 #include "server/http.h"
 #include "server/metrics.h"
 #include "server/render_gate.h"
@@ -44,19 +45,14 @@ void render(Response& response, const Request& request,
 
 // The Config of one form post over `style_dir`: the form's fonts (made
 // safe for a Typst string literal), history limit (only when "limit" is on
-// and "limitdate" is not empty), five switches and the four include
-// switches of the two-column styles; dates print nothing.
+// and "limitdate" is not empty), five switches, mark-up in fields and the
+// four include switches of the two-column styles; dates print nothing.
 Config formConfig(const Request& request, const FileTree& style_dir);
 
-// `text` as the inside of a Typst string literal: backslash and double
-// quote escaped with a backslash, everything else as it is.
-std::string escapeTypstString(std::string_view text);
-
-enum class OutputKind { TypstPdf, Lout, Html, Markdown };
-
-// The kind the "output" field asks for: "Lout" (or "lout-pdf"), "HTML",
-// "Markdown", in any letter case; anything else is the Typst PDF.
-OutputKind outputKindOf(std::string_view field);
+// The kind the "output" field asks for: a kind's display name in any letter
+// case ("lout-pdf" for Lout, as the page's placeholder says); anything else
+// is Typst.
+const OutputKind& requestedKind(std::string_view field);
 
 // The Content-Disposition of a download named after the uploaded file:
 // its base name without its extension, with `extension` (".pdf") added.

@@ -84,14 +84,14 @@ async function stopService({ service }) {
   await new Promise((r) => service.on('exit', r));
 }
 
-// The text of a downloaded PDF (pdftotext), or its bytes as text when it is
-// a stand-in's.
+// The text of a downloaded PDF (pdftotext, blanks collapsed), or its bytes
+// as text when it is a stand-in's.
 function pdfText(file) {
   const bytes = fs.readFileSync(file);
   if (bytes.subarray(0, 13).toString() === '%PDF-1.7 fake') return bytes.toString();
-  const run = spawnSync('pdftotext', [file, '-'], { encoding: 'utf8' });
+  const run = spawnSync('pdftotext', ['-raw', file, '-'], { encoding: 'utf8' });
   check(run.status === 0, 'pdftotext ' + run.stderr);
-  return run.stdout;
+  return run.stdout.replace(/\s+/g, ' ');
 }
 
 // Submits the form and waits for the download; returns it.
@@ -143,6 +143,7 @@ async function checkPage(page) {
             ['omitomits', 'omitomits', true, false],
             ['showmilitary', 'showmilitary', true, false],
             ['summarize', 'summarize', true, false],
+            ['markup', 'markup', false, false],
             ['includeskills', 'includeskills', true, false],
             ['includeinterests', 'includeinterests', true, false],
             ['includeachievements', 'includeachievements', true, false],
@@ -235,6 +236,18 @@ async function main() {
     const twocol = pdfText(await (await submitForDownload(page)).path());
     check(/skills/i.test(twocol), 'the two-column résumé lists the skills');
     await page.selectOption('#style', 'default');
+
+    // Mark-up in a field prints as written, unless the box asks for it to act.
+    const marked = path.join(files, 'marked.json');
+    fs.writeFileSync(marked, JSON.stringify({ basics: { name: '*Bold* Name #1' } }));
+    await page.setInputFiles('input[name=file]', marked);
+    const plain = pdfText(await (await submitForDownload(page)).path());
+    check(plain.includes('*BOLD* NAME #1'), 'name as written, got: ' + plain);
+    await page.check('#markup');
+    const acting = pdfText(await (await submitForDownload(page)).path());
+    check(!acting.includes('*BOLD*') && acting.includes('BOLD NAME'),
+      'name with its mark-up acting, got: ' + acting);
+    await page.uncheck('#markup');
 
     // A bad file is explained beside the form.
     await page.setInputFiles('input[name=file]', bad);

@@ -2,31 +2,214 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <span>
+
+#include "output/kinds.h"
+
 namespace vitae {
 namespace {
 
-TEST(EscapesTest, EachKindEscapesItsCharactersInOnePass) {
-  struct Case {
-    std::string (*escape)(std::string_view);
-    std::string_view input;
-    std::string_view want;
-  };
+struct Case {
+  std::string (*escape)(std::string_view, Unprintables*);
+  std::string_view input;
+  std::string_view want;
+};
+
+void expectAll(std::span<const Case> cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(c.escape(c.input, nullptr), c.want);
+  }
+}
+
+TEST(EscapesTest, MarkupEscapesQuoteOnlyTheirFewCharacters) {
   const Case cases[] = {
-      {&escapeLout, "a/b@c", "a\"/\"b\"@\"c"},
-      {&escapeLout, "R&D | Labs", "R\"&\"D \"|\" Labs"},
-      {&escapeLout, "\"quoted\" stays", "\"quoted\" stays"},
-      {&escapeLout, "", ""},
-      {&escapeLout, "Zoë @ Köln", "Zoë \"@\" Köln"},
-      {&escapeTypst, "$5 @home", "\\$5 \\@home"},
-      {&escapeTypst, "\\$ already", "\\\\$ already"},
-      {&escapeTypst, "#set *bold* _it_ /", "#set *bold* _it_ /"},
-      {&escapeTypst, "", ""},
+      {&escapeLoutMarkup, "a/b@c", "a\"/\"b\"@\"c"},
+      {&escapeLoutMarkup, "R&D | Labs", "R\"&\"D \"|\" Labs"},
+      {&escapeLoutMarkup, "\"quoted\" stays", "\"quoted\" stays"},
+      {&escapeLoutMarkup, "", ""},
+      {&escapeLoutMarkup, "Zoë @ Köln", "Zoë \"@\" Köln"},
+      {&escapeTypstMarkup, "$5 @home", "\\$5 \\@home"},
+      {&escapeTypstMarkup, "\\$ already", "\\\\$ already"},
+      {&escapeTypstMarkup, "#set *bold* _it_ /", "#set *bold* _it_ /"},
+      {&escapeTypstMarkup, "", ""},
       {&escapeNothing, "<b>*a* & _b_</b> $@/", "<b>*a* & _b_</b> $@/"},
       {&escapeNothing, "", ""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.input);
-    EXPECT_EQ(c.escape(c.input), c.want);
+  expectAll(cases);
+}
+
+TEST(EscapesTest, TypstTextEscapesWhatActsWhereItStands) {
+  const Case cases[] = {
+      {&escapeTypstText, "a/b@c", "a/b\\@c"},
+      {&escapeTypstText, "$5 @home", "\\$5 \\@home"},
+      {&escapeTypstText, "C# 5* <1% [x] ~ `grep` snake_case back\\slash",
+       "C\\# 5\\* \\<1% \\[x\\] \\~ \\`grep\\` snake\\_case back\\\\slash"},
+      // Slashes, hyphens and full stops only where they would act.
+      {&escapeTypstText, "Ruby/Rails // CSS /* x",
+       "Ruby/Rails \\// CSS \\/\\* x"},
+      {&escapeTypstText, "see https://example.com/a#b",
+       "see https:\\//example.com/a\\#b"},
+      // A text that is one web address stays a link.
+      {&escapeTypstText, "https://example.com/a#b_[c]\"d\"",
+       "#{link(\"https://example.com/a#b_[c]\\\"d\\\"\")}"},
+      {&escapeTypstText, "http://", "http:\\//"},
+      {&escapeTypstText, "a-b a--b a---b -?x -5 (-5 x-5 555-0142",
+       "a-b a\\--b a\\-\\--b \\-?x \\-5 (\\-5 x-5 555-0142"},
+      {&escapeTypstText, "3.5 and... v1.2", "3.5 and\\.\\.. v1.2"},
+      // List, heading and term marks at the start, even after blanks.
+      {&escapeTypstText, "- item", "\\- item"},
+      {&escapeTypstText, "  + item", "  \\+ item"},
+      {&escapeTypstText, "= Head = x", "\\= Head = x"},
+      {&escapeTypstText, "/ Term: x", "\\/ Term: x"},
+      {&escapeTypstText, "12. twelfth 3. x", "12\\. twelfth 3. x"},
+      // Quotes stay for Typst to curl; control characters become blanks.
+      {&escapeTypstText, "\"it's\"", "\"it's\""},
+      {&escapeTypstText, "a\nb\tc\x01 d\xc2\x85 e ©", "a b c  d  e ©"},
+      {&escapeTypstText, "José 北京 🚀", "José 北京 🚀"},
+      {&escapeTypstText, "", ""},
+  };
+  expectAll(cases);
+}
+
+TEST(EscapesTest, TypstStringEscapesBackslashAndQuote) {
+  const Case cases[] = {
+      {&escapeTypstString, "", ""},
+      {&escapeTypstString, "Noto Sans", "Noto Sans"},
+      {&escapeTypstString, "a\"b", "a\\\"b"},
+      {&escapeTypstString, "a\\b", "a\\\\b"},
+      {&escapeTypstString, "\\\"", "\\\\\\\""},
+      {&escapeTypstString, "x\"); #eval(\"1", "x\\\"); #eval(\\\"1"},
+      {&escapeTypstString, "Schöne Schrift $ # @", "Schöne Schrift $ # @"},
+  };
+  expectAll(cases);
+}
+
+TEST(EscapesTest, HtmlTextEscapesTheFiveCharacters) {
+  const Case cases[] = {
+      {&escapeHtmlText, "<script>alert('x')</script>",
+       "&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;"},
+      {&escapeHtmlText, "R&D \"at\" AT&T <1%",
+       "R&amp;D &quot;at&quot; AT&amp;T &lt;1%"},
+      {&escapeHtmlText, "&amp; stays as written", "&amp;amp; stays as written"},
+      {&escapeHtmlText, "a\nb\tc\x01 d\x7f\xc2\x9f e ©", "a\nb\tc  d   e ©"},
+      {&escapeHtmlText, "*a* # $ / Zoë 🚀", "*a* # $ / Zoë 🚀"},
+  };
+  expectAll(cases);
+}
+
+TEST(EscapesTest, HtmlLinkKeepsOnlyLinksThatRunNoCode) {
+  const Case cases[] = {
+      {&escapeHtmlLink, "https://example.com/a?b=1&c=\"2\"",
+       "https://example.com/a?b=1&amp;c=&quot;2&quot;"},
+      {&escapeHtmlLink, "  HTTP://x.y/ ", "HTTP://x.y/"},
+      {&escapeHtmlLink, "mailto:ann@example.com", "mailto:ann@example.com"},
+      {&escapeHtmlLink, "example.com/a:b", "example.com/a:b"},
+      {&escapeHtmlLink, "/path?x=a:b#c:d", "/path?x=a:b#c:d"},
+      {&escapeHtmlLink, "javascript:alert(1)", ""},
+      {&escapeHtmlLink, " Java\tScr\nipt:alert(1)", ""},
+      {&escapeHtmlLink, "\x01javascript:alert(1)", ""},
+      {&escapeHtmlLink, "data:text/html,<script>", ""},
+      {&escapeHtmlLink, "", ""},
+  };
+  expectAll(cases);
+}
+
+TEST(EscapesTest, MarkdownTextEscapesWhatActs) {
+  const Case cases[] = {
+      {&escapeMarkdownText, "C# *a* _b_ `c` [d](e) <1% & | ~ \\",
+       "C\\# \\*a\\* \\_b\\_ \\`c\\` \\[d\\](e) \\<1% \\& \\| \\~ \\\\"},
+      {&escapeMarkdownText, "- item", "\\- item"},
+      {&escapeMarkdownText, "   + item", "\\+ item"},
+      {&escapeMarkdownText, "===", "\\==="},
+      {&escapeMarkdownText, "1. one 2. two", "1\\. one 2. two"},
+      {&escapeMarkdownText, "2019) x", "2019\\) x"},
+      {&escapeMarkdownText, "a-b 3.5 $5 \"q\" https://x.y/a",
+       "a-b 3.5 $5 \"q\" https://x.y/a"},
+      {&escapeMarkdownText, "a\n\nb\tc", "a  b c"},
+  };
+  expectAll(cases);
+}
+
+TEST(EscapesTest, LoutTextQuotesSpecialsAndTranscodesToLatin1) {
+  const Case cases[] = {
+      {&escapeLoutText, "a/b@c", "a\"/\"b\"@\"c"},
+      {&escapeLoutText, "R&D | {x} # ^ ~",
+       "R\"&\"D \"|\" \"{\"x\"}\" \"#\" \"^\" \"~\""},
+      {&escapeLoutText, "\"q\" back\\slash",
+       "\"\\\"\"q\"\\\"\" back\"\\\\\"slash"},
+      {&escapeLoutText, "a-b a--b a---b", "a-b a-\"-\"b a-\"-\"\"-\"b"},
+      {&escapeLoutText, "a... ''b'' ,,c 1.5",
+       "a.\".\"\".\" '\"'\"b'\"'\" ,\",\"c 1.5"},
+      {&escapeLoutText, "`grep`", "{@Char grave}grep{@Char grave}"},
+      {&escapeLoutText, "José Zoë ÿ", "Jos\xe9 Zo\xeb \xff"},
+      {&escapeLoutText, "a\xc2\xa0 b", "a~ b"},
+      {&escapeLoutText, "¨¯´¸ soft\xc2\xad hyphen",
+       "{@Char dieresis}{@Char macron}{@Char acute}{@Char cedilla} soft "
+       "hyphen"},
+      {&escapeLoutText, "don’t “x” – — • …",
+       "don{@Char quoteright}t {@Char quotedblleft}x{@Char quotedblright} "
+       "{@Char endash} {@Char emdash} {@Char bullet} {@Char ellipsis}"},
+      {&escapeLoutText, "北京 🚀", "?? ?"},
+      {&escapeLoutText,
+       "a\nb\x01"
+       "c\xc2\x85"
+       "d",
+       "a b c d"},
+      {&escapeLoutText, "bad \xff byte", "bad ? byte"},
+      {&escapeLoutText, "cut \xe5\x8c", "cut ??"},
+      {&escapeLoutText, "α ≤ → ∞ ™",
+       "{@Sym alpha} {@Sym lessequal} {@Sym arrowright} {@Sym infinity} "
+       "{@Sym trademarkserif}"},
+  };
+  expectAll(cases);
+}
+
+TEST(EscapesTest, LoutTextReportsEachUnprintableCharacterOnce) {
+  Unprintables unprintable;
+  escapeLoutText("北京 北 € ™", &unprintable);
+  escapeLoutText("José", &unprintable);
+  EXPECT_EQ(unprintable, (Unprintables{{"北京 北 € ™", U'北'},
+                                       {"北京 北 € ™", U'京'},
+                                       {"北京 北 € ™", U'€'}}));
+}
+
+// A text the quick check passes must come out of the escape as it went in,
+// and ordinary words must pass it, or the check saves nothing.
+TEST(EscapesTest, UnchangedAgreesWithTheTextEscape) {
+  std::vector<std::string> texts = {"Senior engineer, platform team",
+                                    "",
+                                    "3.5",
+                                    "- item",
+                                    " lead",
+                                    "1. one",
+                                    "a--b",
+                                    "https://x.y",
+                                    "José",
+                                    "R&D",
+                                    "<b>",
+                                    "a\nb",
+                                    "snake_case",
+                                    "100% done",
+                                    "ends with a star*",
+                                    "a\xc2\x85"
+                                    "b"};
+  std::mt19937 random(7);
+  const std::string pool = " aZ09.-+=/#*_<>&'\"\\`~[](){}|^@$!?:;,%\n\t";
+  for (int i = 0; i < 2000; ++i) {
+    std::string text;
+    for (int n = random() % 6; n > 0; --n) text += pool[random() % pool.size()];
+    texts.push_back(text);
+  }
+  for (const OutputKind& kind : outputKinds()) {
+    SCOPED_TRACE(kind.name);
+    EXPECT_TRUE(kind.text_unchanged("Senior engineer, platform team"));
+    for (const std::string& text : texts) {
+      if (kind.text_unchanged(text)) {
+        EXPECT_EQ(kind.text_escape(text, nullptr), text) << text;
+      }
+    }
   }
 }
 

@@ -11,33 +11,14 @@ FileTree emptyTree() {
   return FileTree(std::make_shared<const FileTree::Files>());
 }
 
-TEST(PdfTest, EscapesTextForATypstString) {
-  struct Case {
-    std::string text, want;
-  };
-  const Case cases[] = {
-      {"", ""},
-      {"Noto Sans", "Noto Sans"},
-      {"a\"b", "a\\\"b"},
-      {"a\\b", "a\\\\b"},
-      {"\\\"", "\\\\\\\""},
-      {"x\"); #eval(\"1", "x\\\"); #eval(\\\"1"},
-      {"Schöne Schrift", "Schöne Schrift"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(escapeTypstString(c.text), c.want);
-  }
-}
-
 struct Switches {
-  bool limit, page, omit, military, summarize;
+  bool limit, page, omit, military, summarize, markup;
   bool operator==(const Switches&) const = default;
 };
 
 Switches switchesOf(const Config& c) {
-  return {c.LimitHistory, c.PageNumber, c.OmitOmits, c.ShowMilitary,
-          c.SummarizeLimits};
+  return {c.LimitHistory, c.PageNumber,      c.OmitOmits,
+          c.ShowMilitary, c.SummarizeLimits, c.Markup};
 }
 
 TEST(PdfTest, FormConfigTakesTheFormFields) {
@@ -47,27 +28,39 @@ TEST(PdfTest, FormConfigTakesTheFormFields) {
     Switches want;
     std::string want_limit, want_heading, want_body;
   };
-  const Fields all_on = {{"limit", "on"},     {"pagenumber", "on"},
-                         {"omitomits", "on"}, {"showmilitary", "on"},
-                         {"summarize", "on"}, {"limitdate", "2015-06-30"},
-                         {"headerfont", "A"}, {"bodyfont", "B \"x\""}};
+  const Fields all_on = {{"limit", "on"},
+                         {"pagenumber", "on"},
+                         {"omitomits", "on"},
+                         {"showmilitary", "on"},
+                         {"summarize", "on"},
+                         {"markup", "on"},
+                         {"limitdate", "2015-06-30"},
+                         {"headerfont", "A"},
+                         {"bodyfont", "B \"x\""}};
   const Case cases[] = {
       {"all checked",
        {},
        all_on,
-       {true, true, true, true, true},
+       {true, true, true, true, true, true},
        "2015-06-30",
        "A",
        "B \\\"x\\\""},
-      {"none checked", {}, {}, {false, false, false, false, false}, "", "", ""},
+      {"none checked",
+       {},
+       {},
+       {false, false, false, false, false, false},
+       "",
+       "",
+       ""},
       {"only exactly on counts",
        {},
        {{"limit", "yes"},
         {"pagenumber", "ON"},
         {"omitomits", "on "},
         {"showmilitary", ""},
-        {"summarize", "on"}},
-       {false, false, false, false, true},
+        {"summarize", "on"},
+        {"markup", "true"}},
+       {false, false, false, false, true, false},
        "",
        "",
        ""},
@@ -75,21 +68,21 @@ TEST(PdfTest, FormConfigTakesTheFormFields) {
       {"limit on with an empty date",
        {},
        {{"limit", "on"}},
-       {false, false, false, false, false},
+       {false, false, false, false, false, false},
        "",
        "",
        ""},
       {"the query comes first",
        {{"limit", "off"}, {"limitdate", "q"}},
        {{"limit", "on"}, {"limitdate", "f"}},
-       {false, false, false, false, false},
+       {false, false, false, false, false, false},
        "q",
        "",
        ""},
       {"first value wins",
        {},
        {{"headerfont", "one"}, {"headerfont", "two"}},
-       {false, false, false, false, false},
+       {false, false, false, false, false, false},
        "",
        "one",
        ""},
@@ -127,20 +120,17 @@ TEST(PdfTest, FormConfigTakesTheIncludeSwitches) {
 
 TEST(PdfTest, OutputFieldChoosesTheKind) {
   struct Case {
-    std::string field;
-    OutputKind want;
+    std::string field, want;  // the kind's display name
   };
   const Case cases[] = {
-      {"Typst", OutputKind::TypstPdf},     {"typst-pdf", OutputKind::TypstPdf},
-      {"", OutputKind::TypstPdf},          {"pdf", OutputKind::TypstPdf},
-      {"Lout", OutputKind::Lout},          {"lout-pdf", OutputKind::Lout},
-      {"LOUT", OutputKind::Lout},          {"HTML", OutputKind::Html},
-      {"html", OutputKind::Html},          {"Markdown", OutputKind::Markdown},
-      {"markdown ", OutputKind::TypstPdf},
+      {"Typst", "Typst"},       {"typst-pdf", "Typst"}, {"", "Typst"},
+      {"pdf", "Typst"},         {"Lout", "Lout"},       {"lout-pdf", "Lout"},
+      {"LOUT", "Lout"},         {"HTML", "HTML"},       {"html", "HTML"},
+      {"Markdown", "Markdown"}, {"markdown ", "Typst"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
-    EXPECT_EQ(outputKindOf(c.field), c.want);
+    EXPECT_EQ(requestedKind(c.field).name, c.want);
   }
 }
 

@@ -206,15 +206,17 @@ TEST(ServiceLimitsTest, HangingDocumentsDoNotTieUpTheRealTypst) {
                                         {"-typeset-timeout", "3s"},
                                         ""});
   ASSERT_TRUE(service.ready()) << service.log();
-  // Résumé text is Typst markup: this name computes for hours. More of
-  // them than typst keeps compilers for.
+  // With mark-up in fields on, this name is Typst code that computes for
+  // hours. More of them than typst keeps compilers for.
   const std::string hanging =
       R"({"basics": {"name": "#for i in range(100000) { for j in )"
       R"(range(100000) { } }"}})";
   std::vector<std::future<HttpReply>> posts;
   for (int i = 0; i < 5; ++i) {
     posts.push_back(std::async(std::launch::async, [&] {
-      return postForm(service.port(), "/render", resumeForm(hanging));
+      std::vector<FormPart> form = resumeForm(hanging);
+      form.insert(form.begin(), {"markup", "on"});
+      return postForm(service.port(), "/render", form);
     }));
   }
   for (auto& post : posts) {

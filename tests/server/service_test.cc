@@ -549,23 +549,41 @@ TEST(ServiceTest, RealTypstMakesAPdfInEveryStyle) {
 TEST(ServiceTest, TypstSeesOnlyTheRequestsOwnFolder) {
   std::string typst = realTypst();
   if (typst.empty()) GTEST_SKIP() << "tools/typst is not installed";
-  // Résumé text reaches Typst markup as it stands, so a résumé can ask
-  // typst to read files below its project root: the request's folder.
-  TestDir bin, tmp;
-  ASSERT_EQ(symlink(typst.c_str(), (bin.path() + "/typst").c_str()), 0);
-  tmp.writeFile("secret.txt", "TOPSECRET");
-  ServiceProcess service(
-      ServiceOptions{bin.path() + ":/usr/bin:/bin", tmp.path(), {}, ""});
-  ASSERT_TRUE(service.ready()) << service.log();
-  HttpReply reply = postForm(
-      service.port(), "/render",
-      formWith(R"json({"basics": {"name": "#read(\"/secret.txt\")"}})json"));
-  EXPECT_EQ(reply.status, 500);
-  EXPECT_EQ(reply.body.find("TOPSECRET"), std::string::npos);
-  EXPECT_EQ(tmp.listing(), "secret.txt");
-  service.stop();
-  EXPECT_NE(service.log().find("error: file not found"), std::string::npos)
-      << service.log();
+  // By default résumé text prints as written; with "markup" on it reaches
+  // Typst markup as it stands, and then a résumé can ask typst to read
+  // files below its project root: only the request's own folder.
+  struct Case {
+    std::vector<FormPart> fields;
+    int status;
+  };
+  const Case cases[] = {
+      {{}, 200},
+      {{{"markup", "on"}}, 500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    TestDir bin, tmp;
+    ASSERT_EQ(symlink(typst.c_str(), (bin.path() + "/typst").c_str()), 0);
+    tmp.writeFile("secret.txt", "TOPSECRET");
+    ServiceProcess service(
+        ServiceOptions{bin.path() + ":/usr/bin:/bin", tmp.path(), {}, ""});
+    ASSERT_TRUE(service.ready()) << service.log();
+    HttpReply reply = postForm(
+        service.port(), "/render",
+        formWith(R"json({"basics": {"name": "#read(\"/secret.txt\")"}})json",
+                 c.fields));
+    EXPECT_EQ(reply.status, c.status);
+    EXPECT_EQ(reply.body.find("TOPSECRET"), std::string::npos);
+    EXPECT_EQ(tmp.listing(), "secret.txt");
+    service.stop();
+    if (c.status == 200) {
+      EXPECT_EQ(reply.body.substr(0, 5), "%PDF-");
+      EXPECT_EQ(service.log(), "");
+    } else {
+      EXPECT_NE(service.log().find("error: file not found"), std::string::npos)
+          << service.log();
+    }
+  }
 }
 
 const char kTwoJobs[] =
@@ -616,7 +634,7 @@ TEST(ServiceTest, FormFieldsReachTheRendering) {
 
 // The text document that the service should answer for `kind` with the
 // fields of formWith().
-std::string expectedText(OutputKind kind) {
+std::string expectedText(const OutputKind& kind) {
   Request request;
   for (const FormPart& part : formWith(kResume)) {
     if (!part.is_file) request.form.emplace_back(part.name, part.content);
@@ -624,8 +642,8 @@ std::string expectedText(OutputKind kind) {
   Config config = formConfig(request, *embeddedStyles().sub("styles/default"));
   Result<Resume> resume = decodeResume(kResume);
   std::ostringstream out;
-  Status done = kind == OutputKind::Html ? toHtml(out, config, *resume)
-                : kind == OutputKind::Markdown
+  Status done = &kind == &htmlKind() ? toHtml(out, config, *resume)
+                : &kind == &markdownKind()
                     ? toMarkdown(out, config, *resume)
                     : toLout(out, false, config, *resume);
   EXPECT_TRUE(done);
@@ -641,20 +659,20 @@ TEST(ServiceTest, EachOutputChoiceGivesItsDocument) {
     std::string output;
     bool lout_installed;
     std::string type, disposition, body_start;
-    OutputKind text_kind;  // for the text kinds: whose whole text
+    const OutputKind* text_kind;  // for the text kinds: whose whole text
     bool text;
   };
   const Case cases[] = {
       {"Typst", false, "application/pdf", "attachment; filename=\"ann.pdf\"",
-       "%PDF-1.7 fake\n", OutputKind::TypstPdf, false},
+       "%PDF-1.7 fake\n", &typstKind(), false},
       {"Markdown", false, "text/markdown; charset=utf-8",
-       "attachment; filename=\"ann.md\"", "", OutputKind::Markdown, true},
+       "attachment; filename=\"ann.md\"", "", &markdownKind(), true},
       {"HTML", false, "text/html; charset=utf-8",
-       "attachment; filename=\"ann.html\"", "", OutputKind::Html, true},
+       "attachment; filename=\"ann.html\"", "", &htmlKind(), true},
       {"Lout", false, "text/plain; charset=utf-8",
-       "attachment; filename=\"ann.lout\"", "", OutputKind::Lout, true},
+       "attachment; filename=\"ann.lout\"", "", &loutKind(), true},
       {"Lout", true, "application/pdf", "attachment; filename=\"ann.pdf\"",
-       "%PDF-1.4 from ps\n", OutputKind::Lout, false},
+       "%PDF-1.4 from ps\n", &loutKind(), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output + (c.lout_installed ? " with lout" : ""));
@@ -671,14 +689,14 @@ TEST(ServiceTest, EachOutputChoiceGivesItsDocument) {
     EXPECT_EQ(reply.header("Content-Type"), c.type);
     EXPECT_EQ(reply.header("Content-Disposition"), c.disposition);
     if (c.text) {
-      EXPECT_EQ(reply.body, expectedText(c.text_kind));
+      EXPECT_EQ(reply.body, expectedText(*c.text_kind));
     } else {
       EXPECT_EQ(reply.body.substr(0, c.body_start.size()), c.body_start);
     }
     if (c.lout_installed) {
       // The PostScript came from the Lout source.
       EXPECT_EQ(reply.body.substr(c.body_start.size()),
-                expectedText(OutputKind::Lout));
+                expectedText(loutKind()));
     }
     EXPECT_EQ(setup.tmp.listing(), "");
     setup.service->stop();

@@ -72,19 +72,19 @@ TEST(HtmlStyleTest, MatchesGoldenFiles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);
-    std::string out = renderOk(c.options, c.input);
+    std::string out = renderOk(withMarkup(c.options), c.input);
     EXPECT_EQ(out, fileText(sourcePath("tests/golden/default/" + c.golden)));
     EXPECT_EQ(misindented(out), "");
   }
 }
 
 TEST(HtmlStyleTest, ParserSeesTheRichResumeTree) {
-  EXPECT_EQ(tree(renderOk({"-H"}, kRich)),
+  EXPECT_EQ(tree(renderOk({"-markup", "-H"}, kRich)),
             fileText(sourcePath("tests/golden/default/rich.html.tree")));
 }
 
 TEST(HtmlStyleTest, EmptyResumeHasHeaderAndExperienceOnly) {
-  EXPECT_EQ(tree(renderOk({"-H"}, kEmpty)),
+  EXPECT_EQ(tree(renderOk({"-markup", "-H"}, kEmpty)),
             "error 1:6 expected-doctype-but-got-start-tag\n"
             "html\n"
             "  head\n"
@@ -105,13 +105,15 @@ TEST(HtmlStyleTest, EmptyResumeHasHeaderAndExperienceOnly) {
 }
 
 TEST(HtmlStyleTest, ReferencesFlagStillGivesTheResume) {
-  EXPECT_EQ(renderOk({"-H", "-r"}, kRich), renderOk({"-H"}, kRich));
+  EXPECT_EQ(renderOk({"-markup", "-H", "-r"}, kRich),
+            renderOk({"-markup", "-H"}, kRich));
 }
 
 TEST(HtmlStyleTest, MarkupInTheDataReachesThePage) {
   // Nothing is escaped: an ampersand and a tag in the data act as HTML,
   // and the telephone link keeps only the digits.
-  std::string page = renderTextOk({"-H"}, R"({"basics": {"name": "A & B",
+  std::string page =
+      renderTextOk({"-markup", "-H"}, R"({"basics": {"name": "A & B",
       "phone": "(0) 12-34 x5", "summary": "Likes <em>tea</em>."}})");
   EXPECT_NE(page.find("<title>A Resume of A & B</title>"), std::string::npos);
   EXPECT_EQ(tree(page),
@@ -232,7 +234,7 @@ TEST(HtmlStyleTest, SectionsFollowTheirRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string page = renderTextOk({"-H"}, c.json);
+    std::string page = renderTextOk({"-markup", "-H"}, c.json);
     EXPECT_EQ(treeFromExperience(page), c.want);
     EXPECT_EQ(misindented(page), "");
   }
@@ -248,7 +250,7 @@ TEST(HtmlStyleTest, IndentationCheckFindsStrayLines) {
 }
 
 TEST(HtmlStyleTest, MonthLayoutIsNotEscaped) {
-  std::string page = renderOk({"-H", "-years-only=false"}, kRich);
+  std::string page = renderOk({"-markup", "-H", "-years-only=false"}, kRich);
   EXPECT_NE(page.find("\t\t\t\t<span itemprop=\"startdate\">03/2019</span>\n"),
             std::string::npos)
       << page;

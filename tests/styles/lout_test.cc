@@ -3,11 +3,13 @@
 // the rules of the experience, military and references sections.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "lout_checker.h"
 #include "support/program_run.h"
+#include "typesetters.h"
 
 namespace vitae {
 namespace {
@@ -50,7 +52,7 @@ TEST(LoutStyleTest, MatchesGoldenFiles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);
-    std::string out = renderOk(c.options, c.input);
+    std::string out = renderOk(withMarkup(c.options), c.input);
     EXPECT_EQ(out, fileText(sourcePath("tests/golden/default/" + c.golden)));
     EXPECT_EQ(checkLout(out, c.document), std::vector<std::string>{});
   }
@@ -60,7 +62,7 @@ TEST(LoutStyleTest, OptionsOtherThanYearsOnlyLeaveOutputUnchanged) {
   for (bool references : {false, true}) {
     std::vector<std::string> base;
     if (references) base.push_back("-r");
-    std::string want = renderOk(base, kRich);
+    std::string want = renderOk(withMarkup(base), kRich);
     for (std::vector<std::string> options :
          std::vector<std::vector<std::string>>{
              {"-p=false"},
@@ -71,14 +73,14 @@ TEST(LoutStyleTest, OptionsOtherThanYearsOnlyLeaveOutputUnchanged) {
          }) {
       SCOPED_TRACE(options[0] + (references ? " -r" : ""));
       options.insert(options.end(), base.begin(), base.end());
-      EXPECT_EQ(renderOk(options, kRich), want);
+      EXPECT_EQ(renderOk(withMarkup(options), kRich), want);
     }
   }
 }
 
 TEST(LoutStyleTest, YearsOnlyOffChangesOnlyTheDates) {
-  std::string years = renderOk({}, kRich);
-  std::string months = renderOk({"-years-only=false"}, kRich);
+  std::string years = renderOk({"-markup"}, kRich);
+  std::string months = renderOk({"-markup", "-years-only=false"}, kRich);
   // Every date of the fixture is on the first day of a month but one
   // (2016-04-30 and the like); map each month-and-year form back.
   for (auto [month_form, year_form] :
@@ -207,7 +209,8 @@ TEST(LoutStyleTest, ExperienceFollowsTheEmployerRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(experienceOnward(renderTextOk(c.options, c.json)), c.want);
+    EXPECT_EQ(experienceOnward(renderTextOk(withMarkup(c.options), c.json)),
+              c.want);
   }
 }
 
@@ -215,7 +218,7 @@ TEST(LoutStyleTest, FieldsInsertedAsStoredReachLoutUnquoted) {
   // The location of a position and the employer's overview (here taken
   // from the summary) are not escaped: their slashes reach Lout as
   // operators, and the checker sees them; the escaped fields do not.
-  std::string out = renderTextOk({}, R"({"work": [{"company": "A/B",
+  std::string out = renderTextOk({"-markup"}, R"({"work": [{"company": "A/B",
       "position": "C/D", "location": "E/F", "startDate": "2019-01-01",
       "endDate": "2020-01-01", "summary": "G/H"}]})");
   EXPECT_NE(out.find("@Position { C\"/\"D },  E/F \n"), std::string::npos)
@@ -227,7 +230,7 @@ TEST(LoutStyleTest, FieldsInsertedAsStoredReachLoutUnquoted) {
 }
 
 TEST(LoutStyleTest, ReferencesSkipEmptyTextAndPrintDatesAsStored) {
-  std::string out = renderTextOk({"-r"}, R"({
+  std::string out = renderTextOk({"-markup", "-r"}, R"({
       "basics": {"name": "N", "email": "n@x", "website": "w/x"},
       "references": [
         {"name": "A", "date": "current", "reference": "Good & kind."},
@@ -261,7 +264,7 @@ TEST(LoutStyleTest, ReferencesSkipEmptyTextAndPrintDatesAsStored) {
 }
 
 TEST(LoutStyleTest, ResumeWithoutReferencesFlagIgnoresReferences) {
-  std::string out = renderOk({}, kRich);
+  std::string out = renderOk({"-markup"}, kRich);
   EXPECT_EQ(out.find("Bob Smith"), std::string::npos);
   EXPECT_EQ(out.find("@Rfrnc"), std::string::npos);
 }
@@ -293,8 +296,8 @@ TEST(LoutStyleTest, ExampleOutputsAreCurrentAndSound) {
 class LoutCheckerTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    resume_ = new std::string(renderOk({}, kRich));
-    references_ = new std::string(renderOk({"-r"}, kRich));
+    resume_ = new std::string(renderOk({"-markup"}, kRich));
+    references_ = new std::string(renderOk({"-markup", "-r"}, kRich));
   }
   static void TearDownTestSuite() {
     delete resume_;
@@ -311,7 +314,7 @@ TEST_F(LoutCheckerTest, AcceptsRenderedDocuments) {
             std::vector<std::string>{});
   EXPECT_EQ(checkLout(*references_, LoutDocument::References),
             std::vector<std::string>{});
-  EXPECT_EQ(checkLout(renderOk({}, kEmpty), LoutDocument::Resume),
+  EXPECT_EQ(checkLout(renderOk({"-markup"}, kEmpty), LoutDocument::Resume),
             std::vector<std::string>{});
 }
 
@@ -407,6 +410,37 @@ TEST_F(LoutCheckerTest, TellsTheTwoDocumentsApart) {
             std::vector<std::string>{
                 "line 32: @Name is defined as { @Center { Helvetica Bold 14p "
                 "} @Font { @Val } }"});
+}
+
+// The real Lout is the judge: every Lout output of the test résumés and the
+// example, with and without -markup, typesets without a complaint.
+TEST(LoutTypesetTest, RealLoutTypesetsEveryOutputCleanly) {
+  if (!typesettersInstalled()) return;
+  const std::string example = sourcePath("examples/resume.json");
+  struct Case {
+    std::vector<std::string> options;
+    std::string input;
+  };
+  const Case cases[] = {
+      {{}, kRich},
+      {{"-r"}, kRich},
+      {{"-years-only=false"}, kRich},
+      {{"-markup"}, kRich},
+      {{"-markup", "-r"}, kRich},
+      {{}, kEmpty},
+      {{"-r"}, kEmpty},
+      {{}, example},
+      {{"-r"}, example},
+  };
+  for (const Case& c : cases) {
+    std::string name = c.input;
+    for (const std::string& option : c.options) name += " " + option;
+    SCOPED_TRACE(name);
+    std::string source = renderOk(c.options, c.input);
+    Typeset result = typeset(Reader::Lout, source);
+    EXPECT_TRUE(result.ok) << result.diagnostics;
+    EXPECT_NE(result.text.find("Page 1"), std::string::npos) << result.text;
+  }
 }
 
 }  // namespace

@@ -44,18 +44,18 @@ TEST(MarkdownStyleTest, MatchesGoldenFiles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);
-    EXPECT_EQ(renderOk(c.options, c.input),
+    EXPECT_EQ(renderOk(withMarkup(c.options), c.input),
               fileText(sourcePath("tests/golden/default/" + c.golden)));
   }
 }
 
 TEST(MarkdownStyleTest, ReaderSeesTheRichResumeTree) {
-  EXPECT_EQ(tree(renderOk({"-m"}, kRich)),
+  EXPECT_EQ(tree(renderOk({"-markup", "-m"}, kRich)),
             fileText(sourcePath("tests/golden/default/rich.md.tree")));
 }
 
 TEST(MarkdownStyleTest, EmptyResumeKeepsFixedHeadingsAndContactLines) {
-  EXPECT_EQ(tree(renderOk({"-m"}, kEmpty)),
+  EXPECT_EQ(tree(renderOk({"-markup", "-m"}, kEmpty)),
             "document\n"
             "  heading level=1\n"
             "  heading level=2\n"
@@ -81,7 +81,8 @@ TEST(MarkdownStyleTest, EmptyResumeKeepsFixedHeadingsAndContactLines) {
 }
 
 TEST(MarkdownStyleTest, ReferencesFlagStillGivesTheResume) {
-  EXPECT_EQ(renderOk({"-m", "-r"}, kRich), renderOk({"-m"}, kRich));
+  EXPECT_EQ(renderOk({"-markup", "-m", "-r"}, kRich),
+            renderOk({"-markup", "-m"}, kRich));
 }
 
 TEST(MarkdownStyleTest, SectionsFollowTheirRules) {
@@ -233,7 +234,8 @@ TEST(MarkdownStyleTest, SectionsFollowTheirRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(treeFromExperience(renderTextOk(c.options, c.json)), c.want);
+    EXPECT_EQ(treeFromExperience(renderTextOk(withMarkup(c.options), c.json)),
+              c.want);
   }
 }
 
@@ -241,7 +243,7 @@ TEST(MarkdownStyleTest, EveryShownEmployerEndsWithARule) {
   // Two employers, the last one included, each followed by a rule that is
   // preceded by an empty line (so it cannot turn the line above into a
   // heading).
-  std::string out = renderTextOk({"-m"}, R"({"work": [
+  std::string out = renderTextOk({"-markup", "-m"}, R"({"work": [
       {"company": "A", "startDate": "2010-01-01", "summary": "a"},
       {"company": "B", "startDate": "2012-01-01", "summary": "b"}]})");
   std::string outline = tree(out);

@@ -127,6 +127,7 @@ std::string variantName(Variant variant) {
 
 Config configFor(std::string_view style, Variant variant) {
   Config c = configFromOptions(Options{}, styleTree(style));
+  c.Markup = true;  // the golden files hold the data's mark-up as stored
   switch (variant) {
     case Variant::Defaults:
       break;

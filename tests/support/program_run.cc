@@ -127,4 +127,9 @@ std::string renderTextOk(const std::vector<std::string>& options,
   return run.out;
 }
 
+std::vector<std::string> withMarkup(std::vector<std::string> options) {
+  options.insert(options.begin(), "-markup");
+  return options;
+}
+
 }  // namespace vitae

@@ -48,4 +48,8 @@ std::string renderOk(const std::vector<std::string>& options,
 std::string renderTextOk(const std::vector<std::string>& options,
                          const std::string& json);
 
+// `options` with "-markup" in front: the fields that templates insert as
+// stored are inserted as stored, as the tests of the templates expect.
+std::vector<std::string> withMarkup(std::vector<std::string> options);
+
 }  // namespace vitae

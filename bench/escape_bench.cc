@@ -1,0 +1,83 @@
+// What the text escapes cost. BM_Escape runs each kind's text escape and
+// mark-up escape over an ordinary résumé sentence; BM_Render renders a
+// résumé of 20,000 positions in each kind, printing every text as written
+// (the default) or with -markup, so that the two can be compared.
+#include <benchmark/benchmark.h>
+
+#include <sstream>
+#include <string>
+
+#include "output/kinds.h"
+#include "output/render.h"
+#include "output/styles.h"
+
+namespace vitae {
+namespace {
+
+const std::string kSentence =
+    "Cut p99 latency from 900 ms to 120 ms by reworking the caching layer "
+    "for 300 customer integrations (C#, Go; R&D at AT&T, <1% errors).";
+
+void BM_Escape(benchmark::State& state, const OutputKind* kind, bool markup) {
+  Escape escape = markup ? kind->markup_escape : kind->text_escape;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(escape(kSentence, nullptr));
+  }
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<int64_t>(kSentence.size()));
+}
+
+Resume bigResume(int positions) {
+  Resume resume;
+  resume.Basics.Name = "Dana Whitfield";
+  resume.Basics.Summary = kSentence;
+  for (int i = 0; i < positions; ++i) {
+    Work w;
+    w.Company = "Employer number " + std::to_string(i / 5);
+    w.Position = "Senior engineer, platform team";
+    w.Location = "Portland, OR";
+    w.Start = "2010-01-01";
+    w.End = "2012-06-30";
+    w.Summary = kSentence;
+    w.Highlights = {"Shipped the first thing", kSentence};
+    resume.Work.push_back(std::move(w));
+  }
+  return resume;
+}
+
+void BM_Render(benchmark::State& state, const OutputKind* kind, bool markup) {
+  static const Resume resume = bigResume(20000);
+  Config config = defaultConfig(*embeddedStyles().sub("styles/default"));
+  config.Markup = markup;
+  for (auto _ : state) {
+    std::ostringstream out;
+    Status done = renderKind(*kind, out, false, config, resume);
+    if (!done) state.SkipWithError(done.error().message().c_str());
+    benchmark::DoNotOptimize(out.str().size());
+  }
+}
+
+void registerAll() {
+  for (const OutputKind& kind : outputKinds()) {
+    for (bool markup : {false, true}) {
+      std::string suffix =
+          std::string(kind.name) + (markup ? "/markup" : "/text");
+      benchmark::RegisterBenchmark(("BM_Escape/" + suffix).c_str(), BM_Escape,
+                                   &kind, markup);
+      benchmark::RegisterBenchmark(("BM_Render20000/" + suffix).c_str(),
+                                   BM_Render, &kind, markup)
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vitae
+
+int main(int argc, char** argv) {
+  vitae::registerAll();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
