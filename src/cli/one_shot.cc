@@ -15,6 +15,7 @@
 #include "output/resume_view.h"
 #include "resume/decode.h"
 #include "resume/json_tree.h"
+#include "system/huge_heap.h"
 
 namespace vitae {
 namespace {
@@ -35,7 +36,11 @@ Result<std::string> readAll(int fd, const std::string& name) {
   // keeps the copies that growing would make out of the peak memory.
   struct stat status;
   if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-    bytes.reserve(static_cast<std::size_t>(status.st_size));
+    auto size = static_cast<std::size_t>(status.st_size);
+    // The input and the résumé decoded from it take about three times the
+    // input's size between them.
+    readyHeapFor(3 * size);
+    bytes.reserve(size);
   }
   char buffer[1 << 16];
   while (true) {

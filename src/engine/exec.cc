@@ -239,11 +239,12 @@ Value Execution::evalPipeline(const Value& dot, const PipeNode& pipe) {
   DepthGuard guard(depth_, too_deep);
   at(pipe);
   if (too_deep) fail("exceeded maximum execution depth");
-  Value value;
-  bool first = true;
-  for (const auto& cmd : pipe.cmds) {
-    value = evalCommand(dot, *cmd, first ? nullptr : &value);
-    first = false;
+  // The first command's value is made in place; each later one takes the
+  // value so far as its last argument.
+  Value value =
+      pipe.cmds.empty() ? Value() : evalCommand(dot, *pipe.cmds[0], nullptr);
+  for (std::size_t i = 1; i < pipe.cmds.size(); ++i) {
+    value = evalCommand(dot, *pipe.cmds[i], &value);
   }
   for (const std::string& name : pipe.decl) {
     if (pipe.is_assign) {
@@ -350,6 +351,11 @@ Value Execution::evalFieldChain(const Value& dot, const Value& receiver,
     bool last = i + 1 == ident.size();
     bool has_args = last && (!args.empty() || final != nullptr);
     current = field(ident[i], has_args, *current, owned[i % 2]);
+  }
+  // A value made on the way is handed over; one inside the receiver is
+  // copied.
+  for (Value& made : owned) {
+    if (current == &made) return std::move(made);
   }
   return *current;
 }

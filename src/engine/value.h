@@ -69,6 +69,11 @@ class Value {
     return *this;
   }
   Value& operator=(Value&& other) noexcept {
+    // A null value holds nothing that `other` could live in.
+    if (data_.index() == 0) {
+      data_ = std::move(other.data_);
+      return *this;
+    }
     auto moved = std::move(other.data_);
     data_ = std::move(moved);
     return *this;

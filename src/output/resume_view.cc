@@ -1,10 +1,14 @@
 #include "output/resume_view.h"
 
+#include <array>
 #include <cctype>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace vitae {
@@ -82,19 +86,39 @@ std::optional<Value> specialField(const T&, const Self&, std::string_view) {
   return std::nullopt;
 }
 
+// The names templates use for T's fields, in the order of its field list.
+template <Record T>
+constexpr std::array<std::string_view, fieldCount<T>()> kFieldNames = [] {
+  std::array<std::string_view, fieldCount<T>()> names{};
+  std::size_t at = 0;
+  forEachField<T>([&](const auto& field) { names[at++] = field.name; });
+  return names;
+}();
+
+template <Record T, std::size_t I>
+Value viewFieldAt(const Self& self, const T& record) {
+  return view(self, record.*std::get<I>(Schema<T>::kFields).member);
+}
+
+template <Record T, std::size_t... I>
+constexpr std::array<Value (*)(const Self&, const T&), sizeof...(I)> fieldViews(
+    std::index_sequence<I...>) {
+  return {&viewFieldAt<T, I>...};
+}
+
 template <Record T>
 std::optional<Value> fieldOf(const Self& self, std::string_view name) {
   const T& record = *static_cast<const T*>(self.get());
   if (std::optional<Value> special = specialField(record, self, name)) {
     return special;
   }
-  std::optional<Value> value;
-  findField<T>([&](const auto& field) {
-    if (field.name != name) return false;
-    value = view(self, record.*field.member);
-    return true;
-  });
-  return value;
+  static constexpr std::array kViews =
+      fieldViews<T>(std::make_index_sequence<fieldCount<T>()>());
+  const auto& names = kFieldNames<T>;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == name) return kViews[i](self, record);
+  }
+  return std::nullopt;
 }
 
 template <Record T>

@@ -13,24 +13,49 @@ constexpr std::size_t kDateLength = 10;  // YYYY-MM-DD
 
 bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The value of the ASCII digits text[pos, pos + count), which the caller has
+// The value of the two ASCII digits at text[pos], which the caller has
 // checked.
-int digitsAt(std::string_view text, std::size_t pos, std::size_t count) {
-  int value = 0;
-  for (std::size_t i = pos; i < pos + count; ++i)
-    value = value * 10 + (text[i] - '0');
-  return value;
+unsigned twoDigitsAt(std::string_view text, std::size_t pos) {
+  return static_cast<unsigned>(text[pos] - '0') * 10 +
+         static_cast<unsigned>(text[pos + 1] - '0');
 }
 
-// Whether the first `length` characters of `text` are digits and hyphens
-// laid out as the start of YYYY-MM-DD.
+// Whether text[0, length) is digits and hyphens laid out as the start of
+// YYYY-MM-DD, for a length of 4, 7 or 10 that the text has.
 bool hasForm(std::string_view text, std::size_t length) {
-  if (text.size() < length) return false;
-  for (std::size_t i = 0; i < length; ++i) {
-    bool want_hyphen = i == 4 || i == 7;
-    if (want_hyphen ? text[i] != '-' : !isAsciiDigit(text[i])) return false;
-  }
-  return true;
+  auto digits = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      if (!isAsciiDigit(text[i])) return false;
+    }
+    return true;
+  };
+  if (!digits(0, 4)) return false;
+  if (length == 4) return true;
+  if (text[4] != '-' || !digits(5, 7)) return false;
+  if (length == 7) return true;
+  return text[7] == '-' && digits(8, 10);
+}
+
+bool isLeapYear(unsigned year) {
+  return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
+
+unsigned daysInMonth(unsigned year, unsigned month) {
+  static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30,
+                                       31, 31, 30, 31, 30, 31};
+  return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+// `value` in decimal, written backwards from `end`, zero-padded to `width`
+// digits; returns where the digits start.
+char* writeDigits(char* end, unsigned value, int width) {
+  char* at = end;
+  do {
+    *--at = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (end - at < width) *--at = '0';
+  return at;
 }
 
 // Whether `text` is `word` (lower-case ASCII letters) in any letter case.
@@ -53,7 +78,7 @@ constexpr std::size_t kYearLength = 4;   // YYYY
 
 Result<CalendarDate> readCalendarDate(std::string_view text) {
   DatePrecision precision = DatePrecision::Day;
-  if (hasForm(text, kDateLength)) {
+  if (text.size() >= kDateLength && hasForm(text, kDateLength)) {
     precision = DatePrecision::Day;
   } else if (text.size() == kMonthLength && hasForm(text, kMonthLength)) {
     precision = DatePrecision::Month;
@@ -62,15 +87,17 @@ Result<CalendarDate> readCalendarDate(std::string_view text) {
   } else {
     return Error("wrong form");
   }
-  std::chrono::year year(digitsAt(text, 0, 4));
-  std::chrono::month month(
-      precision == DatePrecision::Year ? 1 : digitsAt(text, 5, 2));
-  std::chrono::day day(precision == DatePrecision::Day ? digitsAt(text, 8, 2)
-                                                       : 1);
-  if (!month.ok()) return Error("month out of range");
-  std::chrono::year_month_day date(year, month, day);
-  if (!date.ok()) return Error("day out of range");
+  unsigned year = twoDigitsAt(text, 0) * 100 + twoDigitsAt(text, 2);
+  unsigned month = precision == DatePrecision::Year ? 1 : twoDigitsAt(text, 5);
+  unsigned day = precision == DatePrecision::Day ? twoDigitsAt(text, 8) : 1;
+  if (month < 1 || month > 12) return Error("month out of range");
+  if (day < 1 || day > daysInMonth(year, month)) {
+    return Error("day out of range");
+  }
   if (text.size() > kDateLength) return Error("text left over");
+  std::chrono::year_month_day date{std::chrono::year(static_cast<int>(year)),
+                                   std::chrono::month(month),
+                                   std::chrono::day(day)};
   return CalendarDate{sys_days(date), precision};
 }
 
@@ -129,19 +156,31 @@ std::string formatDate(const CalendarDate& date, DateLayout layout) {
       return "";
     case DateLayout::Year:
       return formatYear(date.day);
-    case DateLayout::MonthYear:
+    case DateLayout::MonthYear: {
       if (date.precision == DatePrecision::Year) return formatYear(date.day);
-      return fmt::format(
-          "{:02}/{}",
-          static_cast<unsigned>(std::chrono::year_month_day(date.day).month()),
-          formatYear(date.day));
+      std::chrono::year_month_day day(date.day);
+      std::string year = formatYear(date.day);
+      char month[2];
+      writeDigits(month + 2, static_cast<unsigned>(day.month()), 2);
+      std::string text(month, 2);
+      text += '/';
+      text += year;
+      return text;
+    }
   }
   return "";
 }
 
 std::string formatYear(sys_days day) {
   int year = static_cast<int>(std::chrono::year_month_day(day).year());
-  return fmt::format("{:04}", year);
+  // At least four characters, a minus sign counting as one ("-001").
+  char buffer[16];
+  char* end = buffer + sizeof buffer;
+  unsigned magnitude =
+      year < 0 ? 0u - static_cast<unsigned>(year) : static_cast<unsigned>(year);
+  char* at = writeDigits(end, magnitude, year < 0 ? 3 : 4);
+  if (year < 0) *--at = '-';
+  return std::string(at, end);
 }
 
 }  // namespace vitae

@@ -1,10 +1,12 @@
 #include "resume/decode.h"
 
+#include <array>
 #include <bitset>
 #include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -301,18 +303,25 @@ Status decodeValue(std::vector<T>& out, In in, const Path& path) {
   return status;
 }
 
+// The JSON keys of T's fields, in the order of its field list.
+template <Record T>
+constexpr std::array<std::string_view, fieldCount<T>()> kFieldKeys = [] {
+  std::array<std::string_view, fieldCount<T>()> keys{};
+  std::size_t at = 0;
+  forEachField<T>([&](const auto& field) { keys[at++] = field.key; });
+  return keys;
+}();
+
 // The place in T's field list of the field whose key is `key` (exactly, or
 // else ignoring letter case), or -1.
 template <Record T>
 int fieldIndex(std::string_view key) {
-  for (bool fold : {false, true}) {
-    int index = 0;
-    bool found = findField<T>([&](const auto& field) {
-      if (fold ? equalFold(key, field.key) : key == field.key) return true;
-      ++index;
-      return false;
-    });
-    if (found) return index;
+  const auto& keys = kFieldKeys<T>;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i] == key) return static_cast<int>(i);
+  }
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (equalFold(key, keys[i])) return static_cast<int>(i);
   }
   return -1;
 }
@@ -401,24 +410,36 @@ void noteUnknown(std::string_view key, const Path& path) {
       {printable(pathText(Path{&path, key})), suggestionFor<T>(key)});
 }
 
-// Decodes the value `in` into the field at `index` of T's field list;
+// Decodes the value `in` into the field at place I of T's field list;
 // `path` names the key as the document's field.
+template <Record T, class In, std::size_t I>
+Status decodeFieldAt(T& record, In in, const Path& path) {
+  const auto& field = std::get<I>(Schema<T>::kFields);
+  Status status = decodeValue(record.*field.member, in, path);
+  if constexpr (std::is_same_v<typename std::decay_t<decltype(field)>::Member,
+                               std::string>) {
+    if (status && field.text == FieldText::Date) {
+      status = checkDate(record.*field.member, path);
+    }
+  }
+  return status;
+}
+
+template <Record T, class In>
+using FieldDecoder = Status (*)(T&, In, const Path&);
+
+template <Record T, class In, std::size_t... I>
+constexpr std::array<FieldDecoder<T, In>, sizeof...(I)> fieldDecoders(
+    std::index_sequence<I...>) {
+  return {&decodeFieldAt<T, In, I>...};
+}
+
+// Decodes the value `in` into the field at `index` of T's field list.
 template <Record T, class In>
 Status decodeField(T& record, int index, In in, const Path& path) {
-  Status status;
-  int at = 0;
-  findField<T>([&](const auto& field) {
-    if (at++ != index) return false;
-    status = decodeValue(record.*field.member, in, path);
-    if constexpr (std::is_same_v<typename std::decay_t<decltype(field)>::Member,
-                                 std::string>) {
-      if (status && field.text == FieldText::Date) {
-        status = checkDate(record.*field.member, path);
-      }
-    }
-    return true;
-  });
-  return status;
+  static constexpr std::array kDecoders =
+      fieldDecoders<T, In>(std::make_index_sequence<fieldCount<T>()>());
+  return kDecoders[static_cast<std::size_t>(index)](record, in, path);
 }
 
 // What a record adds once all its keys are read.
@@ -460,7 +481,7 @@ class KeyRouter {
                                  const Path& path) {
     if (int index = fieldIndex<T>(key); index >= 0) {
       if (has_value) given_.set(index);
-      return KeyTarget{index, fieldKey<T>(index)};
+      return KeyTarget{index, kFieldKeys<T>[static_cast<std::size_t>(index)]};
     }
     if (const Alias* alias = findAlias<T>(key)) {
       int index = fieldIndex<T>(alias->target);

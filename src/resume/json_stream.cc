@@ -1,9 +1,14 @@
 #include "resume/json_stream.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <optional>
 #include <system_error>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vitae {
 namespace {
@@ -18,6 +23,37 @@ constexpr std::array<bool, 256> kPlainTextBytes = [] {
   for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
   return plain;
 }();
+
+// Sixteen bytes at a time where the machine has SSE2 (every x86-64 does),
+// one at a time elsewhere.
+#if defined(__SSE2__)
+constexpr bool kWideScan = true;
+
+// A mask of the bytes of the sixteen at `at` that are not `c`, one bit
+// each from the lowest.
+unsigned bytesOtherThan(const char* at, char c) {
+  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  return ~static_cast<unsigned>(
+             _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)))) &
+         0xFFFF;
+}
+
+// A mask of the bytes of the sixteen at `at` that are not plain text bytes.
+unsigned textStops(const char* at) {
+  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  // A signed comparison takes the bytes from 0x80 up as negative, so one
+  // test finds both the controls and the bytes of multi-byte sequences.
+  __m128i stops =
+      _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
+                   _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
+  return static_cast<unsigned>(_mm_movemask_epi8(stops));
+}
+#else
+constexpr bool kWideScan = false;
+unsigned bytesOtherThan(const char*, char) { return 0; }
+unsigned textStops(const char*) { return 0; }
+#endif
 
 bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -60,6 +96,23 @@ void appendUtf8(std::string& out, unsigned code) {
   }
 }
 
+// The place of the first byte at or after `at` that a text cannot hold as
+// it is (see kPlainTextBytes), or text.size().
+std::size_t plainRunEnd(std::string_view text, std::size_t at) {
+  if constexpr (kWideScan) {
+    for (; at + 16 <= text.size(); at += 16) {
+      if (unsigned stops = textStops(text.data() + at); stops != 0) {
+        return at + std::countr_zero(stops);
+      }
+    }
+  }
+  while (at < text.size() &&
+         kPlainTextBytes[static_cast<unsigned char>(text[at])]) {
+    ++at;
+  }
+  return at;
+}
+
 // The length of the number literal at text[i] by the JSON grammar
 // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?, or 0 when none starts
 // there.
@@ -96,7 +149,24 @@ bool JsonStream::fail() {
 }
 
 void JsonStream::skipSpace() {
-  while (pos_ < text_.size() && isSpace(text_[pos_])) ++pos_;
+  while (pos_ < text_.size()) {
+    char c = text_[pos_];
+    if (c != ' ') {
+      if (!isSpace(c)) return;
+      ++pos_;
+      continue;
+    }
+    // Indentation comes in runs of blanks, taken many at a time.
+    if constexpr (kWideScan) {
+      for (; pos_ + 16 <= text_.size(); pos_ += 16) {
+        if (unsigned others = bytesOtherThan(text_.data() + pos_, ' ')) {
+          pos_ += std::countr_zero(others);
+          break;
+        }
+      }
+    }
+    while (pos_ < text_.size() && text_[pos_] == ' ') ++pos_;
+  }
 }
 
 JsonStream::Kind JsonStream::peek() {
@@ -168,10 +238,7 @@ bool JsonStream::scanText(std::string& out) {
   std::size_t at = pos_ + 1;
   for (;;) {
     std::size_t plain = at;
-    while (at < text_.size() &&
-           kPlainTextBytes[static_cast<unsigned char>(text_[at])]) {
-      ++at;
-    }
+    at = plainRunEnd(text_, at);
     out.append(text_, plain, at - plain);
     if (at == text_.size()) return fail();
     char c = text_[at];
@@ -311,11 +378,7 @@ bool JsonStream::nextKey(std::string_view& key) {
   if (peek() != Kind::Text) return fail();
   // Most keys hold nothing to decode: they are viewed in the text.
   std::size_t start = pos_ + 1;
-  std::size_t end = start;
-  while (end < text_.size() &&
-         kPlainTextBytes[static_cast<unsigned char>(text_[end])]) {
-    ++end;
-  }
+  std::size_t end = plainRunEnd(text_, start);
   if (end < text_.size() && text_[end] == '"') {
     key = text_.substr(start, end - start);
     pos_ = end + 1;

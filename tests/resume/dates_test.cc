@@ -227,6 +227,10 @@ TEST(DatesTest, FormatsDatesInEachLayout) {
     EXPECT_EQ(formatDate(*date, c.layout), c.want);
   }
   EXPECT_EQ(formatYear(sys_days(year(42) / May / 5)), "0042");
+  // Years no date text gives, as days from elsewhere may fall in them.
+  EXPECT_EQ(formatYear(sys_days(year(-7) / May / 5)), "-007");
+  EXPECT_EQ(formatYear(sys_days(year(-1234) / May / 5)), "-1234");
+  EXPECT_EQ(formatYear(sys_days(year(12345) / May / 5)), "12345");
 }
 
 }  // namespace

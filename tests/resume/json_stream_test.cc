@@ -158,6 +158,46 @@ TEST(JsonStreamTest, ReadsWhatTheTreeReaderReads) {
   }
 }
 
+// Texts and runs of blanks are scanned many bytes at a time: whatever ends
+// a plain run must be seen at every place within and across those blocks.
+TEST(JsonStreamTest, FindsWhatEndsAPlainRunWhereverItStands) {
+  struct Stop {
+    std::string text;  // what ends the plain run
+    bool reads;
+  };
+  const Stop stops[] = {
+      {"\", \"k2\": \"", true}, {"\\n", true},  {"\\u00e9", true},
+      {"\xC3\xA9", true},       {"\xFF", true}, {"\x7F", true},
+      {"\x1F", false},          {"\t", false},  {"\x80", true},
+  };
+  for (const Stop& stop : stops) {
+    for (std::size_t before = 0; before < 40; ++before) {
+      std::string json = "{\"" + std::string(before, 'k') + "\": \"" +
+                         std::string(before, 'v') + stop.text +
+                         std::string(before % 7, 'w') + "\"}";
+      SCOPED_TRACE(json);
+      Result<JsonNode> tree = readJsonTree(json);
+      ASSERT_EQ(static_cast<bool>(tree), stop.reads);
+      std::optional<std::string> streamed = readByStream(json);
+      if (stop.reads) {
+        EXPECT_EQ(streamed, describe(*tree));
+      } else {
+        EXPECT_EQ(streamed, std::nullopt);
+      }
+    }
+  }
+  for (std::size_t blanks = 0; blanks < 40; ++blanks) {
+    for (std::string_view after : {"\n", "\t", "x", ""}) {
+      std::string json = "[" + std::string(blanks, ' ') + std::string(after) +
+                         std::string(blanks % 3, ' ') + "1]";
+      SCOPED_TRACE(json);
+      EXPECT_EQ(readByStream(json), after == "x"
+                                        ? std::nullopt
+                                        : std::optional<std::string>("[1]"));
+    }
+  }
+}
+
 // Every document the tree reader rejects stops the stream, and so do the
 // few valid ones it leaves to the tree reader (numbers beyond the range of
 // double, either way).
