@@ -14,7 +14,7 @@ packages=(
   nodejs npm
   fonts-noto-core fonts-noto-color-emoji fonts-wqy-microhei fontconfig poppler-utils
   cmark python3-html5lib ghostscript zlib1g-dev
-  chromium wrk hyperfine
+  chromium wrk hyperfine nginx
   time curl
 )
 

@@ -9,6 +9,7 @@
 #include "cli/options.h"
 #include "cli/output.h"
 #include "cli/serve.h"
+#include "cli/service_flags.h"
 #include "output/render.h"
 #include "output/styles.h"
 
@@ -52,6 +53,8 @@ int main(int argc, char** argv) {
   Options options;
   vitae::FlagSet flags(program);
   vitae::declareOptions(flags, options);
+  vitae::LimitFlags limit_flags;
+  vitae::declareLimitFlags(flags, limit_flags);
   vitae::FlagSet::Parsed parsed = flags.parse(
       std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
   switch (parsed.outcome) {
@@ -88,7 +91,13 @@ int main(int argc, char** argv) {
   Config config = vitae::configFromOptions(options, *style);
 
   if (!options.Bind.empty()) {
-    vitae::Status served = vitae::serve(argv, options.Bind, config);
+    vitae::Result<vitae::ServiceLimits> limits =
+        vitae::readLimitFlags(limit_flags);
+    if (!limits) {
+      std::cerr << limits.error().message() << "\n" << flags.usage();
+      return 2;
+    }
+    vitae::Status served = vitae::serve(argv, options.Bind, config, *limits);
     return served ? 0 : panic(served.error());
   }
   auto output =

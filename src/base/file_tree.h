@@ -37,6 +37,10 @@ class FileTree {
   // "/", files do not.
   std::vector<std::string> entries() const;
 
+  // Where this tree's root lies below the outermost root: "" for the
+  // outermost root itself, else a directory path ending in "/".
+  const std::string& location() const { return prefix_; }
+
  private:
   FileTree(std::shared_ptr<const Files> files, std::string prefix);
 

@@ -9,6 +9,7 @@
 
 #include "base/error.h"
 #include "output/config.h"
+#include "server/limits.h"
 
 namespace vitae {
 
@@ -16,11 +17,12 @@ namespace vitae {
 // running executable.
 inline constexpr std::string_view kServiceProgram = "vitae-server";
 
-// Serves on `address` with the style tree of `config` until the service
-// fails, and returns that failure. `argv` is the program's command line,
-// null-terminated; the one-shot program replaces itself with the service
-// program run on that same command line, and returns only when that cannot
-// be started ("starting the service: ...").
-Status serve(char** argv, std::string_view address, const Config& config);
+// Serves on `address` with the style tree of `config` within `limits`
+// until the service is stopped (success) or fails (that failure). `argv` is the
+// program's command line, null-terminated; the one-shot program replaces itself
+// with the service program run on that same command line, and returns only when
+// that cannot be started ("starting the service: ...").
+Status serve(char** argv, std::string_view address, const Config& config,
+             const ServiceLimits& limits);
 
 }  // namespace vitae

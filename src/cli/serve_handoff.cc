@@ -24,7 +24,9 @@ Result<std::string> ownFolder() {
 
 }  // namespace
 
-Status serve(char** argv, std::string_view, const Config&) {
+// The service program reads the limits from the same command line.
+Status serve(char** argv, std::string_view, const Config&,
+             const ServiceLimits&) {
   Result<std::string> folder = ownFolder();
   if (!folder) return folder.error().wrap("starting the service");
   std::string program = *folder + std::string(kServiceProgram);

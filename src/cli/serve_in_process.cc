@@ -4,8 +4,9 @@
 
 namespace vitae {
 
-Status serve(char**, std::string_view address, const Config& config) {
-  return run(address, config);
+Status serve(char**, std::string_view address, const Config& config,
+             const ServiceLimits& limits) {
+  return run(address, config, limits);
 }
 
 }  // namespace vitae

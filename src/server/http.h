@@ -4,19 +4,32 @@
 // Response a handler fills goes out with a sniffed content type when the
 // handler set none. Routes match paths exactly; "/" takes every other path.
 // Handlers run on many threads at once and must not share mutable state.
+//
+// The server accepts connections itself so that it can refuse them with an
+// answer: past the total or per-client connection cap a client gets a short
+// 503 instead of a reset. Idle connections are closed after a timeout,
+// bodies over the size cap are refused with 413 as soon as their headers
+// say so, and drain() ends the service gracefully.
 #pragma once
 
+#include <sys/socket.h>
+
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "base/error.h"
+#include "server/limits.h"
 
 struct MHD_Daemon;
 
@@ -44,11 +57,19 @@ class FilePart {
   // read is returned.
   std::string read() const;
 
+  // The content without a copy, for a part held in memory; read() serves
+  // the spilled ones.
+  std::string_view view() const { return data_; }
+
   // Adds bytes, keeping at most `memory_left` of the request's memory
   // budget in memory (the budget is updated); beyond it the part moves to a
   // temporary file in `temp_dir`.
   Status append(std::string_view data, size_t& memory_left,
                 const std::string& temp_dir);
+
+  // Makes room for `bytes` in memory at once, so that a large part does not
+  // grow (and copy itself) step by step.
+  void reserve(size_t bytes) { data_.reserve(bytes); }
 
  private:
   std::string name_;
@@ -60,6 +81,9 @@ class FilePart {
 
 struct Request {
   std::string method;
+  // The connection's socket, for noticing that the client has gone while
+  // the request is worked on; never read from or written to by handlers.
+  int client_socket = -1;
   std::string path;  // percent-decoded, without the query
   Fields query;      // from the query string
   Fields form;       // plain fields of the body
@@ -98,9 +122,13 @@ struct Route {
 // The in-memory budget for form parts of one request: 32 MiB.
 constexpr size_t kFormMemoryBytes = size_t{32} << 20;
 
+// Receives every answer the server gives: the route that served it ("" for
+// a connection refused before any request) and the status.
+using AnswerObserver = std::function<void(std::string_view route, int status)>;
+
 class HttpServer {
  public:
-  explicit HttpServer(std::vector<Route> routes);
+  explicit HttpServer(std::vector<Route> routes, ServerLimits limits = {});
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
   ~HttpServer();
@@ -119,18 +147,64 @@ class HttpServer {
   // Stops serving; open connections are closed.
   void stop();
 
+  // Ends the service gracefully: stops accepting connections at once (the
+  // listening socket is closed), lets requests in flight finish for up to
+  // `grace`, then calls `on_grace_expired` (which should make the handlers
+  // still running return soon) and stops. Answers given while draining
+  // close their connection.
+  void drain(std::chrono::milliseconds grace,
+             const std::function<void()>& on_grace_expired);
+
+  // Whether drain() has begun.
+  bool draining() const { return draining_; }
+
+  // Open connections and requests being worked on, for monitoring.
+  size_t openConnections() const;
+  size_t requestsInFlight() const;
+
+  // Sets the observer of answers; call before start().
+  void observeAnswers(AnswerObserver observer) {
+    observer_ = std::move(observer);
+  }
+
   // Serves one parsed request (used by the library callbacks).
   void dispatch(const Request& request, const Route& route,
                 Response& response) const;
   const Route& routeFor(std::string_view path) const;
+  const ServerLimits& limits() const { return limits_; }
+  void noteAnswer(std::string_view route, int status) const;
+  void requestBegan();
+  void requestEnded();
+  void connectionClosed(const std::string& client);
 
  private:
+  void acceptLoop();
+  // Hands an accepted socket to the library, or answers 503 and returns
+  // false when a connection cap is reached.
+  bool admit(int fd, const sockaddr_storage& address, socklen_t length);
+  void stopAccepting();
+
   std::vector<Route> routes_;
+  ServerLimits limits_;
+  AnswerObserver observer_;
   MHD_Daemon* daemon_ = nullptr;
   int port_ = 0;
-  std::mutex mutex_;
+  int listen_fd_ = -1;
+  int wake_fds_[2] = {-1, -1};
+  std::thread acceptor_;
+  std::atomic<bool> draining_{false};
+
+  mutable std::mutex mutex_;
   std::condition_variable stopped_cv_;
   bool stopped_ = false;
+  std::condition_variable idle_cv_;
+  size_t open_connections_ = 0;
+  size_t requests_in_flight_ = 0;
+  std::map<std::string, size_t, std::less<>> per_client_;
 };
+
+// The client's address as text ("127.0.0.1", "::1"), the key of the
+// per-client cap.
+std::string clientKey(const sockaddr* address);
 
 }  // namespace vitae

@@ -1,10 +1,14 @@
 #include "server/pdf.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <memory>
+#include <regex>
+#include <sstream>
 
 #include "funcmap/words.h"
 #include "output/escapes.h"
@@ -14,6 +18,7 @@
 #include "system/errno_text.h"
 #include "system/process.h"
 #include "system/temp_file.h"
+#include "typeset/typeset.h"
 
 namespace vitae {
 namespace {
@@ -55,20 +60,112 @@ Result<std::string> readWholeFile(const std::string& path) {
   return content;
 }
 
-void fail(Response& response, int status, std::string_view log_message) {
+// Answers `status` with `explanation` for the person at the form, after
+// logging `log_message` (unless it is empty).
+void fail(Response& response, int status, std::string_view log_message,
+          std::string_view explanation) {
   if (!log_message.empty()) logLine(log_message);
   response = Response{};
   response.status = status;
+  response.headers = {{"Content-Type", "text/plain; charset=utf-8"}};
+  if (status == 503) response.headers.push_back({"Retry-After", "5"});
+  response.write(explanation);
+  response.write("\n");
+}
+
+// Whether the client of `socket` has hung up.
+bool clientGone(int socket) {
+  if (socket < 0) return false;
+  pollfd p{socket, POLLRDHUP, 0};
+  return ::poll(&p, 1, 0) > 0 &&
+         (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+struct KindInfo {
+  std::string_view extension;  // of the download
+  std::string_view type;       // its Content-Type
+};
+
+// The download of a kind's text (when it is not typeset).
+KindInfo textKindInfo(const OutputKind& kind) {
+  if (&kind == &htmlKind()) return {".html", "text/html; charset=utf-8"};
+  if (&kind == &markdownKind()) {
+    return {".md", "text/markdown; charset=utf-8"};
+  }
+  if (&kind == &loutKind()) return {".lout", "text/plain; charset=utf-8"};
+  return {".typ", "text/plain; charset=utf-8"};
+}
+
+Status renderKind(std::ostream& out, const OutputKind& kind,
+                  const Config& config, const Resume& resume) {
+  if (&kind == &htmlKind()) return toHtml(out, config, resume);
+  if (&kind == &markdownKind()) return toMarkdown(out, config, resume);
+  if (&kind == &loutKind()) return toLout(out, false, config, resume);
+  return toTypst(out, false, config, resume);
+}
+
+// Lout typesets only where both of its commands are installed; elsewhere
+// the Lout source is the answer.
+bool canTypesetLout() { return lookPath("lout") && lookPath("ps2pdf"); }
+
+void answerDocument(Response& response, std::string body, std::string_view type,
+                    const std::string& disposition) {
+  response.status = 200;
+  response.headers = {
+      {"Content-Length", std::to_string(body.size())},
+      {"Content-Type", std::string(type)},
+      {"Content-Disposition", disposition},
+  };
+  response.body = std::make_shared<const std::string>(std::move(body));
+}
+
+std::string describeDuration(std::chrono::milliseconds duration) {
+  long long ms = duration.count();
+  if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
+  return std::to_string(ms) + " ms";
+}
+
+// What went wrong while rendering, for the person at the form.
+std::string renderingExplanation(const Error& error) {
+  return "The résumé could not be rendered: " + error.message();
+}
+
+// The typesetter's diagnostic, its place told against the document made
+// from the résumé (the person never sees our file's name).
+std::string typesettingExplanation(std::string_view diagnostic,
+                                   std::string_view failure) {
+  if (diagnostic.empty()) return "Typesetting failed: " + std::string(failure);
+  static const std::regex placed(
+      R"(^res_[0-9]+\.(typ|lout):([0-9]+):([0-9]+): (.*)$)");
+  std::string text(diagnostic);
+  std::smatch m;
+  if (std::regex_match(text, m, placed)) {
+    return "Typesetting failed at line " + m[2].str() + ", column " +
+           m[3].str() + " of the document made from the résumé: " + m[4].str();
+  }
+  return "Typesetting failed: " + text;
+}
+
+std::string toLower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(c));
+  return lower;
+}
+
+bool isSafeNameByte(unsigned char c) {
+  return std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == ' ' ||
+         c >= 0x80;
 }
 
 }  // namespace
 
 Config formConfig(const Request& request, const FileTree& style_dir) {
-  // "output" plays no part: every post yields the Typst résumé.
+  std::string limit_date = request.formValue("limitdate");
   return Config{
       .StyleDir = style_dir,
-      .LimitHistory = isChecked(request, "limit"),
-      .HistoryLimit = request.formValue("limitdate"),
+      // An empty cut-off is no cut, as on the command line.
+      .LimitHistory = isChecked(request, "limit") && !limit_date.empty(),
+      .HistoryLimit = limit_date,
       .PageNumber = isChecked(request, "pagenumber"),
       .HeadingFont = escapeTypstString(request.formValue("headerfont")),
       .BodyFont = escapeTypstString(request.formValue("bodyfont")),
@@ -77,10 +174,10 @@ Config formConfig(const Request& request, const FileTree& style_dir) {
       .ShowDates = false,
       .DateFormat = DateLayout::None,
       .SummarizeLimits = isChecked(request, "summarize"),
-      .IncludeReferences = false,
-      .IncludeInterests = false,
-      .IncludeAchievements = false,
-      .IncludeSkills = false,
+      .IncludeReferences = isChecked(request, "includereferences"),
+      .IncludeInterests = isChecked(request, "includeinterests"),
+      .IncludeAchievements = isChecked(request, "includeachievements"),
+      .IncludeSkills = isChecked(request, "includeskills"),
       .Paper = formChoice(request, "paper", paperSizes(), "letter"),
       .Lang = formChoice(request, "lang", languageCodes(), "en"),
       .Today = "",
@@ -88,71 +185,236 @@ Config formConfig(const Request& request, const FileTree& style_dir) {
   };
 }
 
-Result<std::string> makeTypst(const std::string& source_path) {
-  std::string pdf_path = source_path + ".pdf";
-  ProcessOutput typst = runProcess("typst", {"compile", source_path, pdf_path},
-                                   StderrMode::Capture);
-  if (!typst.status) {
-    logLine("typst command responded: " + typst.err);
-    return typst.status.error();
+const OutputKind& requestedKind(std::string_view field) {
+  std::string lower = toLower(field);
+  if (lower == "lout-pdf") return loutKind();
+  for (const OutputKind& kind : outputKinds()) {
+    if (toLower(kind.name) == lower) return kind;
   }
-  return pdf_path;
+  return typstKind();
 }
 
-void render(Response& response, const Request& request,
-            const FileTree& style_dir) {
-  Config config = formConfig(request, style_dir);
-
-  Result<const FilePart*> part = request.formFile("file");
-  if (!part) {
-    return fail(response, 500,
-                "error getting form file: " + part.error().message());
+std::string downloadDisposition(std::string_view upload_name,
+                                std::string_view extension) {
+  std::string_view base = upload_name;
+  size_t slash = base.find_last_of("/\\");
+  if (slash != std::string_view::npos) base = base.substr(slash + 1);
+  size_t dot = base.rfind('.');
+  if (dot != std::string_view::npos && dot > 0) base = base.substr(0, dot);
+  std::string stem;
+  bool wide = false;
+  for (unsigned char c : base) {
+    if (stem.size() >= 100) break;
+    stem.push_back(isSafeNameByte(c) ? static_cast<char>(c) : '_');
+    wide = wide || c >= 0x80;
   }
-  std::string upload = (*part)->read();
-  if (upload.empty()) return fail(response, 400, "");
-
-  Result<Resume> resume = decodeResume(upload);
-  if (!resume) {
-    return fail(response, 500,
-                "error unmarshalling: " + resume.error().message());
+  // No hidden files and no names of dots alone.
+  size_t start = stem.find_first_not_of(". ");
+  stem = start == std::string::npos ? "" : stem.substr(start);
+  if (stem.find_first_not_of("_ ") == std::string::npos) {
+    stem = "resume";
+    wide = false;
   }
+  std::string ascii;
+  for (unsigned char c : stem) ascii.push_back(c < 0x80 ? char(c) : '_');
+  std::string disposition =
+      "attachment; filename=\"" + ascii + std::string(extension) + "\"";
+  if (wide) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (unsigned char c : stem) {
+      if (std::isalnum(c) || c == '-' || c == '_' || c == '.') {
+        encoded.push_back(static_cast<char>(c));
+      } else {
+        encoded += {'%', kHex[c >> 4], kHex[c & 15]};
+      }
+    }
+    disposition += "; filename*=UTF-8''" + encoded + std::string(extension);
+  }
+  return disposition;
+}
 
-  Result<std::unique_ptr<TempFile>> source = TempFile::create(tempDir());
+namespace {
+
+bool isStopping(const RenderSetup& setup) {
+  return setup.stopping != nullptr && *setup.stopping;
+}
+
+// The steps of a render: each returns whether the request goes on, having
+// filled `response` with the failure when it does not.
+
+bool decodeUpload(const FilePart& part, Response& response, Resume& resume) {
+  // Held once: a part in memory is decoded where it lies.
+  std::string spilled = part.spilled() ? part.read() : "";
+  std::string_view upload = part.spilled() ? spilled : part.view();
+  if (upload.empty()) {
+    fail(
+        response, 400, "",
+        "The file " + part.filename() + " is empty: there is no résumé in it.");
+    return false;
+  }
+  Result<Resume> decoded = decodeResume(upload);
+  if (!decoded) {
+    fail(response, 500, "error unmarshalling: " + decoded.error().message(),
+         "The file " + part.filename() +
+             " is not a résumé this service can read: " +
+             decoded.error().message());
+    return false;
+  }
+  resume = std::move(*decoded);
+  return true;
+}
+
+// The style the form names, or the service's own when it names none.
+bool chooseStyle(const Request& request, const RenderSetup& setup,
+                 Response& response, FileTree& style_dir) {
+  std::string style = request.formValue("style");
+  if (style.empty()) {
+    style_dir = setup.style_dir;
+    return true;
+  }
+  Result<FileTree> chosen = setup.styles.sub(style);
+  if (!chosen || !isValidTreePath(style) || chosen->entries().empty()) {
+    fail(response, 400, "", "There is no style named \"" + style + "\".");
+    return false;
+  }
+  style_dir = *chosen;
+  return true;
+}
+
+void answerTypesetFailure(Response& response, const TypesetOutcome& outcome,
+                          const RenderSetup& setup) {
+  std::string why = outcome.status ? "" : outcome.status.error().message();
+  switch (outcome.end) {
+    case TypesetEnd::Cancelled:
+      return fail(response, 503, "error running typst: " + why,
+                  isStopping(setup) ? "The service is shutting down. Please "
+                                      "try again in a moment."
+                                    : "The request was cancelled.");
+    case TypesetEnd::TimedOut:
+      setup.metrics->countTypesetFailure();
+      setup.metrics->countTypesetTimeout();
+      return fail(response, 500, "error running typst: " + why,
+                  "Typesetting took longer than " +
+                      describeDuration(setup.time_limit) +
+                      " and was stopped. The résumé may hold a construct "
+                      "that never ends.");
+    case TypesetEnd::Failed:
+    case TypesetEnd::Done:
+      break;
+  }
+  setup.metrics->countTypesetFailure();
+  logLine("typst command responded: " + outcome.diagnostic);
+  fail(response, 500, "error running typst: " + why,
+       typesettingExplanation(outcome.diagnostic, why));
+}
+
+// Renders into a private folder, typesets and answers with the PDF.
+void typesetAndAnswer(Response& response, const Request& request,
+                      const RenderSetup& setup, const OutputKind& kind,
+                      const Config& config, const Resume& resume,
+                      const std::string& filename) {
+  auto give_up = [&] {
+    return clientGone(request.client_socket) || isStopping(setup);
+  };
+  auto began = std::chrono::steady_clock::now();
+
+  bool lout = kind.typesetter == Typesetter::Lout;
+  Result<std::unique_ptr<TempFile>> source =
+      TempFile::create(tempDir(), lout ? ".lout" : ".typ");
   if (!source) {
     return fail(response, 500,
-                "error creating tmpfile: " + source.error().message());
+                "error creating tmpfile: " + source.error().message(),
+                "The service could not make room for the document (a "
+                "problem on the server's side).");
   }
   TempFile& file = **source;  // removed with its folder on every return
 
-  Status rendered = toTypst(file.stream(), false, config, *resume);
+  Status rendered = renderKind(file.stream(), kind, config, resume);
   if (!rendered) {
-    return fail(response, 500,
-                "error rendering: " + rendered.error().message());
+    return fail(response, 500, "error rendering: " + rendered.error().message(),
+                renderingExplanation(rendered.error()));
   }
-  // typst must see the whole text.
+  // The typesetter must see the whole text.
   if (Status closed = file.close(); !closed) {
     return fail(
         response, 500,
-        "error writing tmpfile: " + closed.error().wrap(file.path()).message());
+        "error writing tmpfile: " + closed.error().wrap(file.path()).message(),
+        "The service could not write the document (a problem on the "
+        "server's side).");
   }
 
-  Result<std::string> pdf_path = makeTypst(file.path());
-  if (!pdf_path) {
-    return fail(response, 500,
-                "error running typst: " + pdf_path.error().message());
+  std::string pdf_path = file.path() + ".pdf";
+  TypesetOutcome outcome =
+      typesetPdf(lout ? Typesetter::Lout : Typesetter::Typst, file.path(),
+                 pdf_path, TypesetLimits{setup.time_limit, give_up});
+  if (outcome.end != TypesetEnd::Done) {
+    return answerTypesetFailure(response, outcome, setup);
   }
-  Result<std::string> pdf = readWholeFile(*pdf_path);
+  Result<std::string> pdf = readWholeFile(pdf_path);
   if (!pdf) {
-    return fail(response, 500, "error reading pdf: " + pdf.error().message());
+    return fail(response, 500, "error reading pdf: " + pdf.error().message(),
+                "The typesetter finished but left no PDF (a problem on the "
+                "server's side).");
   }
+  setup.metrics->observeRender(
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - began)
+          .count());
+  answerDocument(response, std::move(*pdf), "application/pdf",
+                 downloadDisposition(filename, ".pdf"));
+}
 
-  response.status = 200;
-  response.headers = {
-      {"Content-Length", std::to_string(pdf->size())},
-      {"Content-Type", "application/pdf"},
-      {"Content-Disposition", "attachment; filename=\"" + *pdf_path + "\""},
+}  // namespace
+
+void render(Response& response, const Request& request,
+            const RenderSetup& setup) {
+  Result<const FilePart*> part = request.formFile("file");
+  if (!part) {
+    return fail(
+        response, 500, "error getting form file: " + part.error().message(),
+        "No résumé file arrived with the form (" + part.error().message() +
+            "). Choose a JSON file and press Render again.");
+  }
+  // Decoding, rendering and typesetting all pass the gate, which bounds the
+  // memory and processors that requests in flight take.
+  auto give_up = [&] {
+    return clientGone(request.client_socket) || isStopping(setup);
   };
-  response.body = std::make_shared<const std::string>(std::move(*pdf));
+  if (setup.gate->enter(give_up) != RenderGate::Entry::Admitted) {
+    if (isStopping(setup)) {
+      return fail(response, 503, "",
+                  "The service is shutting down. Please try again in a "
+                  "moment.");
+    }
+    setup.metrics->countBusy();
+    return fail(response, 503, "",
+                "The service is busy making other documents. Please try "
+                "again in a moment.");
+  }
+  GateSlot slot(*setup.gate);
+  Resume resume;
+  FileTree style_dir;
+  if (!decodeUpload(**part, response, resume) ||
+      !chooseStyle(request, setup, response, style_dir)) {
+    return;
+  }
+  Config config = formConfig(request, style_dir);
+  const OutputKind& kind = requestedKind(request.formValue("output"));
+  const std::string& filename = (*part)->filename();
+  if (kind.typesetter == Typesetter::Typst ||
+      (kind.typesetter == Typesetter::Lout && canTypesetLout())) {
+    return typesetAndAnswer(response, request, setup, kind, config, resume,
+                            filename);
+  }
+  std::ostringstream text;
+  Status rendered = renderKind(text, kind, config, resume);
+  if (!rendered) {
+    return fail(response, 500, "error rendering: " + rendered.error().message(),
+                renderingExplanation(rendered.error()));
+  }
+  KindInfo info = textKindInfo(kind);
+  answerDocument(response, std::move(text).str(), info.type,
+                 downloadDisposition(filename, info.extension));
 }
 
 }  // namespace vitae

@@ -12,9 +12,18 @@
 namespace vitae {
 namespace {
 
-int connectTo(int port) {
+int connectTo(int port, std::string_view source = "") {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
+  if (!source.empty()) {
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    inet_pton(AF_INET, std::string(source).c_str(), &from.sin_addr);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
+      close(fd);
+      return -1;
+    }
+  }
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<uint16_t>(port));
@@ -92,8 +101,13 @@ bool HttpReply::hasHeader(std::string_view name) const {
 }
 
 HttpReply sendRaw(int port, std::string_view raw, bool head) {
+  return sendRawFrom("", port, raw, head);
+}
+
+HttpReply sendRawFrom(std::string_view source, int port, std::string_view raw,
+                      bool head) {
   HttpReply reply;
-  int fd = connectTo(port);
+  int fd = connectTo(port, source);
   if (fd < 0) {
     reply.error = std::string("connect: ") + std::strerror(errno);
     return reply;
@@ -159,6 +173,39 @@ void sendAndLeave(int port, std::string_view raw) {
 }
 
 int openIdleConnection(int port) { return connectTo(port); }
+
+int openIdleConnectionFrom(std::string_view source, int port) {
+  return connectTo(port, source);
+}
+
+HttpReply requestOn(int fd, std::string_view raw) {
+  HttpReply reply;
+  if (!sendAll(fd, raw)) {
+    reply.error = std::string("send: ") + std::strerror(errno);
+    return reply;
+  }
+  std::string answer;
+  char buffer[65536];
+  size_t want = std::string::npos;
+  for (;;) {
+    size_t end = answer.find("\r\n\r\n");
+    if (end != std::string::npos && want == std::string::npos) {
+      HttpReply head;
+      parse(answer.substr(0, end + 4), true, head);
+      want = end + 4 +
+             (head.hasHeader("Content-Length")
+                  ? std::stoul(head.header("Content-Length"))
+                  : 0);
+    }
+    if (answer.size() >= want) break;
+    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    answer.append(buffer, static_cast<size_t>(n));
+  }
+  parse(answer, false, reply);
+  return reply;
+}
 
 bool canConnect(int port) {
   int fd = connectTo(port);

@@ -25,6 +25,15 @@ struct HttpReply {
 // reads the answer; HEAD answers are read without a body.
 HttpReply sendRaw(int port, std::string_view raw, bool head = false);
 
+// sendRaw from the local address `source` ("127.0.0.2"; any address of the
+// loopback net works), so that tests can play several clients.
+HttpReply sendRawFrom(std::string_view source, int port, std::string_view raw,
+                      bool head = false);
+
+// Sends `raw` on the open connection `fd` and reads one answer, by its
+// Content-Length, leaving the connection open.
+HttpReply requestOn(int fd, std::string_view raw);
+
 // A request with "Connection: close" and, when `body` is not empty, its
 // Content-Length.
 HttpReply sendRequest(
@@ -54,6 +63,9 @@ void sendAndLeave(int port, std::string_view raw);
 
 // A connected socket that sends nothing; the caller closes it.
 int openIdleConnection(int port);
+
+// An idle connection from the local address `source`; -1 on failure.
+int openIdleConnectionFrom(std::string_view source, int port);
 
 // Whether something accepts connections on the port.
 bool canConnect(int port);

@@ -1,12 +1,16 @@
 #include "server/http.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <thread>
 
 #include "http_client.h"
 #include "support/test_dir.h"
@@ -236,7 +240,8 @@ TEST_F(HttpTest, LargeUploadsSpillIntoAFileThatDisappears) {
                       w.write(temp.listing().empty() ? "no names" : "names");
                     },
                     true});
-  HttpServer server(std::move(routes));
+  HttpServer server(std::move(routes),
+                    ServerLimits{.max_body_bytes = 2 * kFormMemoryBytes});
   ASSERT_TRUE(server.start("127.0.0.1:0"));
   HttpReply reply = postForm(server.port(), "/",
                              {{"small", "small", true}, {"big", big, true}});
@@ -306,6 +311,252 @@ TEST(HttpListenTest, ReportsListenFailures) {
     ASSERT_FALSE(started);
     EXPECT_EQ(started.error().message(), c.want);
   }
+}
+
+// A server with small limits: "/" answers "hello", "/form" reads forms and
+// counts the parts, "/sleep" works for a second and a half before it
+// answers.
+class HttpLimitsTest : public ::testing::Test {
+ protected:
+  void start(ServerLimits limits) {
+    std::vector<Route> routes;
+    routes.push_back(
+        {"/", [](const Request&, Response& w) { w.write("hello"); }});
+    routes.push_back({"/form",
+                      [](const Request& r, Response& w) {
+                        w.write(std::to_string(r.form.size() + r.files.size()) +
+                                " parts");
+                      },
+                      true});
+    routes.push_back({"/sleep", [](const Request&, Response& w) {
+                        std::this_thread::sleep_for(
+                            std::chrono::milliseconds(1500));
+                        w.write("awake");
+                      }});
+    server_ = std::make_unique<HttpServer>(std::move(routes), limits);
+    Status started = server_->start("127.0.0.1:0");
+    ASSERT_TRUE(started) << started.error().message();
+    port_ = server_->port();
+  }
+
+  // Waits (boundedly) until the server has noticed closed connections.
+  void waitForConnections(size_t open) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (server_->openConnections() != open &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(server_->openConnections(), open);
+  }
+
+  HttpReply getFrom(std::string_view source) {
+    return sendRawFrom(
+        source, port_,
+        "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  }
+
+  std::unique_ptr<HttpServer> server_;
+  int port_ = 0;
+};
+
+// Whether the server closes `fd` within `bound`, reading nothing.
+bool closedWithin(int fd, std::chrono::milliseconds bound) {
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, static_cast<int>(bound.count())) <= 0) return false;
+  char byte;
+  return recv(fd, &byte, 1, 0) <= 0;
+}
+
+TEST_F(HttpLimitsTest, ConnectionCapsAnswer503InsteadOfAReset) {
+  start({.max_connections = 4, .max_connections_per_client = 2});
+  const std::string per_client =
+      "The service is busy: your address has as many connections open as it "
+      "allows. Please try again in a moment.\n";
+  const std::string total =
+      "The service is busy: it has as many connections open as it allows. "
+      "Please try again in a moment.\n";
+  std::vector<int> held = {openIdleConnectionFrom("127.0.0.1", port_),
+                           openIdleConnectionFrom("127.0.0.1", port_)};
+  waitForConnections(2);
+  struct Step {
+    std::string name, source;
+    int status;
+    std::string body;
+  };
+  const Step first[] = {
+      {"third from one client", "127.0.0.1", 503, per_client},
+      {"another client", "127.0.0.2", 200, "hello"},
+  };
+  for (const Step& step : first) {
+    SCOPED_TRACE(step.name);
+    HttpReply reply = getFrom(step.source);
+    ASSERT_TRUE(reply.ok) << reply.error;
+    EXPECT_EQ(reply.status, step.status);
+    EXPECT_EQ(reply.body, step.body);
+    EXPECT_EQ(reply.header("Retry-After"), step.status == 503 ? "1" : "");
+  }
+  waitForConnections(2);
+  held.push_back(openIdleConnectionFrom("127.0.0.2", port_));
+  held.push_back(openIdleConnectionFrom("127.0.0.3", port_));
+  waitForConnections(4);
+  HttpReply full = getFrom("127.0.0.4");
+  ASSERT_TRUE(full.ok) << full.error;
+  EXPECT_EQ(full.status, 503);
+  EXPECT_EQ(full.body, total);
+  for (int fd : held) close(fd);
+  waitForConnections(0);
+  HttpReply again = getFrom("127.0.0.1");
+  EXPECT_EQ(again.status, 200);
+  EXPECT_EQ(again.body, "hello");
+}
+
+TEST_F(HttpLimitsTest, SilentConnectionsAreClosedButWorkIsNotSilence) {
+  start({.idle_timeout = std::chrono::seconds(1)});
+  int idle = openIdleConnection(port_);
+  ASSERT_GE(idle, 0);
+  EXPECT_TRUE(closedWithin(idle, std::chrono::seconds(5)));
+  close(idle);
+  // Half a request, then silence.
+  int half = openIdleConnection(port_);
+  ASSERT_GE(half, 0);
+  ASSERT_GT(send(half, "GET / HTTP/1.1\r\nHo", 19, MSG_NOSIGNAL), 0);
+  EXPECT_TRUE(closedWithin(half, std::chrono::seconds(5)));
+  close(half);
+  // A handler that works longer than the timeout still answers.
+  HttpReply slow = sendRequest(port_, "GET", "/sleep");
+  ASSERT_TRUE(slow.ok) << slow.error;
+  EXPECT_EQ(slow.body, "awake");
+  waitForConnections(0);
+}
+
+TEST_F(HttpLimitsTest, OversizedBodiesAndFormsAre413) {
+  start({.max_body_bytes = 4096, .max_form_parts = 8});
+  const std::string type =
+      "Content-Type: multipart/form-data; boundary=" + std::string(kBoundary) +
+      "\r\n";
+  const std::string too_large =
+      "The upload is too large: this service takes at most 4096 bytes per "
+      "request.\n";
+  std::vector<FormPart> eight(8, FormPart{"x", ""});
+  std::vector<FormPart> nine(9, FormPart{"x", ""});
+  std::string chunked_body;
+  for (int i = 0; i < 10; ++i)
+    chunked_body += "3e8\r\n" + std::string(1000, 'a') + "\r\n";
+  chunked_body += "0\r\n\r\n";
+  struct Case {
+    std::string name, raw;
+    int status;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"declared length over the cap, no body sent",
+       "POST /form HTTP/1.1\r\nHost: x\r\n" + type +
+           "Content-Length: 1073741824\r\n\r\n",
+       413, too_large},
+      {"chunked body over the cap",
+       "POST /form HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" + type +
+           "Transfer-Encoding: chunked\r\n\r\n" + chunked_body,
+       413, too_large},
+      {"as many parts as allowed",
+       "POST /form HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" + type +
+           "Content-Length: " + std::to_string(multipartBody(eight).size()) +
+           "\r\n\r\n" + multipartBody(eight),
+       200, "8 parts"},
+      {"one part too many",
+       "POST /form HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" + type +
+           "Content-Length: " + std::to_string(multipartBody(nine).size()) +
+           "\r\n\r\n" + multipartBody(nine),
+       413, "The form has too many parts: this service takes at most 8.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpReply reply = sendRaw(port_, c.raw);
+    ASSERT_TRUE(reply.ok) << reply.error;
+    EXPECT_EQ(reply.status, c.status);
+    EXPECT_EQ(reply.body, c.body);
+  }
+}
+
+TEST_F(HttpLimitsTest, AmbiguousLengthsAre400) {
+  start({});
+  const std::string head =
+      "POST / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n";
+  struct Case {
+    std::string name, headers;
+    int status;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"two different lengths", "Content-Length: 3\r\nContent-Length: 4\r\n",
+       400, "The request is malformed: it gives two different lengths.\n"},
+      {"the same length twice", "Content-Length: 3\r\nContent-Length: 3\r\n",
+       200, "hello"},
+      {"a length and chunked encoding",
+       "Content-Length: 3\r\nTransfer-Encoding: chunked\r\n", 400,
+       "The request is malformed: it gives a length and chunked encoding.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpReply reply = sendRaw(port_, head + c.headers + "\r\nabc");
+    ASSERT_TRUE(reply.ok) << reply.error;
+    EXPECT_EQ(reply.status, c.status);
+    EXPECT_EQ(reply.body, c.body);
+  }
+}
+
+TEST_F(HttpLimitsTest, DrainFinishesRequestsInFlightAndAcceptsNoMore) {
+  start({});
+  int kept = openIdleConnection(port_);
+  HttpReply before = requestOn(kept, "GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_TRUE(before.ok) << before.error;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // That request is done with once the server has noted it.
+  while (server_->requestsInFlight() != 0 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  auto slow = std::async(std::launch::async, [this] {
+    return sendRequest(port_, "GET", "/sleep");
+  });
+  while (server_->requestsInFlight() == 0 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  bool grace_expired = false;
+  auto drained = std::async(std::launch::async, [&] {
+    server_->drain(std::chrono::seconds(10), [&] { grace_expired = true; });
+  });
+  while (!server_->draining())
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // An open connection is still served, and told that it will close.
+  HttpReply during = requestOn(kept, "GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_EQ(during.body, "hello");
+  EXPECT_EQ(during.header("Connection"), "close");
+  HttpReply finished = slow.get();
+  ASSERT_TRUE(finished.ok) << finished.error;
+  EXPECT_EQ(finished.body, "awake");
+  drained.get();
+  EXPECT_FALSE(grace_expired);
+  EXPECT_FALSE(canConnect(port_));
+  close(kept);
+}
+
+TEST_F(HttpLimitsTest, DrainEndsWorkThatOutlastsTheGrace) {
+  start({});
+  auto slow = std::async(std::launch::async, [this] {
+    return sendRequest(port_, "GET", "/sleep");
+  });
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (server_->requestsInFlight() == 0 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  bool grace_expired = false;
+  server_->drain(std::chrono::milliseconds(100), [&] { grace_expired = true; });
+  EXPECT_TRUE(grace_expired);
+  // The handler was not interrupted (it has no way to be told), so its
+  // answer still went out before the server stopped.
+  EXPECT_EQ(slow.get().body, "awake");
 }
 
 }  // namespace

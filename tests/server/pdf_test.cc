@@ -64,10 +64,11 @@ TEST(PdfTest, FormConfigTakesTheFormFields) {
        "",
        "",
        ""},
+      // An empty cut-off means no cut, as on the command line.
       {"limit on with an empty date",
        {},
        {{"limit", "on"}},
-       {true, false, false, false, false, false},
+       {false, false, false, false, false, false},
        "",
        "",
        ""},
@@ -96,12 +97,25 @@ TEST(PdfTest, FormConfigTakesTheFormFields) {
     EXPECT_EQ(config.HistoryLimit, c.want_limit);
     EXPECT_EQ(config.HeadingFont, c.want_heading);
     EXPECT_EQ(config.BodyFont, c.want_body);
-    // What the form cannot set.
+    // What the form cannot set, and the includes it did not send.
     EXPECT_FALSE(config.ShowDates);
     EXPECT_EQ(config.DateFormat, DateLayout::None);
     EXPECT_FALSE(config.IncludeReferences || config.IncludeInterests ||
                  config.IncludeAchievements || config.IncludeSkills);
   }
+}
+
+TEST(PdfTest, FormConfigTakesTheIncludeSwitches) {
+  Request request;
+  request.form = {{"includeskills", "on"},
+                  {"includeinterests", "on"},
+                  {"includeachievements", "yes"},
+                  {"includereferences", "on"}};
+  Config config = formConfig(request, emptyTree());
+  EXPECT_TRUE(config.IncludeSkills);
+  EXPECT_TRUE(config.IncludeInterests);
+  EXPECT_FALSE(config.IncludeAchievements);
+  EXPECT_TRUE(config.IncludeReferences);
 }
 
 // Paper and language come from their lists; anything else, or nothing,
@@ -129,22 +143,49 @@ TEST(PdfTest, FormConfigTakesPaperAndLanguageFromTheirLists) {
   }
 }
 
-TEST(PdfTest, MakeTypstRunsCompileAndLogsItsComplaint) {
-  TestDir dir;
-  dir.writeScript(
-      "typst",
-      "[ \"$1\" = compile ] || exit 9\n"
-      "case \"$2\" in *bad*) echo \"error: $2\" >&2; exit 1;; esac\n"
-      "printf '%%PDF-1.7' > \"$3\"\n");
-  ScopedPath path(dir.path());
-  Result<std::string> good = makeTypst(dir.path() + "/good.typ");
-  ASSERT_TRUE(good) << good.error().message();
-  EXPECT_EQ(*good, dir.path() + "/good.typ.pdf");
-  EXPECT_EQ(dir.listing(), "good.typ.pdf typst");
+TEST(PdfTest, OutputFieldChoosesTheKind) {
+  struct Case {
+    std::string field, want;  // the kind's display name
+  };
+  const Case cases[] = {
+      {"Typst", "Typst"},       {"typst-pdf", "Typst"}, {"", "Typst"},
+      {"pdf", "Typst"},         {"Lout", "Lout"},       {"lout-pdf", "Lout"},
+      {"LOUT", "Lout"},         {"HTML", "HTML"},       {"html", "HTML"},
+      {"Markdown", "Markdown"}, {"markdown ", "Typst"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    EXPECT_EQ(requestedKind(c.field).name, c.want);
+  }
+}
 
-  Result<std::string> bad = makeTypst(dir.path() + "/bad.typ");
-  ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error().message(), "exit status 1");
+TEST(PdfTest, DownloadIsNamedAfterTheUpload) {
+  struct Case {
+    std::string upload, extension, want;
+  };
+  const Case cases[] = {
+      {"ann.json", ".pdf", "attachment; filename=\"ann.pdf\""},
+      {"ann.json", ".md", "attachment; filename=\"ann.md\""},
+      {"ann", ".pdf", "attachment; filename=\"ann.pdf\""},
+      {"my.cv.json", ".pdf", "attachment; filename=\"my.cv.pdf\""},
+      {"", ".pdf", "attachment; filename=\"resume.pdf\""},
+      {".json", ".pdf", "attachment; filename=\"json.pdf\""},
+      {"..", ".pdf", "attachment; filename=\"resume.pdf\""},
+      {"C:\\Users\\ann\\cv.json", ".pdf", "attachment; filename=\"cv.pdf\""},
+      {"../../etc/passwd", ".pdf", "attachment; filename=\"passwd.pdf\""},
+      {"a\"b;c\r\nd.json", ".pdf", "attachment; filename=\"a_b_c__d.pdf\""},
+      {"\"\";.json", ".pdf", "attachment; filename=\"resume.pdf\""},
+      {"Ann Smith.json", ".pdf", "attachment; filename=\"Ann Smith.pdf\""},
+      {"résumé.json", ".pdf",
+       "attachment; filename=\"r__sum__.pdf\"; "
+       "filename*=UTF-8''r%C3%A9sum%C3%A9.pdf"},
+      {std::string(300, 'a') + ".json", ".pdf",
+       "attachment; filename=\"" + std::string(100, 'a') + ".pdf\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.upload);
+    EXPECT_EQ(downloadDisposition(c.upload, c.extension), c.want);
+  }
 }
 
 }  // namespace

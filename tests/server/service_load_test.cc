@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <future>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "http_client.h"
 #include "service_process.h"
@@ -52,35 +54,57 @@ std::vector<FormPart> resumeForm(const std::string& resume) {
 TEST(ServiceLoadTest, SixtyFourConcurrentPdfPosts) {
   TestDir bin, tmp;
   provideTypst(bin);
-  ServiceProcess service(
-      ServiceOptions{bin.path() + ":/usr/bin:/bin", tmp.path(), {}, ""});
+  // All 64 come from one address, which by default may hold 64
+  // connections: the readiness probe's, not yet noticed closed, would
+  // otherwise push the last post over that cap.
+  ServiceProcess service(ServiceOptions{bin.path() + ":/usr/bin:/bin",
+                                        tmp.path(),
+                                        {"-max-conns-per-client", "128"},
+                                        ""});
   ASSERT_TRUE(service.ready()) << service.log();
   const std::string resume = fileText(sourcePath("examples/resume.json"));
   ASSERT_FALSE(resume.empty());
 
   constexpr int kPosts = 64;
+  auto began = std::chrono::steady_clock::now();
   std::vector<std::future<HttpReply>> posts;
   for (int i = 0; i < kPosts; ++i) {
     posts.push_back(std::async(std::launch::async, [&] {
       return postForm(service.port(), "/render", resumeForm(resume));
     }));
   }
-  std::set<std::string> names;
-  std::string first_body;
+  int made = 0;
   for (int i = 0; i < kPosts; ++i) {
     SCOPED_TRACE(i);
     HttpReply reply = posts[i].get();
     ASSERT_TRUE(reply.ok) << reply.error;
+    if (reply.status == 503) {
+      // More posts than runs and queue places on a small machine.
+      EXPECT_FALSE(reply.header("Retry-After").empty());
+      continue;
+    }
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.header("Content-Type"), "application/pdf");
+    EXPECT_EQ(reply.header("Content-Disposition"),
+              "attachment; filename=\"resume.pdf\"");
     EXPECT_EQ(reply.body.substr(0, 5), "%PDF-");
-    names.insert(reply.header("Content-Disposition"));
+    ++made;
   }
-  EXPECT_EQ(names.size(), static_cast<size_t>(kPosts));
+  double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - began)
+          .count();
+  // One run per processor and four waiting per run take in at least
+  // five posts per processor.
+  unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+  EXPECT_GE(made, std::min<int>(kPosts, static_cast<int>(5 * processors)));
   EXPECT_EQ(tmp.listing(), "");
   long peak = peakMemoryKib(service.pid());
   RecordProperty("service_peak_rss_kib", std::to_string(peak));
-  std::printf("service peak resident memory: %ld KiB\n", peak);
+  RecordProperty("pdfs_per_second", std::to_string(made / seconds));
+  std::printf(
+      "64 clients: %d PDFs in %.2f s (%.1f per second); service peak "
+      "resident memory: %ld KiB\n",
+      made, seconds, made / seconds, peak);
   service.stop();
   EXPECT_EQ(service.log(), "");
 }
@@ -123,8 +147,12 @@ TEST(ServiceLoadTest, KeepsServingThroughFaultyClients) {
       "[ \"$1\" = fonts ] && { echo 'Noto Sans'; exit 0; }\n"
       "case \"$(cat \"$2\")\" in *Fail*) echo boom >&2; exit 1;; esac\n"
       "{ printf '%%PDF-1.7 fake\\n'; cat \"$2\"; } > \"$3\"\n");
-  ServiceProcess service(
-      ServiceOptions{bin.path() + ":/usr/bin:/bin", tmp.path(), {}, ""});
+  // Some sixty connections of one address at once: the per-client cap is
+  // shown elsewhere and stays out of the way here.
+  ServiceProcess service(ServiceOptions{bin.path() + ":/usr/bin:/bin",
+                                        tmp.path(),
+                                        {"-max-conns-per-client", "128"},
+                                        ""});
   ASSERT_TRUE(service.ready()) << service.log();
   const std::string good = R"({"basics": {"name": "Ada"}})";
   const std::string failing = R"({"basics": {"name": "Fail"}})";

@@ -10,7 +10,10 @@
 #include <sstream>
 
 #include "http_client.h"
+#include "output/render.h"
+#include "output/styles.h"
 #include "resume/decode.h"
+#include "server/pdf.h"
 #include "service_process.h"
 #include "sha256.h"
 #include "support/files.h"
@@ -68,6 +71,17 @@ std::vector<FormPart> formWith(std::string file,
   return parts;
 }
 
+// The style list of a service started with `selected`.
+std::string styleList(std::string_view selected) {
+  std::string list;
+  for (std::string_view name : {"default", "twocol", "twocolcomp"}) {
+    list += "<option value=\"" + std::string(name) + "\"" +
+            (name == selected ? " selected" : "") + ">" + std::string(name) +
+            "</option>";
+  }
+  return list;
+}
+
 TEST(ServiceTest, ServesThePageTheListsAndTheScript) {
   RunningService setup(fakeTypst(kFonts, kCompile));
   ASSERT_TRUE(setup.service->ready()) << setup.service->log();
@@ -104,6 +118,9 @@ TEST(ServiceTest, ServesThePageTheListsAndTheScript) {
       {"PUT", "/outputs?a=b", 200, outputs, text, "146"},
       {"HEAD", "/outputs", 200, "", text, "146"},
       {"HEAD", "/htmx.min.js", 200, "", text, "46044"},
+      {"GET", "/styles", 200, styleList("default"), text,
+       std::to_string(styleList("default").size())},
+      {"GET", "/healthz", 200, "ok\n", text, "3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.method + " " + c.target);
@@ -123,6 +140,16 @@ TEST(ServiceTest, ServesThePageTheListsAndTheScript) {
   EXPECT_EQ(setup.service->log(), "");
 }
 
+TEST(ServiceTest, StyleListMarksTheServicesOwnStyle) {
+  for (std::string style : {"twocol", "twocolcomp", "nosuch"}) {
+    SCOPED_TRACE(style);
+    RunningService setup(fakeTypst(kFonts, kCompile), {"-style", style});
+    ASSERT_TRUE(setup.service->ready()) << setup.service->log();
+    EXPECT_EQ(sendRequest(setup.port(), "GET", "/styles").body,
+              styleList(style));
+  }
+}
+
 TEST(ServiceTest, StartsWithoutTypstAndSaysWhy) {
   RunningService setup("");  // an empty folder on PATH: no typst anywhere
   ASSERT_TRUE(setup.service->ready()) << setup.service->log();
@@ -140,11 +167,11 @@ TEST(ServiceTest, StartsWithoutTypstAndSaysWhy) {
   EXPECT_EQ(head.status, 200);
   HttpReply pdf = postForm(setup.port(), "/render", formWith(kResume));
   EXPECT_EQ(pdf.status, 500);
-  EXPECT_EQ(pdf.body, "");
+  EXPECT_EQ(pdf.body, "Typesetting failed: typst: " + why + "\n");
   setup.service->stop();
   EXPECT_EQ(setup.service->logMessages(),
             (std::vector<std::string>{why, "typst command responded: ",
-                                      "error running typst: " + why}));
+                                      "error running typst: typst: " + why}));
   EXPECT_EQ(setup.tmp.listing(), "");
 }
 
@@ -195,28 +222,29 @@ TEST(ServiceTest, ABusyAddressEndsTheProgram) {
 TEST(ServiceTest, RendersThePostedResumeThroughTypst) {
   RunningService setup(fakeTypst(kFonts, kCompile));
   ASSERT_TRUE(setup.service->ready()) << setup.service->log();
-  HttpReply reply = postForm(setup.port(), "/render",
-                             formWith(kResume, {{"output", "markdown"}}));
+  std::vector<FormPart> form = formWith(kResume);
+  form.back().filename = "ann.json";
+  HttpReply reply = postForm(setup.port(), "/render", form);
   ASSERT_TRUE(reply.ok) << reply.error;
   EXPECT_EQ(reply.status, 200) << setup.service->log();
   EXPECT_EQ(reply.header("Content-Type"), "application/pdf");
   EXPECT_EQ(reply.header("Content-Length"), std::to_string(reply.body.size()));
   EXPECT_EQ(reply.body.substr(0, 14), "%PDF-1.7 fake\n");
   EXPECT_NE(reply.body.find("Ada Lovelace"), std::string::npos);
-  std::smatch m;
-  std::string disposition = reply.header("Content-Disposition");
-  ASSERT_TRUE(std::regex_match(
-      disposition, m,
-      std::regex("attachment; filename=\"(.*/vitae-[A-Za-z0-9]{6}/"
-                 "res_[0-9]+\\.typ)\\.pdf\"")))
-      << disposition;
-  EXPECT_EQ(m[1].str().substr(0, setup.tmp.path().size() + 1),
-            setup.tmp.path() + "/");
-  // typst got the source path and the source path + ".pdf".
+  // Named after the upload; no header tells where the server keeps files.
+  EXPECT_EQ(reply.header("Content-Disposition"),
+            "attachment; filename=\"ann.pdf\"");
+  for (const auto& [name, value] : reply.headers) {
+    EXPECT_EQ(value.find(setup.tmp.path()), std::string::npos) << name;
+  }
+  // typst got a source file in a private folder of the temporary directory.
   std::ifstream compiled(setup.bin.path() + "/compiled");
   std::string source;
   std::getline(compiled, source);
-  EXPECT_EQ(source, m[1].str());
+  EXPECT_TRUE(std::regex_match(
+      source,
+      std::regex(setup.tmp.path() + "/vitae-[A-Za-z0-9]{6}/res_[0-9]+\\.typ")))
+      << source;
   EXPECT_EQ(setup.tmp.listing(), "");
   setup.service->stop();
   EXPECT_EQ(setup.service->log(), "");
@@ -264,12 +292,17 @@ TEST(ServiceTest, AnswersAndLogsEveryFailure) {
   const std::string type =
       "multipart/form-data; boundary=" + std::string(kBoundary);
   std::string not_json_error = decodeResume("not json").error().message();
+  auto no_file = [](std::string why) {
+    return "No résumé file arrived with the form (" + why +
+           "). Choose a JSON file and press Render again.\n";
+  };
   struct Case {
     std::string name;
     std::string method;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     int status;
+    std::string answer;
     std::vector<std::string> log;
   };
   const Case cases[] = {
@@ -278,6 +311,7 @@ TEST(ServiceTest, AnswersAndLogsEveryFailure) {
        {},
        "",
        500,
+       no_file("request Content-Type isn't multipart/form-data"),
        {"error getting form file: request Content-Type isn't "
         "multipart/form-data"}},
       {"url-encoded post",
@@ -285,6 +319,7 @@ TEST(ServiceTest, AnswersAndLogsEveryFailure) {
        {{"Content-Type", "application/x-www-form-urlencoded"}},
        "file=x",
        500,
+       no_file("request Content-Type isn't multipart/form-data"),
        {"error getting form file: request Content-Type isn't "
         "multipart/form-data"}},
       {"no file part",
@@ -292,31 +327,65 @@ TEST(ServiceTest, AnswersAndLogsEveryFailure) {
        {{"Content-Type", type}},
        multipartBody({{"limit", "on"}}),
        500,
+       no_file("http: no such file"),
        {"error getting form file: http: no such file"}},
       {"file sent as a plain field",
        "POST",
        {{"Content-Type", type}},
        multipartBody({{"file", kResume}}),
        500,
+       no_file("http: no such file"),
        {"error getting form file: http: no such file"}},
       {"malformed body",
        "POST",
        {{"Content-Type", type}},
        "--" + std::string(kBoundary) + "\r\ngarbage without an end",
        500,
+       no_file("multipart: malformed body"),
        {"error getting form file: multipart: malformed body"}},
       {"empty upload",
        "POST",
        {{"Content-Type", type}},
        multipartBody(formWith("")),
        400,
+       "The file resume.json is empty: there is no résumé in it.\n",
        {}},
       {"not json",
        "POST",
        {{"Content-Type", type}},
        multipartBody(formWith("not json")),
        500,
+       "The file resume.json is not a résumé this service can read: " +
+           not_json_error + "\n",
        {"error unmarshalling: " + not_json_error}},
+      // Refused as on the command line, and said why.
+      {"byte order mark",
+       "POST",
+       {{"Content-Type", type}},
+       multipartBody(formWith("\xEF\xBB\xBF" + std::string(kResume))),
+       500,
+       "The file resume.json is not a résumé this service can read: parse "
+       "error at line 1, column 1: unexpected byte order mark\n",
+       {"error unmarshalling: parse error at line 1, column 1: unexpected "
+        "byte order mark"}},
+      {"unknown style",
+       "POST",
+       {{"Content-Type", type}},
+       multipartBody(formWith(kResume, {{"style", "../default"}})),
+       400,
+       "There is no style named \"../default\".\n",
+       {}},
+      // The decoder names the field.
+      {"unreadable date",
+       "POST",
+       {{"Content-Type", type}},
+       multipartBody(formWith(
+           R"({"work": [{"company": "A", "startDate": "2020-13-01"}]})")),
+       500,
+       "The file resume.json is not a résumé this service can read: "
+       "work[0].startDate: 2020-13-01: month out of range\n",
+       {"error unmarshalling: work[0].startDate: 2020-13-01: month out of "
+        "range"}},
   };
   RunningService setup(fakeTypst(kFonts, kCompile));
   ASSERT_TRUE(setup.service->ready());
@@ -327,8 +396,8 @@ TEST(ServiceTest, AnswersAndLogsEveryFailure) {
         sendRequest(setup.port(), c.method, "/render", c.headers, c.body);
     ASSERT_TRUE(reply.ok) << reply.error;
     EXPECT_EQ(reply.status, c.status);
-    EXPECT_EQ(reply.body, "");
-    EXPECT_EQ(typeOf(reply), "-");
+    EXPECT_EQ(typeOf(reply), "text/plain; charset=utf-8");
+    EXPECT_EQ(reply.body, c.answer);
     lines += c.log.size();
     std::vector<std::string> all = messagesOf(setup.service->waitForLog(lines));
     std::vector<std::string> last(
@@ -346,20 +415,34 @@ TEST(ServiceTest, AnswersAndLogsEveryFailure) {
 TEST(ServiceTest, TypstFailuresAreLoggedAndAnswered500) {
   struct Case {
     std::string name, compile;
+    std::string answer;
     std::vector<std::string> log;  // regular expressions
   };
+  // typst's diagnostic quotes the résumé's lines; neither the answer nor
+  // the log may repeat them.
+  const std::string diagnostic =
+      "printf 'error: unclosed delimiter\\n  ┌─ %s:3:5\\n  │\\n3 │ Ada "
+      "Lovelace, 12 Secret Lane\\n  │     ^\\n' \"$2\" >&2; exit 1";
   const Case cases[] = {
       {"typst fails",
-       "echo 'error: unclosed delimiter' >&2; exit 1",
-       {"typst command responded: error: unclosed delimiter",
-        "error running typst: exit status 1"}},
+       diagnostic,
+       "Typesetting failed at line 3, column 5 of the document made from the "
+       "résumé: error: unclosed delimiter\n",
+       {"typst command responded: res_[0-9]+\\.typ:3:5: error: unclosed "
+        "delimiter",
+        "error running typst: typst: res_[0-9]+\\.typ:3:5: error: unclosed "
+        "delimiter"}},
       {"typst writes no pdf",
        "exit 0",
+       "The typesetter finished but left no PDF \\(a problem on the "
+       "server's side\\)\\.\n",
        {"error reading pdf: open .*/res_[0-9]+\\.typ\\.pdf: no such file or "
         "directory"}},
       {"typst is killed",
        "kill -KILL $$",
-       {"typst command responded: ", "error running typst: signal: killed"}},
+       "Typesetting failed: typst: signal: killed\n",
+       {"typst command responded: ",
+        "error running typst: typst: signal: killed"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -367,7 +450,8 @@ TEST(ServiceTest, TypstFailuresAreLoggedAndAnswered500) {
     ASSERT_TRUE(setup.service->ready());
     HttpReply reply = postForm(setup.port(), "/render", formWith(kResume));
     EXPECT_EQ(reply.status, 500);
-    EXPECT_EQ(reply.body, "");
+    EXPECT_TRUE(std::regex_match(reply.body, std::regex(c.answer)))
+        << reply.body;
     EXPECT_EQ(setup.tmp.listing(), "");
     setup.service->stop();
     std::vector<std::string> log = setup.service->logMessages();
@@ -375,6 +459,7 @@ TEST(ServiceTest, TypstFailuresAreLoggedAndAnswered500) {
     for (size_t i = 0; i < log.size(); ++i) {
       EXPECT_TRUE(std::regex_match(log[i], std::regex(c.log[i]))) << log[i];
     }
+    EXPECT_EQ(setup.service->log().find("Secret Lane"), std::string::npos);
   }
 }
 
@@ -428,7 +513,7 @@ TEST(ServiceTest, ConcurrentPostsGetTheirOwnFiles) {
   HttpReply ra = a.get(), rb = b.get();
   ASSERT_EQ(ra.status, 200);
   ASSERT_EQ(rb.status, 200);
-  EXPECT_NE(ra.header("Content-Disposition"), rb.header("Content-Disposition"));
+  // Each "PDF" names its own source file.
   EXPECT_NE(ra.body, rb.body);
   EXPECT_EQ(setup.tmp.listing(), "");
 }
@@ -498,6 +583,156 @@ TEST(ServiceTest, TypstSeesOnlyTheRequestsOwnFolder) {
       EXPECT_NE(service.log().find("error: file not found"), std::string::npos)
           << service.log();
     }
+  }
+}
+
+const char kTwoJobs[] =
+    R"({"basics": {"name": "Ada Lovelace"},
+        "skills": [{"name": "Maths", "keywords": ["Analysis"]}],
+        "work": [{"company": "Engines Ltd", "position": "Analyst",
+                  "startDate": "2015-01-01", "endDate": "current"},
+                 {"company": "Old Mill", "position": "Miller",
+                  "startDate": "2001-01-01", "endDate": "2003-06-30"}]})";
+
+TEST(ServiceTest, FormFieldsReachTheRendering) {
+  struct Case {
+    std::string name;
+    std::vector<FormPart> fields;
+    std::vector<std::string> present, absent;
+  };
+  const Case cases[] = {
+      // The page's defaults: every box ticked, no date.
+      {"no date means the whole history",
+       {{"limitdate", ""}},
+       {"*Miller* ", "| Old Mill]", "*Analyst* "},
+       {"Additional Experience"}},
+      {"a date cuts and summarises",
+       {{"limitdate", "2011-12-01"}},
+       {"*Additional Experience*", "[Miller, Old Mill "},
+       {"*Miller* "}},
+      {"a style of the list",
+       {{"style", "twocol"}, {"includeskills", "on"}},
+       {"= SKILLS"},
+       {"= Work History"}},
+      {"its include switches", {{"style", "twocol"}}, {}, {"= SKILLS"}},
+  };
+  RunningService setup(fakeTypst(kFonts, kCompile));
+  ASSERT_TRUE(setup.service->ready());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpReply reply =
+        postForm(setup.port(), "/render", formWith(kTwoJobs, c.fields));
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    for (const std::string& text : c.present) {
+      EXPECT_NE(reply.body.find(text), std::string::npos) << text;
+    }
+    for (const std::string& text : c.absent) {
+      EXPECT_EQ(reply.body.find(text), std::string::npos) << text;
+    }
+  }
+}
+
+// The text document that the service should answer for `kind` with the
+// fields of formWith().
+std::string expectedText(const OutputKind& kind) {
+  Request request;
+  for (const FormPart& part : formWith(kResume)) {
+    if (!part.is_file) request.form.emplace_back(part.name, part.content);
+  }
+  Config config = formConfig(request, *embeddedStyles().sub("styles/default"));
+  Result<Resume> resume = decodeResume(kResume);
+  std::ostringstream out;
+  Status done = &kind == &htmlKind() ? toHtml(out, config, *resume)
+                : &kind == &markdownKind()
+                    ? toMarkdown(out, config, *resume)
+                    : toLout(out, false, config, *resume);
+  EXPECT_TRUE(done);
+  return out.str();
+}
+
+TEST(ServiceTest, EachOutputChoiceGivesItsDocument) {
+  // Fake lout and ps2pdf, as the service calls them.
+  const std::string lout = "cat \"$2\"\n";
+  const std::string ps2pdf =
+      "{ printf '%%PDF-1.4 from ps\\n'; cat \"$2\"; } > \"$3\"\n";
+  struct Case {
+    std::string output;
+    bool lout_installed;
+    std::string type, disposition, body_start;
+    const OutputKind* text_kind;  // for the text kinds: whose whole text
+    bool text;
+  };
+  const Case cases[] = {
+      {"Typst", false, "application/pdf", "attachment; filename=\"ann.pdf\"",
+       "%PDF-1.7 fake\n", &typstKind(), false},
+      {"Markdown", false, "text/markdown; charset=utf-8",
+       "attachment; filename=\"ann.md\"", "", &markdownKind(), true},
+      {"HTML", false, "text/html; charset=utf-8",
+       "attachment; filename=\"ann.html\"", "", &htmlKind(), true},
+      {"Lout", false, "text/plain; charset=utf-8",
+       "attachment; filename=\"ann.lout\"", "", &loutKind(), true},
+      {"Lout", true, "application/pdf", "attachment; filename=\"ann.pdf\"",
+       "%PDF-1.4 from ps\n", &loutKind(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output + (c.lout_installed ? " with lout" : ""));
+    RunningService setup(fakeTypst(kFonts, kCompile));
+    if (c.lout_installed) {
+      setup.bin.writeScript("lout", lout);
+      setup.bin.writeScript("ps2pdf", ps2pdf);
+    }
+    ASSERT_TRUE(setup.service->ready());
+    std::vector<FormPart> form = formWith(kResume, {{"output", c.output}});
+    form.back().filename = "ann.json";
+    HttpReply reply = postForm(setup.port(), "/render", form);
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    EXPECT_EQ(reply.header("Content-Type"), c.type);
+    EXPECT_EQ(reply.header("Content-Disposition"), c.disposition);
+    if (c.text) {
+      EXPECT_EQ(reply.body, expectedText(*c.text_kind));
+    } else {
+      EXPECT_EQ(reply.body.substr(0, c.body_start.size()), c.body_start);
+    }
+    if (c.lout_installed) {
+      // The PostScript came from the Lout source.
+      EXPECT_EQ(reply.body.substr(c.body_start.size()),
+                expectedText(loutKind()));
+    }
+    EXPECT_EQ(setup.tmp.listing(), "");
+    setup.service->stop();
+    EXPECT_EQ(setup.service->log(), "");
+  }
+}
+
+TEST(ServiceTest, OperatorsSeeHealthAndCounters) {
+  RunningService setup(fakeTypst(kFonts, kCompile), {"-max-renders", "3"});
+  ASSERT_TRUE(setup.service->ready());
+  EXPECT_EQ(postForm(setup.port(), "/render", formWith(kResume)).status, 200);
+  EXPECT_EQ(postForm(setup.port(), "/render", formWith("")).status, 400);
+  HttpReply health = sendRequest(setup.port(), "GET", "/healthz");
+  EXPECT_EQ(health.status, 200);
+  EXPECT_EQ(health.body, "ok\n");
+  HttpReply metrics = sendRequest(setup.port(), "GET", "/metrics");
+  EXPECT_EQ(metrics.status, 200);
+  EXPECT_EQ(metrics.header("Content-Type"), "text/plain; version=0.0.4");
+  for (std::string line : {
+           "vitae_http_requests_total{route=\"/render\",status=\"200\"} 1\n",
+           "vitae_http_requests_total{route=\"/render\",status=\"400\"} 1\n",
+           "vitae_http_requests_total{route=\"/healthz\",status=\"200\"} 1\n",
+           "# TYPE vitae_render_duration_seconds histogram\n",
+           "vitae_render_duration_seconds_bucket{le=\"+Inf\"} 1\n",
+           "vitae_render_duration_seconds_count 1\n",
+           "vitae_typeset_failures_total 0\n",
+           "vitae_typeset_timeouts_total 0\n",
+           "vitae_busy_total 0\n",
+           "vitae_render_queue_depth 0\n",
+           "vitae_renders_running 0\n",
+           "vitae_render_slots 3\n",
+           "vitae_connections_open 1\n",
+           "vitae_draining 0\n",
+       }) {
+    EXPECT_NE(metrics.body.find(line), std::string::npos)
+        << line << metrics.body;
   }
 }
 

@@ -25,6 +25,8 @@ const kCheckMs = 1000;
 // compiled, whatever is evicted from its caches, and is given back only
 // when its thread ends: each thread is replaced after this many compiles.
 const kCompilesPerThread = 100;
+// How long an abandoned compile's thread may take to end.
+const kAbandonMs = 1000;
 
 const socketPath = process.argv[2];
 const idleSeconds = process.argv.length > 3 ? Number(process.argv[3]) :
@@ -42,6 +44,7 @@ let started = 0;      // threads started and not yet ended
 let starting = 0;     // threads still loading their compiler
 let busy = 0;         // requests received and not yet answered
 let lastActivity = Date.now();
+let ownIdentity = null;  // the socket file's identity once we listen
 
 function log(message) {
   process.stderr.write(`${new Date().toISOString()} ${message}\n`);
@@ -66,6 +69,8 @@ function startThread(replacing = null) {
       starting--;
       if (replacing) retire(replacing);
     } else {
+      // An abandoned compile's thread is on its way out (see abandon).
+      if (worker.abandoned) return;
       const job = worker.job;
       worker.job = null;
       job.reply(message);
@@ -84,6 +89,7 @@ function startThread(replacing = null) {
   });
   worker.on('error', (e) => log(`compiler thread failed: ${e.stack || e}`));
   worker.on('exit', () => {
+    worker.exited = true;
     // A thread that never got its compiler going will not do better on a
     // second try: without threads the daemon ends, and bin/typst falls back
     // to compiling in a process of its own.
@@ -117,12 +123,46 @@ function retire(worker) {
   }
 }
 
+// Gives up a request whose client has gone: a waiting one leaves the
+// queue, a running one's thread is ended (a document may compute for hours)
+// and its exit handler answers the job and lets another thread start.
+function abandon(job) {
+  if (job.done) return;
+  const at = queue.indexOf(job);
+  if (at >= 0) {
+    queue.splice(at, 1);
+    job.done = true;
+    busy--;
+    return;
+  }
+  if (job.worker) {
+    const worker = job.worker;
+    worker.abandoned = true;
+    worker.terminate();
+    // A compile deep in the compiler's native code does not notice: when
+    // the thread has not ended soon, the daemon ends with it, and the
+    // clients still waiting ask a daemon they start afresh.
+    setTimeout(() => {
+      if (worker.exited) return;
+      log('an abandoned compile would not stop: the daemon ends');
+      if (socketIdentity() === ownIdentity) {
+        fs.rmSync(socketPath, {force: true});
+        fs.rmSync(`${socketPath}.pid`, {force: true});
+      }
+      removeRootLinks();
+      // process.exit() would wait for the thread that will not stop.
+      process.kill(process.pid, 'SIGKILL');
+    }, kAbandonMs).unref();
+  }
+}
+
 // Hands waiting requests to idle threads. A thread is added, up to the cap,
 // when requests wait that the threads already loading will not take.
 function dispatch() {
   while (idle.length > 0 && queue.length > 0) {
     const worker = idle.shift();
     worker.job = queue.shift();
+    worker.job.worker = worker;
     worker.postMessage(worker.job.request);
   }
   if (queue.length > starting && started < threads) startThread();
@@ -146,14 +186,23 @@ function serve(connection) {
     taken = true;
     busy++;
     lastActivity = Date.now();
-    queue.push({
+    const job = {
       request,
+      worker: null,
+      done: false,
       reply: (answer) => {
+        if (job.done) return;
+        job.done = true;
         busy--;
         lastActivity = Date.now();
-        connection.end(encodeAnswer(answer));
+        if (!connection.destroyed) connection.end(encodeAnswer(answer));
       },
-    });
+    };
+    // bin/typst keeps its side open until it has the answer: an end before
+    // that means it has gone.
+    connection.on('end', () => abandon(job));
+    connection.on('close', () => abandon(job));
+    queue.push(job);
     dispatch();
   });
 }
@@ -168,19 +217,23 @@ function socketIdentity() {
   }
 }
 
-process.on('exit', () => {
+function removeRootLinks() {
   const prefix = `root-${process.pid}-`;
   for (const name of fs.readdirSync(folder)) {
     if (name.startsWith(prefix)) fs.rmSync(path.join(folder, name), {force: true});
   }
-});
+}
+
+process.on('exit', removeRootLinks);
 
 fs.rmSync(socketPath, {force: true});
-// Half-open: bin/typst ends its side once the request is sent.
+// Half-open, so that an answer can still be written after the client's
+// end (which abandons the compile; see serve).
 const server = net.createServer({allowHalfOpen: true}, serve);
 server.listen(socketPath, () => {
   fs.chmodSync(socketPath, 0o600);
   const mine = socketIdentity();
+  ownIdentity = mine;
   fs.writeFileSync(`${socketPath}.pid`, `${process.pid}\n`);
   startThread();
   setInterval(() => {

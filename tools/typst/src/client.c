@@ -291,10 +291,11 @@ static int connectOrStart(const char *tool, const char *socket_path) {
 }
 
 // Sends the command line and reads the whole answer; -1 when the daemon
-// went away before answering.
+// went away before answering. Our side stays open while we wait: the
+// daemon takes its end for our own (killed at a time limit, say) and
+// abandons the compile.
 static int exchange(int fd, const Buffer *request, Buffer *answer) {
   if (writeAll(fd, request->data, request->size) != 0) return -1;
-  shutdown(fd, SHUT_WR);
   char chunk[65536];
   for (;;) {
     ssize_t n = read(fd, chunk, sizeof chunk);

@@ -1,0 +1,164 @@
+#include "cli/service_flags.h"
+
+#include <limits>
+
+namespace vitae {
+namespace {
+
+// The digits at the start of `text`, or nothing when it does not start
+// with one or the number does not fit.
+bool leadingNumber(std::string_view& text, size_t& value) {
+  size_t digits = 0;
+  value = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
+    size_t digit = static_cast<size_t>(text[digits] - '0');
+    if (value > (std::numeric_limits<size_t>::max() - digit) / 10) return false;
+    value = value * 10 + digit;
+    ++digits;
+  }
+  text.remove_prefix(digits);
+  return digits > 0;
+}
+
+Error invalid(std::string_view text, std::string_view flag,
+              std::string_view want) {
+  return Error("invalid value \"" + std::string(text) + "\" for flag -" +
+               std::string(flag) + ": want " + std::string(want));
+}
+
+}  // namespace
+
+Result<std::chrono::milliseconds> parseDuration(std::string_view text) {
+  std::string_view rest = text;
+  size_t value = 0;
+  if (!leadingNumber(rest, value)) return Error("not a duration");
+  size_t scale = 0;
+  if (rest == "ms") {
+    scale = 1;
+  } else if (rest == "s") {
+    scale = 1000;
+  } else if (rest == "m") {
+    scale = 60 * 1000;
+  } else if (rest.empty() && value == 0) {
+    scale = 1;
+  } else {
+    return Error("not a duration");
+  }
+  if (value > size_t{1} << 40) return Error("duration too long");
+  return std::chrono::milliseconds(static_cast<long long>(value * scale));
+}
+
+Result<size_t> parseSize(std::string_view text) {
+  std::string_view rest = text;
+  size_t value = 0;
+  if (!leadingNumber(rest, value)) return Error("not a size");
+  unsigned shift = 0;
+  if (rest == "KiB") {
+    shift = 10;
+  } else if (rest == "MiB") {
+    shift = 20;
+  } else if (rest == "GiB") {
+    shift = 30;
+  } else if (!rest.empty()) {
+    return Error("not a size");
+  }
+  if (value > (std::numeric_limits<size_t>::max() >> shift)) {
+    return Error("size too large");
+  }
+  return value << shift;
+}
+
+Result<size_t> parseCount(std::string_view text) {
+  std::string_view rest = text;
+  size_t value = 0;
+  if (!leadingNumber(rest, value) || !rest.empty()) return Error("not a count");
+  return value;
+}
+
+void declareLimitFlags(FlagSet& flags, LimitFlags& t) {
+  flags.addText("idle-timeout", &t.idle_timeout, "30s",
+                "Server mode: close a connection silent for this long "
+                "(whole seconds; 0: never)");
+  flags.addText("max-conns", &t.max_conns, "256",
+                "Server mode: connections open at once; more get 503");
+  flags.addText("max-conns-per-client", &t.max_conns_per_client, "64",
+                "Server mode: connections open at once from one address");
+  flags.addText("max-upload", &t.max_upload, "5MiB",
+                "Server mode: the largest request body; larger get 413");
+  flags.addText("max-form-parts", &t.max_form_parts, "64",
+                "Server mode: the most parts one form may hold");
+  flags.addText("typeset-timeout", &t.typeset_timeout, "20s",
+                "Server mode: the wall time of one typesetting run");
+  flags.addText("max-renders", &t.max_renders, "0",
+                "Server mode: renders (decoding, templates, typesetting) at "
+                "once (0: one per "
+                "processor)");
+  flags.addText("render-queue", &t.render_queue, "0",
+                "Server mode: requests that may wait for a run (0: four "
+                "per run); more get 503");
+  flags.addText("queue-wait", &t.queue_wait, "30s",
+                "Server mode: how long a request may wait for a run");
+  flags.addText("grace", &t.grace, "10s",
+                "Server mode: how long requests may take to finish after "
+                "SIGTERM or SIGINT");
+}
+
+Result<ServiceLimits> readLimitFlags(const LimitFlags& t) {
+  ServiceLimits limits;
+  const char kDuration[] = "a duration such as 30s or 500ms";
+  const char kCount[] = "a whole number";
+  struct DurationFlag {
+    const char* name;
+    const std::string& text;
+    std::chrono::milliseconds& target;
+  };
+  std::chrono::milliseconds idle{0};
+  for (const DurationFlag& f : {
+           DurationFlag{"idle-timeout", t.idle_timeout, idle},
+           DurationFlag{"typeset-timeout", t.typeset_timeout,
+                        limits.typeset_time_limit},
+           DurationFlag{"queue-wait", t.queue_wait, limits.queue_wait},
+           DurationFlag{"grace", t.grace, limits.grace},
+       }) {
+    Result<std::chrono::milliseconds> value = parseDuration(f.text);
+    if (!value) return invalid(f.text, f.name, kDuration);
+    f.target = *value;
+  }
+  if (idle.count() % 1000 != 0) {
+    return invalid(t.idle_timeout, "idle-timeout", "whole seconds");
+  }
+  limits.http.idle_timeout =
+      std::chrono::duration_cast<std::chrono::seconds>(idle);
+  struct CountFlag {
+    const char* name;
+    const std::string& text;
+    size_t& target;
+    bool positive;
+  };
+  for (const CountFlag& f : {
+           CountFlag{"max-conns", t.max_conns, limits.http.max_connections,
+                     true},
+           CountFlag{"max-conns-per-client", t.max_conns_per_client,
+                     limits.http.max_connections_per_client, true},
+           CountFlag{"max-form-parts", t.max_form_parts,
+                     limits.http.max_form_parts, true},
+           CountFlag{"max-renders", t.max_renders, limits.max_renders, false},
+           CountFlag{"render-queue", t.render_queue, limits.render_queue,
+                     false},
+       }) {
+    Result<size_t> value = parseCount(f.text);
+    if (!value || (f.positive && *value == 0)) {
+      return invalid(f.text, f.name,
+                     f.positive ? "a positive whole number" : kCount);
+    }
+    f.target = *value;
+  }
+  Result<size_t> upload = parseSize(t.max_upload);
+  if (!upload || *upload == 0) {
+    return invalid(t.max_upload, "max-upload", "a size such as 5MiB");
+  }
+  limits.http.max_body_bytes = *upload;
+  return limits;
+}
+
+}  // namespace vitae
