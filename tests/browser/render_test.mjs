@@ -187,7 +187,7 @@ async function main() {
     const fontNames = [...fonts.matchAll(/<option value="([^"]*)">/g)].map((m) => m[1]);
     check(JSON.stringify(lists[0]) === JSON.stringify(['Typst', 'Lout', 'HTML', 'Markdown']),
       'output list ' + lists[0]);
-    check(JSON.stringify(lists[1]) === JSON.stringify(['default', 'twocol', 'twocolcomp']),
+    check(JSON.stringify(lists[1]) === JSON.stringify(['default', 'modern', 'twocol', 'twocolcomp']),
       'style list ' + lists[1]);
     check(await page.inputValue('#style') === 'default', 'the service\'s own style is selected');
     check(fontNames.length > 0 && JSON.stringify(lists[2]) === JSON.stringify(fontNames) &&

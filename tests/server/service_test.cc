@@ -74,7 +74,7 @@ std::vector<FormPart> formWith(std::string file,
 // The style list of a service started with `selected`.
 std::string styleList(std::string_view selected) {
   std::string list;
-  for (std::string_view name : {"default", "twocol", "twocolcomp"}) {
+  for (std::string_view name : {"default", "modern", "twocol", "twocolcomp"}) {
     list += "<option value=\"" + std::string(name) + "\"" +
             (name == selected ? " selected" : "") + ">" + std::string(name) +
             "</option>";
