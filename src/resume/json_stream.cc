@@ -10,6 +10,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "resume/json_hex.h"
+
 namespace vitae {
 namespace {
 
@@ -57,26 +59,6 @@ unsigned textStops(const char*) { return 0; }
 
 bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::optional<unsigned> hex4(std::string_view text, std::size_t i) {
-  if (i + 4 > text.size()) return std::nullopt;
-  unsigned value = 0;
-  for (std::size_t k = i; k < i + 4; ++k) {
-    char c = text[k];
-    unsigned digit;
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if (c >= 'a' && c <= 'f') {
-      digit = c - 'a' + 10;
-    } else if (c >= 'A' && c <= 'F') {
-      digit = c - 'A' + 10;
-    } else {
-      return std::nullopt;
-    }
-    value = value * 16 + digit;
-  }
-  return value;
-}
 
 void appendUtf8(std::string& out, unsigned code) {
   if (code < 0x80) {

@@ -7,6 +7,8 @@
 #include <optional>
 #include <utility>
 
+#include "resume/json_hex.h"
+
 namespace vitae {
 
 std::size_t utf8Length(std::string_view text, std::size_t i) {
@@ -67,26 +69,6 @@ struct PreparedText {
   // Offset of the first bracket nested deeper than kMaxJsonDepth.
   std::optional<std::size_t> too_deep;
 };
-
-std::optional<unsigned> hex4(std::string_view text, std::size_t i) {
-  if (i + 4 > text.size()) return std::nullopt;
-  unsigned value = 0;
-  for (std::size_t k = i; k < i + 4; ++k) {
-    char c = text[k];
-    unsigned digit;
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if (c >= 'a' && c <= 'f') {
-      digit = c - 'a' + 10;
-    } else if (c >= 'A' && c <= 'F') {
-      digit = c - 'A' + 10;
-    } else {
-      return std::nullopt;
-    }
-    value = value * 16 + digit;
-  }
-  return value;
-}
 
 bool isHighSurrogate(unsigned c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool isLowSurrogate(unsigned c) { return c >= 0xDC00 && c <= 0xDFFF; }

@@ -26,6 +26,7 @@
 #include "output/styles.h"
 #include "resume/decode.h"
 #include "support/program_run.h"
+#include "support/test_text.h"
 #include "support/this_year.h"
 
 namespace vitae {
@@ -34,23 +35,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kYearMark = "<this year>";
-
-// Where two texts first differ, by line, for failure messages.
-std::string firstDifference(const std::string& got, const std::string& want) {
-  std::istringstream got_lines(got), want_lines(want);
-  std::string a, b;
-  for (int number = 1;; ++number) {
-    bool more_a = static_cast<bool>(std::getline(got_lines, a));
-    bool more_b = static_cast<bool>(std::getline(want_lines, b));
-    if (!more_a && !more_b) return "no difference";
-    if (!more_a) a = "<end>";
-    if (!more_b) b = "<end>";
-    if (a != b || !more_a || !more_b) {
-      return "line " + std::to_string(number) + ":\n  got:  " + a +
-             "\n  want: " + b;
-    }
-  }
-}
 
 void writeText(const std::string& path, std::string_view text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
