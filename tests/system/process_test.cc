@@ -247,8 +247,8 @@ TEST(ProcessTest, AKilledRunTakesItsWholeProcessGroupAndKeepsTheOutput) {
     ProcessEnd want_end;
   };
   const Case cases[] = {
-      {"time limit", std::chrono::milliseconds(300), false,
-       "timed out after 300ms", ProcessEnd::TimedOut},
+      {"time limit", std::chrono::milliseconds(900), false,
+       "timed out after 900ms", ProcessEnd::TimedOut},
       {"time limit in seconds", std::chrono::seconds(1), false,
        "timed out after 1s", ProcessEnd::TimedOut},
       {"cancellation", std::chrono::milliseconds(0), true, "cancelled",
