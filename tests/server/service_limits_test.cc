@@ -43,15 +43,6 @@ std::string fakeTypst(std::string_view compile) {
 const char kQuickCompile[] =
     "{ printf '%%PDF-1.7 fake\\n'; cat \"$2\"; } > \"$3\"";
 
-long peakMemoryKib(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return -1;
-}
-
 // Whether `pid` has ended (gone, or a zombie nobody has reaped yet).
 bool hasEnded(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");

@@ -21,16 +21,6 @@
 namespace vitae {
 namespace {
 
-// The service's peak resident memory so far, in KiB, or -1.
-long peakMemoryKib(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return -1;
-}
-
 // A folder with "typst": the project's real one when it is installed,
 // else a stand-in that writes a small PDF-like file.
 void provideTypst(const TestDir& bin) {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <regex>
 
 #include "http_client.h"
@@ -177,6 +178,15 @@ std::string realTypst() {
       std::string(VITAE_SOURCE_DIR) + "/tools/typst/node_modules";
   if (access(modules.c_str(), F_OK) != 0) return "";
   return path;
+}
+
+long peakMemoryKib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
 }
 
 }  // namespace vitae

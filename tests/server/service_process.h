@@ -69,4 +69,8 @@ std::vector<std::string> messagesOf(const std::string& log);
 // The real typst tool of the project, or "" when it is not installed.
 std::string realTypst();
 
+// The peak resident memory of process `pid` so far, in KiB, or -1 when
+// it cannot be read.
+long peakMemoryKib(pid_t pid);
+
 }  // namespace vitae
