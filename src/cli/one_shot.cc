@@ -100,7 +100,7 @@ Status noServer(const Renderer& renderer, const std::vector<std::string>& args,
   Result<std::string> bytes = readInput(args);
   if (!bytes) return bytes.error().wrap("reading file");
   std::vector<UnknownKey> unknown;
-  Result<Resume> decoded = decodeResume(*bytes, &unknown);
+  Result<Resume> decoded = decodeResume(std::move(*bytes), &unknown);
   if (!decoded) return decoded.error().wrap("unmarshalling");
   // The process ends after this run and drops its memory whole; freeing a
   // large résumé piece by piece first would only add to the run's time.
@@ -110,7 +110,7 @@ Status noServer(const Renderer& renderer, const std::vector<std::string>& args,
   Status rendered = renderer(out, *resume, &unprintable);
   if (warnings != nullptr) {
     for (const Unprintable& u : unprintable) {
-      std::string warning = unprintableWarning(*bytes, u);
+      std::string warning = unprintableWarning(resume->texts->document(), u);
       if (std::find(warnings->begin(), warnings->end(), warning) ==
           warnings->end()) {
         warnings->push_back(std::move(warning));

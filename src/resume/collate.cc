@@ -34,8 +34,7 @@ void mergePosition(CollatedWork& record, const Work& position) {
                                      position.Highlights.end());
   }
   record.Position.push_back(&position);
-  // earlier() and later() return one of their arguments; assigning a
-  // string to itself is harmless.
+  // earlier() and later() return one of their arguments.
   record.Start = earlier(record.Start, position.Start);
   record.End = later(record.End, position.End);
   record.Omit = record.Omit && position.Omit;
@@ -62,7 +61,7 @@ std::vector<SortKey> readSortKeys(const std::vector<CollatedWork>& records) {
   std::vector<SortKey> keys;
   keys.reserve(records.size());
   for (std::size_t i = 0; i < records.size(); ++i) {
-    const std::string& start = records[i].Start;
+    std::string_view start = records[i].Start;
     SortKey key{isOpenDate(start), 0, static_cast<std::uint32_t>(i)};
     if (!key.open) {
       key.day = static_cast<std::int32_t>(

@@ -3,6 +3,7 @@
 #include <array>
 #include <bitset>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -98,11 +99,14 @@ bool equalFold(std::string_view key, std::string_view name) {
 // same few operations below, so that one set of rules serves both. A
 // stream that stops gives kStreamStopped; decodeResume() then reads the
 // document again as a tree, which reports the problem.
+// Texts are kept in `texts`, which the document lives in.
 struct TreeIn {
   const JsonNode& node;
+  TextStore& texts;
 };
 struct StreamIn {
   JsonStream& stream;
+  TextStore& texts;
 };
 
 const Error kStreamStopped("json stream stopped");
@@ -116,13 +120,23 @@ Status takeNull(StreamIn in) {
   return {};
 }
 
-Status takeText(TreeIn in, std::string& out) {
+// The next text, viewed for as long as the source is not read further.
+Status peekText(TreeIn in, std::string_view& out) {
   out = in.node.text;
   return {};
 }
-Status takeText(StreamIn in, std::string& out) {
+Status peekText(StreamIn in, std::string_view& out) {
   if (!in.stream.readText(out)) return kStreamStopped;
   return {};
+}
+
+// The next text, viewed for as long as the résumé lives.
+template <class In>
+Status takeText(In in, std::string_view& out) {
+  std::string_view text;
+  Status status = peekText(in, text);
+  out = in.texts.keep(text);
+  return status;
 }
 
 Status takeBool(TreeIn in, bool& out) {
@@ -144,7 +158,7 @@ Status skipValue(StreamIn in) {
 template <class Each>
 Status eachElement(TreeIn in, Each each) {
   for (std::size_t i = 0; i < in.node.items.size(); ++i) {
-    if (Status status = each(TreeIn{in.node.items[i]}, i); !status) {
+    if (Status status = each(TreeIn{in.node.items[i], in.texts}, i); !status) {
       return status;
     }
   }
@@ -166,7 +180,7 @@ template <class Each>
 Status eachMember(TreeIn in, Each each) {
   for (const JsonMember& member : in.node.members) {
     if (Status status =
-            each(std::string_view(member.key), TreeIn{member.value});
+            each(std::string_view(member.key), TreeIn{member.value, in.texts});
         !status) {
       return status;
     }
@@ -214,9 +228,9 @@ Status takeAny(In in, Any& out) {
       return status;
     }
     case Kind::Text: {
-      std::string value;
-      Status status = takeText(in, value);
-      out = Any(std::move(value));
+      std::string_view value;
+      Status status = peekText(in, value);
+      out = Any(std::string(value));
       return status;
     }
     case Kind::List: {
@@ -246,7 +260,7 @@ Status takeAny(In in, Any& out) {
 }
 
 template <class In>
-Status decodeValue(std::string& out, In in, const Path& path) {
+Status decodeValue(std::string_view& out, In in, const Path& path) {
   Kind kind = kindOf(in);
   if (kind == Kind::Null) return takeNull(in);
   if (kind != Kind::Text) return kindError(kind, Kind::Text, path);
@@ -339,7 +353,7 @@ const Alias* findAlias(std::string_view key) {
 }
 
 // "<path>: <text>: <fault>" unless `text` is a date text.
-Status checkDate(const std::string& text, const Path& path) {
+Status checkDate(std::string_view text, const Path& path) {
   Status date = checkDateText(text);
   if (date) return {};
   return Error(pathText(path) + ": " + printable(text) + ": " +
@@ -417,7 +431,7 @@ Status decodeFieldAt(T& record, In in, const Path& path) {
   const auto& field = std::get<I>(Schema<T>::kFields);
   Status status = decodeValue(record.*field.member, in, path);
   if constexpr (std::is_same_v<typename std::decay_t<decltype(field)>::Member,
-                               std::string>) {
+                               std::string_view>) {
     if (status && field.text == FieldText::Date) {
       status = checkDate(record.*field.member, path);
     }
@@ -444,17 +458,18 @@ Status decodeField(T& record, int index, In in, const Path& path) {
 
 // What a record adds once all its keys are read.
 template <class T>
-void complete(T&) {}
+void complete(T&, TextStore&) {}
 
 // A LinkedIn profile fills LinkedIn when the document gives none.
-void complete(Basics& basics) {
+void complete(Basics& basics, TextStore& texts) {
   if (!basics.LinkedIn.empty()) return;
   for (const Profile& profile : basics.Profiles) {
     if (!equalFold(profile.Network, "linkedin")) continue;
     if (!profile.Url.empty()) {
       basics.LinkedIn = profile.Url;
     } else if (!profile.Username.empty()) {
-      basics.LinkedIn = "linkedin.com/in/" + profile.Username;
+      basics.LinkedIn =
+          texts.keep("linkedin.com/in/" + std::string(profile.Username));
     }
     if (!basics.LinkedIn.empty()) return;
   }
@@ -510,53 +525,68 @@ Status decodeValue(T& record, In in, const Path& path) {
     return decodeField(record, target->index, value, field);
   });
   if (!status) return status;
-  complete(record);
+  complete(record, in.texts);
   return {};
 }
 
-}  // namespace
-
-Result<Resume> decodeResumeFromTree(std::string_view json,
-                                    std::vector<UnknownKey>* unknown) {
-  Result<JsonNode> tree = readJsonTree(json);
+// The two roads over a document already in its store.
+Result<Resume> decodeTree(const std::shared_ptr<TextStore>& texts,
+                          std::vector<UnknownKey>* unknown) {
+  Result<JsonNode> tree = readJsonTree(texts->document());
   if (!tree) return tree.error();
   Resume resume;
   Path top;
   top.unknown = unknown;
-  if (Status status = decodeValue(resume, TreeIn{*tree}, top); !status) {
+  if (Status status = decodeValue(resume, TreeIn{*tree, *texts}, top);
+      !status) {
     return status.error();
   }
+  resume.texts = texts;
   return resume;
 }
 
-std::optional<Resume> decodeResumeFromStream(std::string_view json,
-                                             std::vector<UnknownKey>* unknown) {
-  JsonStream stream(json);
+std::optional<Resume> decodeStream(const std::shared_ptr<TextStore>& texts,
+                                   std::vector<UnknownKey>* unknown) {
+  JsonStream stream(texts->document());
   Resume resume;
   // Keys are noted apart, so that a stream that stops notes nothing.
   std::vector<UnknownKey> noted;
   Path top;
   top.unknown = unknown != nullptr ? &noted : nullptr;
-  if (!decodeValue(resume, StreamIn{stream}, top) || !stream.atEnd()) {
+  if (!decodeValue(resume, StreamIn{stream, *texts}, top) || !stream.atEnd()) {
     return std::nullopt;
   }
   if (unknown != nullptr) {
     unknown->insert(unknown->end(), std::make_move_iterator(noted.begin()),
                     std::make_move_iterator(noted.end()));
   }
+  resume.texts = texts;
   return resume;
 }
 
-Result<Resume> decodeResume(std::string_view json,
+}  // namespace
+
+Result<Resume> decodeResumeFromTree(std::string json,
+                                    std::vector<UnknownKey>* unknown) {
+  return decodeTree(std::make_shared<TextStore>(std::move(json)), unknown);
+}
+
+std::optional<Resume> decodeResumeFromStream(std::string json,
+                                             std::vector<UnknownKey>* unknown) {
+  return decodeStream(std::make_shared<TextStore>(std::move(json)), unknown);
+}
+
+Result<Resume> decodeResume(std::string json,
                             std::vector<UnknownKey>* unknown) {
   // Documents that decode are read once, straight into the résumé. Any
   // other is read again as a tree, whose reader describes what is wrong
   // with it, and where: a syntax error anywhere comes before a value of
   // the wrong kind.
-  if (std::optional<Resume> resume = decodeResumeFromStream(json, unknown)) {
+  auto texts = std::make_shared<TextStore>(std::move(json));
+  if (std::optional<Resume> resume = decodeStream(texts, unknown)) {
     return std::move(*resume);
   }
-  return decodeResumeFromTree(json, unknown);
+  return decodeTree(texts, unknown);
 }
 
 }  // namespace vitae

@@ -209,15 +209,38 @@ bool JsonStream::readNumber(double& out) {
   return true;
 }
 
-bool JsonStream::readText(std::string& out) {
+bool JsonStream::readText(std::string_view& out) {
   if (peek() != Kind::Text) return fail();
-  out.clear();
   return scanText(out);
 }
 
-// Reads the text whose opening quote is at pos_ into out, appending.
-bool JsonStream::scanText(std::string& out) {
-  std::size_t at = pos_ + 1;
+// Reads the text whose opening quote is at pos_. Most texts hold nothing
+// to decode: they are viewed in the document, only checked.
+bool JsonStream::scanText(std::string_view& out) {
+  std::size_t start = pos_ + 1;
+  std::size_t at = start;
+  for (;;) {
+    at = plainRunEnd(text_, at);
+    if (at == text_.size()) return fail();
+    if (text_[at] == '"') {
+      out = text_.substr(start, at - start);
+      pos_ = at + 1;
+      just_opened_ = false;
+      return true;
+    }
+    if (static_cast<unsigned char>(text_[at]) < 0x80) break;
+    std::size_t n = utf8Length(text_, at);
+    if (n == 0) break;
+    at += n;
+  }
+  text_made_.assign(text_, start, at - start);
+  return decodeText(at, out);
+}
+
+// Goes on reading a text at `at` into text_made_, which holds what comes
+// before, decoding escapes and repairing bytes.
+bool JsonStream::decodeText(std::size_t at, std::string_view& view) {
+  std::string& out = text_made_;
   for (;;) {
     std::size_t plain = at;
     at = plainRunEnd(text_, at);
@@ -282,6 +305,7 @@ bool JsonStream::scanText(std::string& out) {
   }
   pos_ = at + 1;
   just_opened_ = false;
+  view = out;
   return true;
 }
 
@@ -297,9 +321,10 @@ bool JsonStream::skipValue() {
       double ignored;
       return readNumber(ignored);
     }
-    case Kind::Text:
-      key_.clear();
-      return scanText(key_);
+    case Kind::Text: {
+      std::string_view ignored;
+      return scanText(ignored);
+    }
     case Kind::List:
       if (!enterList()) return false;
       while (nextElement()) {
@@ -358,15 +383,10 @@ bool JsonStream::nextItem(char close) {
 bool JsonStream::nextKey(std::string_view& key) {
   if (!nextItem('}')) return false;
   if (peek() != Kind::Text) return fail();
-  // Most keys hold nothing to decode: they are viewed in the text.
-  std::size_t start = pos_ + 1;
-  std::size_t end = plainRunEnd(text_, start);
-  if (end < text_.size() && text_[end] == '"') {
-    key = text_.substr(start, end - start);
-    pos_ = end + 1;
-  } else {
-    key_.clear();
-    if (!scanText(key_)) return false;
+  if (!scanText(key)) return false;
+  if (key.data() == text_made_.data()) {
+    // Reading the value may reuse the stream's copy of a decoded key.
+    key_.assign(key);
     key = key_;
   }
   skipSpace();

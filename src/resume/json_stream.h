@@ -36,7 +36,10 @@ class JsonStream {
   bool readNull();
   bool readBool(bool& out);
   bool readNumber(double& out);
-  bool readText(std::string& out);
+  // The text is viewed where the document holds it when it reads as
+  // written; otherwise `out` views the decoded text inside the stream,
+  // valid until the next call.
+  bool readText(std::string_view& out);
   // Reads and drops the next value of any kind.
   bool skipValue();
 
@@ -60,7 +63,8 @@ class JsonStream {
   bool fail();
   void skipSpace();
   bool literal(std::string_view word);
-  bool scanText(std::string& out);
+  bool scanText(std::string_view& out);
+  bool decodeText(std::size_t at, std::string_view& out);
   bool open();
   bool nextItem(char close);
 
@@ -70,6 +74,7 @@ class JsonStream {
   bool failed_ = false;
   bool just_opened_ = false;  // nothing read since the last "{" or "["
   std::string key_;           // the last key, when it had to be decoded
+  std::string text_made_;     // the last text, when it had to be decoded
 };
 
 }  // namespace vitae
