@@ -3,6 +3,7 @@
 #include <array>
 #include <bitset>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -296,6 +297,28 @@ Status decodeValue(std::vector<Any>& out, In in, const Path& path) {
 template <Record T, class In>
 Status decodeValue(T& record, In in, const Path& path);
 
+// Makes room in `list`, which holds `count` elements read from the byte
+// `start` of the document on, for the elements that the rest of the
+// document can hold at the same length each. A long list then grows once,
+// rather than by doubling, which would copy every element made so far at
+// each step and leave the old copies' memory behind. An eighth more is
+// asked for, as elements vary in length; the room stays well below the
+// document's size, as an element takes fewer bytes than its text.
+template <class T>
+void makeRoom(std::vector<T>& list, std::size_t count, std::size_t start,
+              StreamIn in) {
+  constexpr std::size_t kSample = 16;
+  if (count != kSample || list.capacity() > kSample) return;
+  std::size_t per_element = (in.stream.bytesRead() - start) / count + 1;
+  std::size_t more = in.stream.bytesLeft() / per_element + 1;
+  list.reserve(count + more + more / 8);
+}
+template <class T>
+void makeRoom(std::vector<T>&, std::size_t, std::size_t, TreeIn) {}
+
+std::size_t bytesRead(StreamIn in) { return in.stream.bytesRead(); }
+std::size_t bytesRead(TreeIn) { return 0; }
+
 // A list of texts or records: element i decodes into the element i already
 // there, so a null element keeps it (or stays empty when new).
 template <class T, class In>
@@ -307,8 +330,12 @@ Status decodeValue(std::vector<T>& out, In in, const Path& path) {
   }
   if (kind != Kind::List) return kindError(kind, Kind::List, path);
   std::size_t count = 0;
+  std::size_t start = bytesRead(in);
   Status status = eachElement(in, [&](In element, std::size_t i) {
-    if (i == out.size()) out.emplace_back();
+    if (i == out.size()) {
+      if constexpr (Record<T>) makeRoom(out, i, start, in);
+      out.emplace_back();
+    }
     count = i + 1;
     Path at{&path, {}, i, true};
     return decodeValue(out[i], element, at);
@@ -326,30 +353,86 @@ constexpr std::array<std::string_view, fieldCount<T>()> kFieldKeys = [] {
   return keys;
 }();
 
-// The place in T's field list of the field whose key is `key` (exactly, or
-// else ignoring letter case), or -1.
+// T's field keys placed in a small open-addressed table by a hash of their
+// length and end characters, so that finding a key mostly compares it with
+// one key only. A slot holds a field's place plus one; 0 marks it empty.
 template <Record T>
-int fieldIndex(std::string_view key) {
-  const auto& keys = kFieldKeys<T>;
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (keys[i] == key) return static_cast<int>(i);
+struct KeyTable {
+  static constexpr std::size_t kSlots = 64;
+  static_assert(fieldCount<T>() < kSlots / 2);
+
+  static constexpr std::size_t hash(std::string_view key) {
+    return (key.size() * 7 + static_cast<unsigned char>(key.front()) * 3 +
+            static_cast<unsigned char>(key.back())) %
+           kSlots;
   }
+
+  std::array<std::uint8_t, kSlots> slots{};
+};
+
+template <Record T>
+constexpr KeyTable<T> kKeyTable = [] {
+  KeyTable<T> table;
+  for (std::size_t i = 0; i < fieldCount<T>(); ++i) {
+    std::size_t at = KeyTable<T>::hash(kFieldKeys<T>[i]);
+    while (table.slots[at] != 0) at = (at + 1) % KeyTable<T>::kSlots;
+    table.slots[at] = static_cast<std::uint8_t>(i + 1);
+  }
+  return table;
+}();
+
+// The place in T's field list of the field whose key is exactly `key`, or
+// -1.
+template <Record T>
+int exactFieldIndex(std::string_view key) {
+  if (key.empty()) return -1;
+  const KeyTable<T>& table = kKeyTable<T>;
+  for (std::size_t at = KeyTable<T>::hash(key); table.slots[at] != 0;
+       at = (at + 1) % KeyTable<T>::kSlots) {
+    std::size_t index = table.slots[at] - 1u;
+    if (kFieldKeys<T>[index] == key) return static_cast<int>(index);
+  }
+  return -1;
+}
+
+// The place in T's field list of the field whose key equals `key` ignoring
+// letter case, or -1.
+template <Record T>
+int foldedFieldIndex(std::string_view key) {
+  const auto& keys = kFieldKeys<T>;
   for (std::size_t i = 0; i < keys.size(); ++i) {
     if (equalFold(key, keys[i])) return static_cast<int>(i);
   }
   return -1;
 }
 
-// The alias of T whose key is `key` (exactly, or else ignoring letter
-// case), or nullptr.
+// The alias of T whose key is `key` (exactly, or with `fold` ignoring
+// letter case), or nullptr.
 template <Record T>
-const Alias* findAlias(std::string_view key) {
-  for (bool fold : {false, true}) {
-    for (const Alias& alias : aliasesOf<T>()) {
-      if (fold ? equalFold(key, alias.key) : key == alias.key) return &alias;
-    }
+const Alias* findAlias(std::string_view key, bool fold) {
+  for (const Alias& alias : aliasesOf<T>()) {
+    if (fold ? equalFold(key, alias.key) : key == alias.key) return &alias;
   }
   return nullptr;
+}
+
+// Whether no alias key of T equals a field key in ASCII letter case, so
+// that an exact alias may be looked for before the folded field keys.
+template <Record T>
+constexpr bool aliasesStandApart() {
+  auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  for (const Alias& alias : aliasesOf<T>()) {
+    for (std::string_view key : kFieldKeys<T>) {
+      bool same = key.size() == alias.key.size();
+      for (std::size_t i = 0; same && i < key.size(); ++i) {
+        same = lower(key[i]) == lower(alias.key[i]);
+      }
+      if (same) return false;
+    }
+  }
+  return true;
 }
 
 // "<path>: <text>: <fault>" unless `text` is a date text.
@@ -494,14 +577,22 @@ class KeyRouter {
   // whether its value is other than null.
   std::optional<KeyTarget> route(std::string_view key, bool has_value,
                                  const Path& path) {
-    if (int index = fieldIndex<T>(key); index >= 0) {
+    static_assert(aliasesStandApart<T>());
+    int index = exactFieldIndex<T>(key);
+    const Alias* alias = nullptr;
+    if (index < 0) alias = findAlias<T>(key, false);
+    if (index < 0 && alias == nullptr) {
+      index = foldedFieldIndex<T>(key);
+      if (index < 0) alias = findAlias<T>(key, true);
+    }
+    if (index >= 0) {
       if (has_value) given_.set(index);
       return KeyTarget{index, kFieldKeys<T>[static_cast<std::size_t>(index)]};
     }
-    if (const Alias* alias = findAlias<T>(key)) {
-      int index = fieldIndex<T>(alias->target);
-      if (given_.test(index)) return std::nullopt;
-      return KeyTarget{index, alias->key};
+    if (alias != nullptr) {
+      int target = exactFieldIndex<T>(alias->target);
+      if (given_.test(target)) return std::nullopt;
+      return KeyTarget{target, alias->key};
     }
     noteUnknown<T>(key, path);
     return std::nullopt;

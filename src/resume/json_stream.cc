@@ -130,7 +130,23 @@ bool JsonStream::fail() {
   return false;
 }
 
-void JsonStream::skipSpace() {
+const std::array<std::uint8_t, 256> JsonStream::kStartKinds = [] {
+  std::array<std::uint8_t, 256> kinds;
+  kinds.fill(kNoValue);
+  kinds['{'] = static_cast<std::uint8_t>(Kind::Object);
+  kinds['['] = static_cast<std::uint8_t>(Kind::List);
+  kinds['"'] = static_cast<std::uint8_t>(Kind::Text);
+  kinds['t'] = kinds['f'] = static_cast<std::uint8_t>(Kind::Bool);
+  kinds['n'] = static_cast<std::uint8_t>(Kind::Null);
+  kinds['-'] = static_cast<std::uint8_t>(Kind::Number);
+  for (char c = '0'; c <= '9'; ++c) {
+    kinds[static_cast<unsigned char>(c)] =
+        static_cast<std::uint8_t>(Kind::Number);
+  }
+  return kinds;
+}();
+
+void JsonStream::skipSpaceRun() {
   while (pos_ < text_.size()) {
     char c = text_[pos_];
     if (c != ' ') {
@@ -148,32 +164,6 @@ void JsonStream::skipSpace() {
       }
     }
     while (pos_ < text_.size() && text_[pos_] == ' ') ++pos_;
-  }
-}
-
-JsonStream::Kind JsonStream::peek() {
-  if (failed_) return Kind::Null;
-  skipSpace();
-  if (pos_ == text_.size()) {
-    fail();
-    return Kind::Null;
-  }
-  switch (text_[pos_]) {
-    case '{':
-      return Kind::Object;
-    case '[':
-      return Kind::List;
-    case '"':
-      return Kind::Text;
-    case 't':
-    case 'f':
-      return Kind::Bool;
-    case 'n':
-      return Kind::Null;
-    default:
-      if (text_[pos_] == '-' || isDigit(text_[pos_])) return Kind::Number;
-      fail();
-      return Kind::Null;
   }
 }
 
