@@ -333,7 +333,12 @@ Status decodeValue(std::vector<T>& out, In in, const Path& path) {
   std::size_t start = bytesRead(in);
   Status status = eachElement(in, [&](In element, std::size_t i) {
     if (i == out.size()) {
-      if constexpr (Record<T>) makeRoom(out, i, start, in);
+      if constexpr (Record<T>) {
+        makeRoom(out, i, start, in);
+      } else if (i == 0) {
+        // Lists of texts are mostly short: room for a few at once.
+        out.reserve(4);
+      }
       out.emplace_back();
     }
     count = i + 1;

@@ -31,13 +31,16 @@ constexpr std::array<bool, 256> kPlainTextBytes = [] {
 #if defined(__SSE2__)
 constexpr bool kWideScan = true;
 
-// A mask of the bytes of the sixteen at `at` that are not `c`, one bit
-// each from the lowest.
-unsigned bytesOtherThan(const char* at, char c) {
+// A mask of the bytes of the sixteen at `at` that are not JSON white
+// space, one bit each from the lowest.
+unsigned bytesOtherThanSpace(const char* at) {
   __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  return ~static_cast<unsigned>(
-             _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)))) &
-         0xFFFF;
+  __m128i space =
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
+                                _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
+                   _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
+                                _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'))));
+  return ~static_cast<unsigned>(_mm_movemask_epi8(space)) & 0xFFFF;
 }
 
 // A mask of the bytes of the sixteen at `at` that are not plain text bytes.
@@ -53,7 +56,7 @@ unsigned textStops(const char* at) {
 }
 #else
 constexpr bool kWideScan = false;
-unsigned bytesOtherThan(const char*, char) { return 0; }
+unsigned bytesOtherThanSpace(const char*) { return 0; }
 unsigned textStops(const char*) { return 0; }
 #endif
 
@@ -147,24 +150,16 @@ const std::array<std::uint8_t, 256> JsonStream::kStartKinds = [] {
 }();
 
 void JsonStream::skipSpaceRun() {
-  while (pos_ < text_.size()) {
-    char c = text_[pos_];
-    if (c != ' ') {
-      if (!isSpace(c)) return;
-      ++pos_;
-      continue;
-    }
-    // Indentation comes in runs of blanks, taken many at a time.
-    if constexpr (kWideScan) {
-      for (; pos_ + 16 <= text_.size(); pos_ += 16) {
-        if (unsigned others = bytesOtherThan(text_.data() + pos_, ' ')) {
-          pos_ += std::countr_zero(others);
-          break;
-        }
+  // A line break and the next line's indentation are taken in one step.
+  if constexpr (kWideScan) {
+    for (; pos_ + 16 <= text_.size(); pos_ += 16) {
+      if (unsigned others = bytesOtherThanSpace(text_.data() + pos_)) {
+        pos_ += std::countr_zero(others);
+        return;
       }
     }
-    while (pos_ < text_.size() && text_[pos_] == ' ') ++pos_;
   }
+  while (pos_ < text_.size() && isSpace(text_[pos_])) ++pos_;
 }
 
 bool JsonStream::literal(std::string_view word) {
