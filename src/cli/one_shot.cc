@@ -41,7 +41,7 @@ Result<std::string> readAll(int fd, const std::string& name) {
     auto size = static_cast<std::size_t>(status.st_size);
     // The input and the résumé decoded from it take about twice the
     // input's size between them.
-    readyHeapFor(2 * size);
+    readyHeapFor(2 * size, size);
     bytes.resize(size);
   }
   char more[1 << 16];

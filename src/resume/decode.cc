@@ -301,7 +301,7 @@ Status decodeValue(T& record, In in, const Path& path);
 // `start` of the document on, for the elements that the rest of the
 // document can hold at the same length each. A long list then grows once,
 // rather than by doubling, which would copy every element made so far at
-// each step and leave the old copies' memory behind. An eighth more is
+// each step and leave the old copies' memory behind. A sixteenth more is
 // asked for, as elements vary in length; the room stays well below the
 // document's size, as an element takes fewer bytes than its text.
 template <class T>
@@ -311,7 +311,7 @@ void makeRoom(std::vector<T>& list, std::size_t count, std::size_t start,
   if (count != kSample || list.capacity() > kSample) return;
   std::size_t per_element = (in.stream.bytesRead() - start) / count + 1;
   std::size_t more = in.stream.bytesLeft() / per_element + 1;
-  list.reserve(count + more + more / 8);
+  list.reserve(count + more + more / 16);
 }
 template <class T>
 void makeRoom(std::vector<T>&, std::size_t, std::size_t, TreeIn) {}
@@ -336,7 +336,8 @@ Status decodeValue(std::vector<T>& out, In in, const Path& path) {
       if constexpr (Record<T>) {
         makeRoom(out, i, start, in);
       } else if (i == 0) {
-        // Lists of texts are mostly short: room for a few at once.
+        // Lists of texts are mostly short: room for a few at once, and
+        // below what is left unused is given back.
         out.reserve(4);
       }
       out.emplace_back();
@@ -346,6 +347,9 @@ Status decodeValue(std::vector<T>& out, In in, const Path& path) {
     return decodeValue(out[i], element, at);
   });
   if (status) out.resize(count);
+  if constexpr (!Record<T>) {
+    if (out.capacity() > out.size()) out.shrink_to_fit();
+  }
   return status;
 }
 
