@@ -255,7 +255,7 @@ TEST(CollateTest, OrdersManyEmployers) {
   std::vector<CollatedWork> records = collate(input);
   ASSERT_EQ(records.size(), 120u);
   auto rank = [](const CollatedWork& r) {
-    return isOpenDate(r.Start) ? std::string("~") : r.Start;
+    return isOpenDate(r.Start) ? std::string_view("~") : r.Start;
   };
   for (std::size_t i = 1; i < records.size(); ++i) {
     SCOPED_TRACE(records[i].Company);
