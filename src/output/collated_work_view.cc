@@ -10,7 +10,7 @@ namespace {
 
 using Self = std::shared_ptr<const void>;
 
-Value textList(const Self& self, const std::vector<std::string_view>& texts) {
+Value textList(const Self& self, std::span<const std::string_view> texts) {
   List list;
   list.reserve(texts.size());
   for (std::string_view text : texts) {

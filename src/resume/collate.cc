@@ -29,9 +29,7 @@ void mergePosition(CollatedWork& record, const Work& position) {
     record.OverviewHighlights = position.OverviewHighlights;
   }
   if (record.OverviewHighlights.empty()) {
-    record.OverviewHighlights.insert(record.OverviewHighlights.end(),
-                                     position.Highlights.begin(),
-                                     position.Highlights.end());
+    record.OverviewHighlights = position.Highlights;
   }
   record.Position.push_back(&position);
   // earlier() and later() return one of their arguments.
@@ -82,13 +80,17 @@ std::vector<CollatedWork> collate(std::span<const Work* const> work) {
   {
     // Keys view the Company texts of the input, which outlives the call.
     std::unordered_map<std::string_view, std::size_t> index_of;
-    index_of.reserve(work.size());
     for (std::size_t i = 0; i < work.size(); ++i) {
-      auto [it, inserted] =
-          index_of.try_emplace(work[i]->Company, position_count.size());
-      if (inserted) position_count.push_back(0);
-      employer_of[i] = it->second;
-      ++position_count[it->second];
+      // The positions of one employer mostly follow each other.
+      if (i > 0 && work[i]->Company == work[i - 1]->Company) {
+        employer_of[i] = employer_of[i - 1];
+      } else {
+        auto [it, inserted] =
+            index_of.try_emplace(work[i]->Company, position_count.size());
+        if (inserted) position_count.push_back(0);
+        employer_of[i] = it->second;
+      }
+      ++position_count[employer_of[i]];
     }
   }
   // Second pass: merge in input order, which decides which malformed date
@@ -107,12 +109,23 @@ std::vector<CollatedWork> collate(std::span<const Work* const> work) {
 
   std::vector<SortKey> keys = readSortKeys(records);
   std::sort(keys.begin(), keys.end(), comesBefore);
-  std::vector<CollatedWork> sorted;
-  sorted.reserve(records.size());
-  for (const SortKey& key : keys) {
-    sorted.push_back(std::move(records[key.index]));
+  // The records take their places in turn, one cycle of the order at a
+  // time, without a second list: place i gets the record from place
+  // keys[i].index.
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i].index == i) continue;
+    CollatedWork moving = std::move(records[i]);
+    std::size_t at = i;
+    while (keys[at].index != i) {
+      std::size_t from = keys[at].index;
+      records[at] = std::move(records[from]);
+      keys[at].index = static_cast<std::uint32_t>(at);
+      at = from;
+    }
+    records[at] = std::move(moving);
+    keys[at].index = static_cast<std::uint32_t>(at);
   }
-  return sorted;
+  return records;
 }
 
 std::vector<CollatedWork> collate(const std::vector<Work>& work) {

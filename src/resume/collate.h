@@ -24,7 +24,8 @@ struct CollatedWork {
   std::vector<const Work*> Position;
   bool Omit = true;  // whether every position is marked Omit
   std::string_view Overview;
-  std::vector<std::string_view> OverviewHighlights;
+  // One position's list, viewed where that position holds it.
+  std::span<const std::string_view> OverviewHighlights;
 
   std::string_view StartDate() const { return Start; }
   std::string_view EndDate() const { return End; }

@@ -13,7 +13,7 @@
 namespace vitae {
 namespace {
 
-std::string joined(const std::vector<std::string_view>& texts) {
+std::string joined(std::span<const std::string_view> texts) {
   std::string out;
   for (std::string_view text : texts) {
     out += (out.empty() ? "" : ",") + std::string(text);
