@@ -4,7 +4,8 @@
 // Arguments of each case: the number of positions in the résumé. Besides
 // the time, each case reports the peak resident memory of one run (the
 // largest over the iterations), in KiB and as a multiple of the input's
-// size.
+// size. The child counts this process's memory until it starts the
+// program, so below about 4 MiB the figure is the benchmark's own.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
