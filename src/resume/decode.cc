@@ -319,8 +319,34 @@ void makeRoom(std::vector<T>&, std::size_t, std::size_t, TreeIn) {}
 std::size_t bytesRead(StreamIn in) { return in.stream.bytesRead(); }
 std::size_t bytesRead(TreeIn) { return 0; }
 
-// A list of texts or records: element i decodes into the element i already
-// there, so a null element keeps it (or stays empty when new).
+// A list of texts: element i decodes into the element i already there, so
+// a null element keeps it (or stays empty when new). The list is gathered
+// aside and then made at its final length, in one allocation.
+template <class In>
+Status decodeValue(std::vector<std::string_view>& out, In in,
+                   const Path& path) {
+  Kind kind = kindOf(in);
+  if (kind == Kind::Null) {
+    out.clear();
+    return takeNull(in);
+  }
+  if (kind != Kind::List) return kindError(kind, Kind::List, path);
+  // Texts hold no lists, so one list per thread is gathered at a time.
+  thread_local std::vector<std::string_view> texts;
+  texts.assign(out.begin(), out.end());
+  std::size_t count = 0;
+  Status status = eachElement(in, [&](In element, std::size_t i) {
+    if (i == texts.size()) texts.emplace_back();
+    count = i + 1;
+    Path at{&path, {}, i, true};
+    return decodeValue(texts[i], element, at);
+  });
+  if (status) out.assign(texts.begin(), texts.begin() + count);
+  return status;
+}
+
+// A list of records: element i decodes into the element i already there, so
+// a null element keeps it (or stays empty when new).
 template <class T, class In>
 Status decodeValue(std::vector<T>& out, In in, const Path& path) {
   Kind kind = kindOf(in);
@@ -333,13 +359,7 @@ Status decodeValue(std::vector<T>& out, In in, const Path& path) {
   std::size_t start = bytesRead(in);
   Status status = eachElement(in, [&](In element, std::size_t i) {
     if (i == out.size()) {
-      if constexpr (Record<T>) {
-        makeRoom(out, i, start, in);
-      } else if (i == 0) {
-        // Lists of texts are mostly short: room for a few at once, and
-        // below what is left unused is given back.
-        out.reserve(4);
-      }
+      makeRoom(out, i, start, in);
       out.emplace_back();
     }
     count = i + 1;
@@ -347,9 +367,6 @@ Status decodeValue(std::vector<T>& out, In in, const Path& path) {
     return decodeValue(out[i], element, at);
   });
   if (status) out.resize(count);
-  if constexpr (!Record<T>) {
-    if (out.capacity() > out.size()) out.shrink_to_fit();
-  }
   return status;
 }
 

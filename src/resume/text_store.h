@@ -6,6 +6,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -22,9 +23,20 @@ class TextStore {
 
   // A view of `text` that lives as long as the store: `text` itself when it
   // lies within the document or is empty, else a view of a kept copy.
-  std::string_view keep(std::string_view text);
+  std::string_view keep(std::string_view text) {
+    // Most texts are views of the document already.
+    std::less<const char*> before;
+    const char* begin = document_.data();
+    if (!before(text.data(), begin) &&
+        !before(begin + document_.size(), text.data() + text.size())) {
+      return text;
+    }
+    return keepCopy(text);
+  }
 
  private:
+  std::string_view keepCopy(std::string_view text);
+
   std::string document_;
   // A deque never moves its elements, so views of short texts held inside
   // their string stay valid as more are kept.
