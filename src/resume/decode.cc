@@ -269,6 +269,19 @@ Status decodeValue(std::string_view& out, In in, const Path& path) {
   return takeText(in, out);
 }
 
+// The most common value of all, read in as few steps as it can be.
+Status decodeValue(std::string_view& out, StreamIn in, const Path& path) {
+  Kind kind = in.stream.peek();
+  if (kind == Kind::Text) {
+    std::string_view text;
+    if (!in.stream.readText(text)) return kStreamStopped;
+    out = in.texts.keep(text);
+    return {};
+  }
+  if (kind == Kind::Null) return takeNull(in);
+  return kindError(kind, Kind::Text, path);
+}
+
 template <class In>
 Status decodeValue(bool& out, In in, const Path& path) {
   Kind kind = kindOf(in);
