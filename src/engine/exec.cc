@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <exception>
 
 #include "engine/builtins.h"
@@ -381,6 +382,21 @@ const Value* Execution::field(const std::string& name, bool has_args,
       if (has_args) {
         fail(name + " has arguments but cannot be invoked as function");
       }
+      const RecordType& type = *receiver.recordType();
+      if (type.slotOf != nullptr) {
+        int slot = slotOf(name, type);
+        if (slot < 0) break;
+        try {
+          // `receiver` may live inside `owned`: assign only after reading.
+          Value result = receiver.fieldAt(slot);
+          owned = std::move(result);
+        } catch (const std::exception& e) {
+          fail("error calling " + name + ": " + e.what());
+        } catch (...) {
+          fail("error calling " + name + ": unknown failure");
+        }
+        return &owned;
+      }
       std::optional<Value> result;
       try {
         result = receiver.field(name);
@@ -398,6 +414,37 @@ const Value* Execution::field(const std::string& name, bool has_args,
       break;
   }
   fail("can't evaluate field " + name + " in type " + typeName(receiver));
+}
+
+// The names of a tree stay where they are for the whole run, so the
+// address of a name identifies it.
+int Execution::slotOf(const std::string& name, const RecordType& type) {
+  auto hash = [](const std::string* n, const RecordType* t) {
+    auto mixed = reinterpret_cast<std::uintptr_t>(n) * 0x9E3779B97F4A7C15u ^
+                 reinterpret_cast<std::uintptr_t>(t);
+    return static_cast<std::size_t>(mixed ^ (mixed >> 29));
+  };
+  if (slots_.empty()) slots_.resize(64);
+  std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash(&name, &type) & mask;; i = (i + 1) & mask) {
+    FieldSlot& entry = slots_[i];
+    if (entry.name == &name && entry.type == &type) return entry.slot;
+    if (entry.name != nullptr) continue;
+    int slot = type.slotOf(name);
+    entry = FieldSlot{&name, &type, slot};
+    if (++slots_used_ * 2 > slots_.size()) {
+      std::vector<FieldSlot> old(slots_.size() * 2);
+      old.swap(slots_);
+      mask = slots_.size() - 1;
+      for (const FieldSlot& kept : old) {
+        if (kept.name == nullptr) continue;
+        std::size_t j = hash(kept.name, kept.type) & mask;
+        while (slots_[j].name != nullptr) j = (j + 1) & mask;
+        slots_[j] = kept;
+      }
+    }
+    return slot;
+  }
 }
 
 Value Execution::evalChain(const Value& dot, const ChainNode& chain, Args args,

@@ -67,6 +67,8 @@ class Execution {
                   std::size_t got);
   void notAFunction(const Node& first, Args args, const Value* final);
 
+  int slotOf(const std::string& name, const RecordType& type);
+
   const Value& variable(const std::string& name);
   void setVariable(const std::string& name, const Value& value);
 
@@ -80,6 +82,16 @@ class Execution {
   const Node* at_ = nullptr;
   const std::string* executing_ = nullptr;  // the named template being run
   int depth_ = 0;
+
+  // Field numbers already resolved in this run, by the name's place in the
+  // tree and the record type: an open-addressed table, grown at half full.
+  struct FieldSlot {
+    const std::string* name = nullptr;
+    const RecordType* type = nullptr;
+    int slot = -1;
+  };
+  std::vector<FieldSlot> slots_;
+  std::size_t slots_used_ = 0;
 };
 
 }  // namespace vitae::engine

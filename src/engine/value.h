@@ -34,6 +34,13 @@ struct RecordType {
   // of this type.
   std::optional<Value> (*field)(const std::shared_ptr<const void>& self,
                                 std::string_view field);
+  // Optional, both or neither: a type whose fields are known in advance
+  // lets the engine resolve a name once and read by number afterwards.
+  // slotOf returns the number of the field `field` (-1 when there is
+  // none); fieldAt(self, slotOf(name)) must give what field(self, name)
+  // gives.
+  int (*slotOf)(std::string_view field) = nullptr;
+  Value (*fieldAt)(const std::shared_ptr<const void>& self, int slot) = nullptr;
 };
 
 // The RecordType of T. Each record module defines the specialisations for
@@ -146,6 +153,12 @@ class Value {
     const RecordRef* ref = std::get_if<RecordRef>(&data_);
     if (ref == nullptr) return std::nullopt;
     return ref->type->field(ref->object, name);
+  }
+  // The field numbered `slot` (RecordType::slotOf) of a record whose type
+  // has numbered fields.
+  Value fieldAt(int slot) const {
+    const RecordRef& ref = std::get<RecordRef>(data_);
+    return ref.type->fieldAt(ref.object, slot);
   }
 
  private:
