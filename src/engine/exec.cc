@@ -18,6 +18,19 @@ struct ExecFailure {
   std::string message;
 };
 
+// Drops what a call pushed on the argument stack when the call ends, by
+// return or by failure.
+class ArgStackGuard {
+ public:
+  ArgStackGuard(std::vector<Value>& stack, std::size_t mark)
+      : stack_(stack), mark_(mark) {}
+  ~ArgStackGuard() { stack_.resize(mark_); }
+
+ private:
+  std::vector<Value>& stack_;
+  std::size_t mark_;
+};
+
 // Counts nesting for the length of a scope.
 class DepthGuard {
  public:
@@ -242,10 +255,12 @@ Value Execution::evalPipeline(const Value& dot, const PipeNode& pipe) {
   if (too_deep) fail("exceeded maximum execution depth");
   // The first command's value is made in place; each later one takes the
   // value so far as its last argument.
-  Value value =
-      pipe.cmds.empty() ? Value() : evalCommand(dot, *pipe.cmds[0], nullptr);
+  Value value;
+  if (!pipe.cmds.empty()) value = evalCommand(dot, *pipe.cmds[0], nullptr);
   for (std::size_t i = 1; i < pipe.cmds.size(); ++i) {
-    value = evalCommand(dot, *pipe.cmds[i], &value);
+    // The command may take `value` over as its last argument.
+    Value next = evalCommand(dot, *pipe.cmds[i], &value);
+    value = std::move(next);
   }
   for (const std::string& name : pipe.decl) {
     if (pipe.is_assign) {
@@ -262,7 +277,7 @@ Value Execution::evalPipeline(const Value& dot, const PipeNode& pipe) {
 // the value of the previous command of the pipeline, passed as the last
 // argument.
 Value Execution::evalCommand(const Value& dot, const CommandNode& cmd,
-                             const Value* final) {
+                             Value* final) {
   const Node& first = *cmd.args[0];
   Args args = Args(cmd.args).subspan(1);
   switch (first.kind) {
@@ -346,6 +361,9 @@ Value Execution::evalFieldChain(const Value& dot, const Value& receiver,
                                 const Value* final) {
   (void)dot;
   at(node);
+  if (ident.size() == 1 && receiver.kind() == Value::Kind::Record) {
+    return recordField(ident[0], !args.empty() || final != nullptr, receiver);
+  }
   Value owned[2];
   const Value* current = &receiver;
   for (std::size_t i = 0; i < ident.size(); ++i) {
@@ -379,41 +397,38 @@ const Value* Execution::field(const std::string& name, bool has_args,
       return &owned;
     }
     case Value::Kind::Record: {
-      if (has_args) {
-        fail(name + " has arguments but cannot be invoked as function");
-      }
-      const RecordType& type = *receiver.recordType();
-      if (type.slotOf != nullptr) {
-        int slot = slotOf(name, type);
-        if (slot < 0) break;
-        try {
-          // `receiver` may live inside `owned`: assign only after reading.
-          Value result = receiver.fieldAt(slot);
-          owned = std::move(result);
-        } catch (const std::exception& e) {
-          fail("error calling " + name + ": " + e.what());
-        } catch (...) {
-          fail("error calling " + name + ": unknown failure");
-        }
-        return &owned;
-      }
-      std::optional<Value> result;
-      try {
-        result = receiver.field(name);
-      } catch (const std::exception& e) {
-        fail("error calling " + name + ": " + e.what());
-      } catch (...) {
-        fail("error calling " + name + ": unknown failure");
-      }
-      if (!result) break;
       // `receiver` may live inside `owned`: assign only after reading.
-      owned = std::move(*result);
+      Value result = recordField(name, has_args, receiver);
+      owned = std::move(result);
       return &owned;
     }
     default:
       break;
   }
   fail("can't evaluate field " + name + " in type " + typeName(receiver));
+}
+
+// The field or accessor `name` of the record `receiver`.
+Value Execution::recordField(const std::string& name, bool has_args,
+                             const Value& receiver) {
+  if (has_args) {
+    fail(name + " has arguments but cannot be invoked as function");
+  }
+  const RecordType& type = *receiver.recordType();
+  int slot = type.slotOf != nullptr ? slotOf(name, type) : -1;
+  std::optional<Value> result;
+  try {
+    if (slot >= 0) return receiver.fieldAt(slot);
+    if (type.slotOf == nullptr) result = receiver.field(name);
+  } catch (const std::exception& e) {
+    fail("error calling " + name + ": " + e.what());
+  } catch (...) {
+    fail("error calling " + name + ": unknown failure");
+  }
+  if (!result) {
+    fail("can't evaluate field " + name + " in type " + typeName(receiver));
+  }
+  return std::move(*result);
 }
 
 // The names of a tree stay where they are for the whole run, so the
@@ -487,8 +502,7 @@ void Execution::checkArity(const std::string& name, int min_args, int max_args,
 // Calls a function with the evaluated arguments. A failure the function
 // throws becomes an execution error at `call_node` naming the function.
 Value Execution::evalFunction(const Value& dot, const IdentifierNode& id,
-                              const Node& call_node, Args args,
-                              const Value* final) {
+                              const Node& call_node, Args args, Value* final) {
   at(id);
   const Builtin* builtin = id.builtin;
   if (builtin != nullptr && builtin->mode != Builtin::Mode::Eager) {
@@ -500,18 +514,17 @@ Value Execution::evalFunction(const Value& dot, const IdentifierNode& id,
   } else if (id.function->arity >= 0) {
     checkArity(id.name, id.function->arity, id.function->arity, count);
   }
-  // Most calls have few arguments: those stay off the heap.
-  std::array<Value, 4> small;
-  std::vector<Value> large;
-  std::span<Value> argv(small.data(), count);
-  if (count > small.size()) {
-    large.resize(count);
-    argv = std::span<Value>(large);
-  }
+  // The arguments go on a stack that the run keeps, so that a call
+  // allocates nothing once the stack has grown; calls made while an
+  // argument is evaluated push above this call's arguments and pop again.
+  std::size_t mark = arg_stack_.size();
+  ArgStackGuard pop(arg_stack_, mark);
   for (std::size_t i = 0; i < args.size(); ++i) {
-    argv[i] = evalArg(dot, *args[i]);
+    arg_stack_.push_back(evalArg(dot, *args[i]));
   }
-  if (final != nullptr) argv[count - 1] = *final;
+  // The previous command's value is not needed after this call.
+  if (final != nullptr) arg_stack_.push_back(std::move(*final));
+  std::span<const Value> argv(arg_stack_.data() + mark, count);
   try {
     if (builtin != nullptr) return builtin->call(argv);
     return id.function->call(argv);

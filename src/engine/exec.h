@@ -46,8 +46,7 @@ class Execution {
   void print(const Node& node, const Value& value);
 
   Value evalPipeline(const Value& dot, const PipeNode& pipe);
-  Value evalCommand(const Value& dot, const CommandNode& cmd,
-                    const Value* final);
+  Value evalCommand(const Value& dot, const CommandNode& cmd, Value* final);
   Value evalArg(const Value& dot, const Node& node);
   Value evalLiteral(const Value& dot, const Node& node);
   Value evalFieldChain(const Value& dot, const Value& receiver,
@@ -60,13 +59,15 @@ class Execution {
   Value evalVariable(const Value& dot, const VariableNode& var, Args args,
                      const Value* final);
   Value evalFunction(const Value& dot, const IdentifierNode& id,
-                     const Node& call_node, Args args, const Value* final);
+                     const Node& call_node, Args args, Value* final);
   Value evalAndOr(const Value& dot, const IdentifierNode& id, Args args,
                   const Value* final);
   void checkArity(const std::string& name, int min_args, int max_args,
                   std::size_t got);
   void notAFunction(const Node& first, Args args, const Value* final);
 
+  Value recordField(const std::string& name, bool has_args,
+                    const Value& receiver);
   int slotOf(const std::string& name, const RecordType& type);
 
   const Value& variable(const std::string& name);
@@ -82,6 +83,7 @@ class Execution {
   const Node* at_ = nullptr;
   const std::string* executing_ = nullptr;  // the named template being run
   int depth_ = 0;
+  std::vector<Value> arg_stack_;  // the arguments of the calls under way
 
   // Field numbers already resolved in this run, by the name's place in the
   // tree and the record type: an open-addressed table, grown at half full.
