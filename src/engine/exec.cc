@@ -31,6 +31,13 @@ class ArgStackGuard {
   std::size_t mark_;
 };
 
+// Whether `builtin` takes `count` arguments.
+bool takesCount(const Builtin& builtin, std::size_t count) {
+  auto got = static_cast<int>(count);
+  return got >= builtin.min_args &&
+         (builtin.max_args < 0 || got <= builtin.max_args);
+}
+
 // Counts nesting for the length of a scope.
 class DepthGuard {
  public:
@@ -509,10 +516,15 @@ Value Execution::evalFunction(const Value& dot, const IdentifierNode& id,
     return evalAndOr(dot, id, args, final);
   }
   std::size_t count = args.size() + (final != nullptr ? 1 : 0);
+  // The common case, a call with the number of arguments the function
+  // takes, is decided here without a call.
   if (builtin != nullptr) {
-    checkArity(id.name, builtin->min_args, builtin->max_args, count);
-  } else if (id.function->arity >= 0) {
-    checkArity(id.name, id.function->arity, id.function->arity, count);
+    if (!takesCount(*builtin, count)) {
+      checkArity(id.name, builtin->min_args, builtin->max_args, count);
+    }
+  } else if (int arity = id.function->arity;
+             arity >= 0 && static_cast<std::size_t>(arity) != count) {
+    checkArity(id.name, arity, arity, count);
   }
   // The arguments go on a stack that the run keeps, so that a call
   // allocates nothing once the stack has grown; calls made while an
@@ -544,7 +556,9 @@ Value Execution::evalFunction(const Value& dot, const IdentifierNode& id,
 Value Execution::evalAndOr(const Value& dot, const IdentifierNode& id,
                            Args args, const Value* final) {
   std::size_t count = args.size() + (final != nullptr ? 1 : 0);
-  checkArity(id.name, id.builtin->min_args, id.builtin->max_args, count);
+  if (!takesCount(*id.builtin, count)) {
+    checkArity(id.name, id.builtin->min_args, id.builtin->max_args, count);
+  }
   bool stop_when = id.builtin->mode == Builtin::Mode::Or;
   Value value;
   for (const NodePtr& arg : args) {
