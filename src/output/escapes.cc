@@ -259,6 +259,37 @@ constexpr Table kTypst =
 constexpr Table kTypstAfterStart =
     withNibbleTest(withC1(makeTable("\\#$@*_`<>[]~", "/-.")));
 
+// Whether the character text[i], one of / - . + =, would start mark-up
+// where it stands and so needs a backslash.
+bool typstContextActs(std::string_view text, size_t i, const Start& start) {
+  char n = next(text, i);
+  switch (text[i]) {
+    case '/':
+      return start.at_start || n == '/' || n == '*';
+    case '-':
+      return start.at_start || n == '-' || n == '?' ||
+             (isDigit(n) && !(i > 0 && isAlnum(text[i - 1])));
+    case '.':
+      return (start.in_number && endsMark(text, i)) || n == '.';
+    default:  // + =
+      return start.at_start;
+  }
+}
+
+// Whether typstStep() writes text[i] as it is (and consumes only it).
+bool typstKeeps(std::string_view text, size_t i, const Start& start) {
+  switch (kTypst[static_cast<unsigned char>(text[i])]) {
+    case Act::Pass:
+      return true;
+    case Act::Wide:
+      return !isC1(text, i);
+    case Act::Context:
+      return !typstContextActs(text, i, start);
+    default:
+      return false;
+  }
+}
+
 size_t typstStep(std::string& out, std::string_view text, size_t i,
                  Start& start) {
   char c = text[i];
@@ -281,28 +312,10 @@ size_t typstStep(std::string& out, std::string_view text, size_t i,
       c = ' ';
       out += c;
       break;
-    case Act::Context: {
-      char n = next(text, i);
-      bool escape = false;
-      switch (c) {
-        case '/':
-          escape = start.at_start || n == '/' || n == '*';
-          break;
-        case '-':
-          escape = start.at_start || n == '-' || n == '?' ||
-                   (isDigit(n) && !(i > 0 && isAlnum(text[i - 1])));
-          break;
-        case '.':
-          escape = (start.in_number && endsMark(text, i)) || n == '.';
-          break;
-        default:  // + =
-          escape = start.at_start;
-          break;
-      }
-      if (escape) out += '\\';
+    case Act::Context:
+      if (typstContextActs(text, i, start)) out += '\\';
       out += c;
       break;
-    }
   }
   start.see(c);
   return i + 1;
@@ -697,8 +710,23 @@ bool passesWhole(std::string_view text, const Table& table,
 
 }  // namespace
 
+// The same walk as escapeTypstText's, stopping at the first character that
+// it would not write as it is.
 bool typstTextUnchanged(std::string_view text) {
-  return !isWebAddress(text) && passesWhole(text, kTypstAfterStart, &kTypst);
+  if (isWebAddress(text)) return false;
+  Start start;
+  size_t i = 0;
+  while (i < text.size() && start.live()) {
+    if (!typstKeeps(text, i, start)) return false;
+    start.see(text[i++]);
+  }
+  while (i < text.size()) {
+    i = passingRun(text, i, kTypstAfterStart);
+    if (i == text.size()) break;
+    if (!typstKeeps(text, i, start)) return false;
+    start.see(text[i++]);
+  }
+  return true;
 }
 
 bool loutTextUnchanged(std::string_view text) {

@@ -211,6 +211,11 @@ TEST(EscapesTest, UnchangedAgreesWithTheTextEscape) {
       }
     }
   }
+  // Typst's answer is exact: a text the escape keeps is never copied.
+  EXPECT_TRUE(typstTextUnchanged("Cut costs by a third, on-call 24/7."));
+  for (const std::string& text : texts) {
+    EXPECT_EQ(typstTextUnchanged(text), escapeTypstText(text) == text) << text;
+  }
 }
 
 TEST(EscapesTest, FindsASpecialCharacterAnywhereInALongText) {
