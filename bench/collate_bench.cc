@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <random>
 #include <string>
@@ -34,17 +35,21 @@ std::string dateText(std::chrono::sys_days day) {
 std::vector<Work> history(int positions, bool full, bool adjacent = false) {
   const int employers = positions / 5;
   std::mt19937 random(42);
+  // The records view their texts; the made ones live here.
+  static std::deque<std::string> texts;
   std::vector<Work> work;
   work.reserve(positions);
   for (int i = 0; i < positions; ++i) {
     Work w;
     int employer = adjacent ? i / 5 : static_cast<int>(random() % employers);
-    w.Company = (full ? "Employer number " : "E") + std::to_string(employer);
+    w.Company = texts.emplace_back((full ? "Employer number " : "E") +
+                                   std::to_string(employer));
     auto start = std::chrono::sys_days(std::chrono::days(random() % 18000));
-    w.Start = dateText(start);
+    w.Start = texts.emplace_back(dateText(start));
     w.End = random() % 50 == 0
                 ? "current"
-                : dateText(start + std::chrono::days(random() % 2000));
+                : texts.emplace_back(
+                      dateText(start + std::chrono::days(random() % 2000)));
     if (full) {
       w.Position = "Senior engineer, platform team";
       w.Location = "Somewhere, Earth";

@@ -4,6 +4,7 @@
 // (the default) or with -markup, so that the two can be compared.
 #include <benchmark/benchmark.h>
 
+#include <deque>
 #include <sstream>
 #include <string>
 
@@ -28,12 +29,15 @@ void BM_Escape(benchmark::State& state, const OutputKind* kind, bool markup) {
 }
 
 Resume bigResume(int positions) {
+  // The records view their texts; the made ones live here.
+  static std::deque<std::string> companies;
   Resume resume;
   resume.Basics.Name = "Dana Whitfield";
   resume.Basics.Summary = kSentence;
   for (int i = 0; i < positions; ++i) {
     Work w;
-    w.Company = "Employer number " + std::to_string(i / 5);
+    w.Company =
+        companies.emplace_back("Employer number " + std::to_string(i / 5));
     w.Position = "Senior engineer, platform team";
     w.Location = "Portland, OR";
     w.Start = "2010-01-01";

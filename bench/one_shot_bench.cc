@@ -1,13 +1,19 @@
 // One-shot runs as a user starts them: the whole process of `vitae` on a
 // generated résumé, beside `cat` on the same file, which is the floor of
 // starting a program that reads the file and writes to standard output.
-// Arguments of each case: the number of positions in the résumé.
+// Arguments of each case: the number of positions in the résumé. Besides
+// the time, each case reports the peak resident memory of one run (the
+// largest over the iterations), in KiB and as a multiple of the input's
+// size. The child counts this process's memory until it starts the
+// program, so below about 4 MiB the figure is the benchmark's own.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -55,9 +61,10 @@ ResumeFiles& resumeFiles() {
   return files;
 }
 
-// Runs `argv` with standard input and output on /dev/null and waits for it;
-// false when it cannot be started or does not exit with status 0.
-bool runProcess(const std::vector<std::string>& argv) {
+// Runs `argv` with its standard streams on /dev/null and waits for it;
+// returns its peak resident memory in KiB, or -1 when it cannot be started
+// or does not exit with status 0.
+long runProcess(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   for (const std::string& arg : argv)
     args.push_back(const_cast<char*>(arg.c_str()));
@@ -68,25 +75,39 @@ bool runProcess(const std::vector<std::string>& argv) {
                                    O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null",
                                    O_WRONLY, 0);
+  // The notes on unused input would only fill the report.
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null",
+                                   O_WRONLY, 0);
   pid_t pid;
   int error =
       posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return false;
+  if (error != 0) return -1;
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
+  rusage usage{};
+  while (::wait4(pid, &status, 0, &usage) < 0) {
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return usage.ru_maxrss;
 }
 
 void runEach(benchmark::State& state, std::vector<std::string> argv) {
-  argv.push_back(resumeFiles().path(static_cast<int>(state.range(0))));
+  const std::string& input =
+      resumeFiles().path(static_cast<int>(state.range(0)));
+  argv.push_back(input);
+  long peak = 0;
   for (auto _ : state) {
-    if (!runProcess(argv)) {
+    long run = runProcess(argv);
+    if (run < 0) {
       state.SkipWithError("the process failed");
       return;
     }
+    peak = std::max(peak, run);
   }
+  auto input_kib =
+      static_cast<double>(std::filesystem::file_size(input)) / 1024;
+  state.counters["peak_KiB"] = static_cast<double>(peak);
+  state.counters["peak_per_input"] = static_cast<double>(peak) / input_kib;
 }
 
 void BM_Cat(benchmark::State& state) { runEach(state, {"cat"}); }
@@ -102,7 +123,11 @@ void BM_VitaeHtml(benchmark::State& state) {
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
-  b->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+  b->Arg(10)
+      ->Arg(200)
+      ->Arg(20000)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
 }
 
 BENCHMARK(BM_Cat)->Apply(sizes);

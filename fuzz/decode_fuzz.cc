@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
-#include <string_view>
+#include <string>
 
 #include "resume/decode.h"
 #include "resume/json_tree.h"
@@ -14,7 +14,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
-  std::string_view json(reinterpret_cast<const char*>(data), size);
+  std::string json(reinterpret_cast<const char*>(data), size);
   vitae::Result<vitae::Resume> resume = vitae::decodeResume(json);
   if (!resume) {
     const std::string& message = resume.error().message();

@@ -32,25 +32,37 @@ Error systemError(std::string_view op, const std::string& name, int error) {
 
 Result<std::string> readAll(int fd, const std::string& name) {
   std::string bytes;
-  // A file's size is known: holding it in one allocation of that size
-  // keeps the copies that growing would make out of the peak memory.
+  std::size_t got = 0;
+  // A file's size is known: it is read straight into one allocation of
+  // that size, which keeps the copies that growing would make out of the
+  // run's time and peak memory.
   struct stat status;
   if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
     auto size = static_cast<std::size_t>(status.st_size);
-    // The input and the résumé decoded from it take about three times the
+    // The input and the résumé decoded from it take about twice the
     // input's size between them.
-    readyHeapFor(3 * size);
-    bytes.reserve(size);
+    readyHeapFor(2 * size, size);
+    bytes.resize(size);
   }
-  char buffer[1 << 16];
+  char more[1 << 16];
   while (true) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) return bytes;
+    // Past the room made, reads go through a buffer of their own, so that
+    // finding the end of a file of known size allocates nothing; a file
+    // that grows as it is read is read to its end all the same.
+    bool in_place = got < bytes.size();
+    char* into = in_place ? bytes.data() + got : more;
+    std::size_t room = in_place ? bytes.size() - got : sizeof more;
+    ssize_t n = ::read(fd, into, room);
+    if (n == 0) {
+      bytes.resize(got);
+      return bytes;
+    }
     if (n < 0) {
       if (errno == EINTR) continue;
       return systemError("read", name, errno);
     }
-    bytes.append(buffer, static_cast<size_t>(n));
+    if (!in_place) bytes.append(more, static_cast<std::size_t>(n));
+    got += static_cast<std::size_t>(n);
   }
 }
 
@@ -100,7 +112,7 @@ Status noServer(const Renderer& renderer, const std::vector<std::string>& args,
   Result<std::string> bytes = readInput(args);
   if (!bytes) return bytes.error().wrap("reading file");
   std::vector<UnknownKey> unknown;
-  Result<Resume> decoded = decodeResume(*bytes, &unknown);
+  Result<Resume> decoded = decodeResume(std::move(*bytes), &unknown);
   if (!decoded) return decoded.error().wrap("unmarshalling");
   // The process ends after this run and drops its memory whole; freeing a
   // large résumé piece by piece first would only add to the run's time.
@@ -110,7 +122,7 @@ Status noServer(const Renderer& renderer, const std::vector<std::string>& args,
   Status rendered = renderer(out, *resume, &unprintable);
   if (warnings != nullptr) {
     for (const Unprintable& u : unprintable) {
-      std::string warning = unprintableWarning(*bytes, u);
+      std::string warning = unprintableWarning(resume->texts->document(), u);
       if (std::find(warnings->begin(), warnings->end(), warning) ==
           warnings->end()) {
         warnings->push_back(std::move(warning));

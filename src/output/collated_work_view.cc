@@ -11,10 +11,10 @@ namespace {
 
 using Self = std::shared_ptr<const void>;
 
-Value textList(const Self& self, const std::vector<std::string>& texts) {
+Value textList(const Self& self, std::span<const std::string_view> texts) {
   List list;
   list.reserve(texts.size());
-  for (const std::string& text : texts) {
+  for (std::string_view text : texts) {
     list.push_back(Value::textIn(self, text));
   }
   return Value(std::move(list));

@@ -22,15 +22,15 @@ using engine::Value;
 using Self = std::shared_ptr<const void>;
 
 // Texts are viewed where the document holds them: nothing is copied.
-Value view(const Self& owner, const std::string& text) {
+Value view(const Self& owner, std::string_view text) {
   return Value::textIn(owner, text);
 }
 Value view(const Self&, bool flag) { return Value(flag); }
 
-Value view(const Self& owner, const std::vector<std::string>& texts) {
+Value view(const Self& owner, const std::vector<std::string_view>& texts) {
   List list;
   list.reserve(texts.size());
-  for (const std::string& text : texts) {
+  for (std::string_view text : texts) {
     list.push_back(Value::textIn(owner, text));
   }
   return Value(std::move(list));

@@ -22,32 +22,31 @@ CollatedWork startRecord(const Work& first) {
 }
 
 // The merged Start and End of one employer while its positions are
-// merged: the texts in the input that earlier() and later() have chosen so
-// far, each with its day once it has been read, so that no text is copied
-// or read twice.
+// merged: the texts that earlier() and later() have chosen so far, each
+// with its day once it has been read, so that no text is read twice.
 struct MergedPeriod {
-  const std::string* start;
-  const std::string* end;
+  std::string_view start;
+  std::string_view end;
   std::optional<std::int32_t> start_day;
   std::optional<std::int32_t> end_day;
 };
 
-std::int32_t dayNumber(const std::string& text, char number) {
+std::int32_t dayNumber(std::string_view text, char number) {
   return static_cast<std::int32_t>(
       readDateOrThrow(text, number).time_since_epoch().count());
 }
 
-// earlier(*start, next), as dates.h has it, with the same failures.
-void mergeStart(MergedPeriod& period, const std::string& next) {
-  if (isOpenDate(*period.start)) {
-    period.start = &next;
+// earlier(start, next), as dates.h has it, with the same failures.
+void mergeStart(MergedPeriod& period, std::string_view next) {
+  if (isOpenDate(period.start)) {
+    period.start = next;
     period.start_day.reset();
     return;
   }
   std::int32_t first =
-      period.start_day ? *period.start_day : dayNumber(*period.start, '3');
+      period.start_day ? *period.start_day : dayNumber(period.start, '3');
   if (isOpenDate(next)) {
-    period.start = &next;
+    period.start = next;
     period.start_day.reset();
     return;
   }
@@ -55,18 +54,18 @@ void mergeStart(MergedPeriod& period, const std::string& next) {
   if (first < second) {
     period.start_day = first;
   } else {
-    period.start = &next;
+    period.start = next;
     period.start_day = second;
   }
 }
 
-// later(*end, next), as dates.h has it, with the same failures.
-void mergeEnd(MergedPeriod& period, const std::string& next) {
-  if (isOpenDate(*period.end)) return;
+// later(end, next), as dates.h has it, with the same failures.
+void mergeEnd(MergedPeriod& period, std::string_view next) {
+  if (isOpenDate(period.end)) return;
   std::int32_t first =
-      period.end_day ? *period.end_day : dayNumber(*period.end, '5');
+      period.end_day ? *period.end_day : dayNumber(period.end, '5');
   if (isOpenDate(next)) {
-    period.end = &next;
+    period.end = next;
     period.end_day.reset();
     return;
   }
@@ -74,7 +73,7 @@ void mergeEnd(MergedPeriod& period, const std::string& next) {
   if (first > second) {
     period.end_day = first;
   } else {
-    period.end = &next;
+    period.end = next;
     period.end_day = second;
   }
 }
@@ -87,9 +86,7 @@ void mergePosition(CollatedWork& record, MergedPeriod& period,
     record.OverviewHighlights = position.OverviewHighlights;
   }
   if (record.OverviewHighlights.empty()) {
-    record.OverviewHighlights.insert(record.OverviewHighlights.end(),
-                                     position.Highlights.begin(),
-                                     position.Highlights.end());
+    record.OverviewHighlights = position.Highlights;
   }
   record.Position.push_back(&position);
   mergeStart(period, position.Start);
@@ -120,7 +117,7 @@ std::vector<SortKey> readSortKeys(const std::vector<CollatedWork>& records,
   std::vector<SortKey> keys;
   keys.reserve(records.size());
   for (std::size_t i = 0; i < records.size(); ++i) {
-    const std::string& start = records[i].Start;
+    std::string_view start = records[i].Start;
     SortKey key{isOpenDate(start), 0, static_cast<std::uint32_t>(i)};
     if (!key.open) {
       key.day =
@@ -141,13 +138,17 @@ std::vector<CollatedWork> collate(std::span<const Work* const> work) {
   {
     // Keys view the Company texts of the input, which outlives the call.
     std::unordered_map<std::string_view, std::size_t> index_of;
-    index_of.reserve(work.size());
     for (std::size_t i = 0; i < work.size(); ++i) {
-      auto [it, inserted] =
-          index_of.try_emplace(work[i]->Company, position_count.size());
-      if (inserted) position_count.push_back(0);
-      employer_of[i] = it->second;
-      ++position_count[it->second];
+      // The positions of one employer mostly follow each other.
+      if (i > 0 && work[i]->Company == work[i - 1]->Company) {
+        employer_of[i] = employer_of[i - 1];
+      } else {
+        auto [it, inserted] =
+            index_of.try_emplace(work[i]->Company, position_count.size());
+        if (inserted) position_count.push_back(0);
+        employer_of[i] = it->second;
+      }
+      ++position_count[employer_of[i]];
     }
   }
   // Second pass: merge in input order, which decides which malformed date
@@ -162,24 +163,35 @@ std::vector<CollatedWork> collate(std::span<const Work* const> work) {
       records.push_back(startRecord(*work[i]));
       records.back().Position.reserve(position_count[employer]);
       // Each merge starts from the first position's own dates.
-      periods.push_back(MergedPeriod{&work[i]->Start, &work[i]->End, {}, {}});
+      periods.push_back(MergedPeriod{work[i]->Start, work[i]->End, {}, {}});
     }
     mergePosition(records[employer], periods[employer], *work[i]);
   }
   for (std::size_t i = 0; i < records.size(); ++i) {
-    records[i].Start = *periods[i].start;
-    records[i].End = *periods[i].end;
+    records[i].Start = periods[i].start;
+    records[i].End = periods[i].end;
   }
   if (records.size() < 2) return records;
 
   std::vector<SortKey> keys = readSortKeys(records, periods);
   std::sort(keys.begin(), keys.end(), comesBefore);
-  std::vector<CollatedWork> sorted;
-  sorted.reserve(records.size());
-  for (const SortKey& key : keys) {
-    sorted.push_back(std::move(records[key.index]));
+  // The records take their places in turn, one cycle of the order at a
+  // time, without a second list: place i gets the record from place
+  // keys[i].index.
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i].index == i) continue;
+    CollatedWork moving = std::move(records[i]);
+    std::size_t at = i;
+    while (keys[at].index != i) {
+      std::size_t from = keys[at].index;
+      records[at] = std::move(records[from]);
+      keys[at].index = static_cast<std::uint32_t>(at);
+      at = from;
+    }
+    records[at] = std::move(moving);
+    keys[at].index = static_cast<std::uint32_t>(at);
   }
-  return sorted;
+  return records;
 }
 
 std::vector<CollatedWork> collate(const std::vector<Work>& work) {

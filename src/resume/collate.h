@@ -6,6 +6,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "resume/resume.h"
@@ -14,18 +15,20 @@ namespace vitae {
 
 // One employer with its merged period and its positions.
 struct CollatedWork {
-  std::string Company;  // the grouping key, exactly as the positions spell it
-  std::string Start;    // date text: the merged start of the positions
-  std::string End;      // date text: the merged end of the positions
+  // The texts view those of the positions.
+  std::string_view Company;  // the grouping key, as the positions spell it
+  std::string_view Start;    // date text: the merged start of the positions
+  std::string_view End;      // date text: the merged end of the positions
   // The employer's positions, in input order. They point into the input of
   // collate(), which must outlive the record.
   std::vector<const Work*> Position;
   bool Omit = true;  // whether every position is marked Omit
-  std::string Overview;
-  std::vector<std::string> OverviewHighlights;
+  std::string_view Overview;
+  // One position's list, viewed where that position holds it.
+  std::span<const std::string_view> OverviewHighlights;
 
-  const std::string& StartDate() const { return Start; }
-  const std::string& EndDate() const { return End; }
+  std::string_view StartDate() const { return Start; }
+  std::string_view EndDate() const { return End; }
 };
 
 // Groups `work` by the exact Company text (letter case and blanks count)

@@ -190,8 +190,7 @@ sys_days readDateOrThrow(std::string_view text, char number) {
   return date.day;
 }
 
-const std::string& earlier(const std::string& first,
-                           const std::string& second) {
+std::string_view earlier(std::string_view first, std::string_view second) {
   if (isOpenDate(first)) return second;
   sys_days first_day = readDateOrThrow(first, '3');
   if (isOpenDate(second)) return second;
@@ -199,7 +198,7 @@ const std::string& earlier(const std::string& first,
   return first_day < second_day ? first : second;
 }
 
-const std::string& later(const std::string& first, const std::string& second) {
+std::string_view later(std::string_view first, std::string_view second) {
   if (isOpenDate(first)) return first;
   sys_days first_day = readDateOrThrow(first, '5');
   if (isOpenDate(second)) return second;

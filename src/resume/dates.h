@@ -76,7 +76,7 @@ std::chrono::sys_days readDateOrThrow(std::string_view text, char number);
 // one is taken, second on a tie. Returns one of the two arguments itself.
 // Throws DateError "3. parsing ..." for a malformed first, "4. parsing ..."
 // for a malformed second when it is read.
-const std::string& earlier(const std::string& first, const std::string& second);
+std::string_view earlier(std::string_view first, std::string_view second);
 
 // The later of two date texts, as used when merging the ends of several
 // positions. An open first wins (second is then not read); an open second
@@ -84,7 +84,7 @@ const std::string& earlier(const std::string& first, const std::string& second);
 // second on a tie. Returns one of the two arguments itself. Throws DateError
 // "5. parsing ..." for a malformed first, "6. parsing ..." for a malformed
 // second when it is read.
-const std::string& later(const std::string& first, const std::string& second);
+std::string_view later(std::string_view first, std::string_view second);
 
 // `date` printed in `layout` as far as it gives it: "03/2021", "2021" or ""
 // for DateLayout::None; a year alone prints as "2021" in both layouts.

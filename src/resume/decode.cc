@@ -3,6 +3,8 @@
 #include <array>
 #include <bitset>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -98,11 +100,14 @@ bool equalFold(std::string_view key, std::string_view name) {
 // same few operations below, so that one set of rules serves both. A
 // stream that stops gives kStreamStopped; decodeResume() then reads the
 // document again as a tree, which reports the problem.
+// Texts are kept in `texts`, which the document lives in.
 struct TreeIn {
   const JsonNode& node;
+  TextStore& texts;
 };
 struct StreamIn {
   JsonStream& stream;
+  TextStore& texts;
 };
 
 const Error kStreamStopped("json stream stopped");
@@ -116,13 +121,23 @@ Status takeNull(StreamIn in) {
   return {};
 }
 
-Status takeText(TreeIn in, std::string& out) {
+// The next text, viewed for as long as the source is not read further.
+Status peekText(TreeIn in, std::string_view& out) {
   out = in.node.text;
   return {};
 }
-Status takeText(StreamIn in, std::string& out) {
+Status peekText(StreamIn in, std::string_view& out) {
   if (!in.stream.readText(out)) return kStreamStopped;
   return {};
+}
+
+// The next text, viewed for as long as the résumé lives.
+template <class In>
+Status takeText(In in, std::string_view& out) {
+  std::string_view text;
+  Status status = peekText(in, text);
+  out = in.texts.keep(text);
+  return status;
 }
 
 Status takeBool(TreeIn in, bool& out) {
@@ -144,7 +159,7 @@ Status skipValue(StreamIn in) {
 template <class Each>
 Status eachElement(TreeIn in, Each each) {
   for (std::size_t i = 0; i < in.node.items.size(); ++i) {
-    if (Status status = each(TreeIn{in.node.items[i]}, i); !status) {
+    if (Status status = each(TreeIn{in.node.items[i], in.texts}, i); !status) {
       return status;
     }
   }
@@ -166,7 +181,7 @@ template <class Each>
 Status eachMember(TreeIn in, Each each) {
   for (const JsonMember& member : in.node.members) {
     if (Status status =
-            each(std::string_view(member.key), TreeIn{member.value});
+            each(std::string_view(member.key), TreeIn{member.value, in.texts});
         !status) {
       return status;
     }
@@ -214,9 +229,9 @@ Status takeAny(In in, Any& out) {
       return status;
     }
     case Kind::Text: {
-      std::string value;
-      Status status = takeText(in, value);
-      out = Any(std::move(value));
+      std::string_view value;
+      Status status = peekText(in, value);
+      out = Any(std::string(value));
       return status;
     }
     case Kind::List: {
@@ -246,7 +261,7 @@ Status takeAny(In in, Any& out) {
 }
 
 template <class In>
-Status decodeValue(std::string& out, In in, const Path& path) {
+Status decodeValue(std::string_view& out, In in, const Path& path) {
   Kind kind = kindOf(in);
   if (kind == Kind::Null) return takeNull(in);
   if (kind != Kind::Text) return kindError(kind, Kind::Text, path);
@@ -282,8 +297,56 @@ Status decodeValue(std::vector<Any>& out, In in, const Path& path) {
 template <Record T, class In>
 Status decodeValue(T& record, In in, const Path& path);
 
-// A list of texts or records: element i decodes into the element i already
-// there, so a null element keeps it (or stays empty when new).
+// Makes room in `list`, which holds `count` elements read from the byte
+// `start` of the document on, for the elements that the rest of the
+// document can hold at the same length each. A long list then grows once,
+// rather than by doubling, which would copy every element made so far at
+// each step and leave the old copies' memory behind. A sixteenth more is
+// asked for, as elements vary in length; the room stays well below the
+// document's size, as an element takes fewer bytes than its text.
+template <class T>
+void makeRoom(std::vector<T>& list, std::size_t count, std::size_t start,
+              StreamIn in) {
+  constexpr std::size_t kSample = 16;
+  if (count != kSample || list.capacity() > kSample) return;
+  std::size_t per_element = (in.stream.bytesRead() - start) / count + 1;
+  std::size_t more = in.stream.bytesLeft() / per_element + 1;
+  list.reserve(count + more + more / 16);
+}
+template <class T>
+void makeRoom(std::vector<T>&, std::size_t, std::size_t, TreeIn) {}
+
+std::size_t bytesRead(StreamIn in) { return in.stream.bytesRead(); }
+std::size_t bytesRead(TreeIn) { return 0; }
+
+// A list of texts: element i decodes into the element i already there, so
+// a null element keeps it (or stays empty when new). The list is gathered
+// aside and then made at its final length, in one allocation.
+template <class In>
+Status decodeValue(std::vector<std::string_view>& out, In in,
+                   const Path& path) {
+  Kind kind = kindOf(in);
+  if (kind == Kind::Null) {
+    out.clear();
+    return takeNull(in);
+  }
+  if (kind != Kind::List) return kindError(kind, Kind::List, path);
+  // Texts hold no lists, so one list per thread is gathered at a time.
+  thread_local std::vector<std::string_view> texts;
+  texts.assign(out.begin(), out.end());
+  std::size_t count = 0;
+  Status status = eachElement(in, [&](In element, std::size_t i) {
+    if (i == texts.size()) texts.emplace_back();
+    count = i + 1;
+    Path at{&path, {}, i, true};
+    return decodeValue(texts[i], element, at);
+  });
+  if (status) out.assign(texts.begin(), texts.begin() + count);
+  return status;
+}
+
+// A list of records: element i decodes into the element i already there, so
+// a null element keeps it (or stays empty when new).
 template <class T, class In>
 Status decodeValue(std::vector<T>& out, In in, const Path& path) {
   Kind kind = kindOf(in);
@@ -293,8 +356,12 @@ Status decodeValue(std::vector<T>& out, In in, const Path& path) {
   }
   if (kind != Kind::List) return kindError(kind, Kind::List, path);
   std::size_t count = 0;
+  std::size_t start = bytesRead(in);
   Status status = eachElement(in, [&](In element, std::size_t i) {
-    if (i == out.size()) out.emplace_back();
+    if (i == out.size()) {
+      makeRoom(out, i, start, in);
+      out.emplace_back();
+    }
     count = i + 1;
     Path at{&path, {}, i, true};
     return decodeValue(out[i], element, at);
@@ -312,34 +379,90 @@ constexpr std::array<std::string_view, fieldCount<T>()> kFieldKeys = [] {
   return keys;
 }();
 
-// The place in T's field list of the field whose key is `key` (exactly, or
-// else ignoring letter case), or -1.
+// T's field keys placed in a small open-addressed table by a hash of their
+// length and end characters, so that finding a key mostly compares it with
+// one key only. A slot holds a field's place plus one; 0 marks it empty.
 template <Record T>
-int fieldIndex(std::string_view key) {
-  const auto& keys = kFieldKeys<T>;
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (keys[i] == key) return static_cast<int>(i);
+struct KeyTable {
+  static constexpr std::size_t kSlots = 64;
+  static_assert(fieldCount<T>() < kSlots / 2);
+
+  static constexpr std::size_t hash(std::string_view key) {
+    return (key.size() * 7 + static_cast<unsigned char>(key.front()) * 3 +
+            static_cast<unsigned char>(key.back())) %
+           kSlots;
   }
+
+  std::array<std::uint8_t, kSlots> slots{};
+};
+
+template <Record T>
+constexpr KeyTable<T> kKeyTable = [] {
+  KeyTable<T> table;
+  for (std::size_t i = 0; i < fieldCount<T>(); ++i) {
+    std::size_t at = KeyTable<T>::hash(kFieldKeys<T>[i]);
+    while (table.slots[at] != 0) at = (at + 1) % KeyTable<T>::kSlots;
+    table.slots[at] = static_cast<std::uint8_t>(i + 1);
+  }
+  return table;
+}();
+
+// The place in T's field list of the field whose key is exactly `key`, or
+// -1.
+template <Record T>
+int exactFieldIndex(std::string_view key) {
+  if (key.empty()) return -1;
+  const KeyTable<T>& table = kKeyTable<T>;
+  for (std::size_t at = KeyTable<T>::hash(key); table.slots[at] != 0;
+       at = (at + 1) % KeyTable<T>::kSlots) {
+    std::size_t index = table.slots[at] - 1u;
+    if (kFieldKeys<T>[index] == key) return static_cast<int>(index);
+  }
+  return -1;
+}
+
+// The place in T's field list of the field whose key equals `key` ignoring
+// letter case, or -1.
+template <Record T>
+int foldedFieldIndex(std::string_view key) {
+  const auto& keys = kFieldKeys<T>;
   for (std::size_t i = 0; i < keys.size(); ++i) {
     if (equalFold(key, keys[i])) return static_cast<int>(i);
   }
   return -1;
 }
 
-// The alias of T whose key is `key` (exactly, or else ignoring letter
-// case), or nullptr.
+// The alias of T whose key is `key` (exactly, or with `fold` ignoring
+// letter case), or nullptr.
 template <Record T>
-const Alias* findAlias(std::string_view key) {
-  for (bool fold : {false, true}) {
-    for (const Alias& alias : aliasesOf<T>()) {
-      if (fold ? equalFold(key, alias.key) : key == alias.key) return &alias;
-    }
+const Alias* findAlias(std::string_view key, bool fold) {
+  for (const Alias& alias : aliasesOf<T>()) {
+    if (fold ? equalFold(key, alias.key) : key == alias.key) return &alias;
   }
   return nullptr;
 }
 
+// Whether no alias key of T equals a field key in ASCII letter case, so
+// that an exact alias may be looked for before the folded field keys.
+template <Record T>
+constexpr bool aliasesStandApart() {
+  auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  for (const Alias& alias : aliasesOf<T>()) {
+    for (std::string_view key : kFieldKeys<T>) {
+      bool same = key.size() == alias.key.size();
+      for (std::size_t i = 0; same && i < key.size(); ++i) {
+        same = lower(key[i]) == lower(alias.key[i]);
+      }
+      if (same) return false;
+    }
+  }
+  return true;
+}
+
 // "<path>: <text>: <fault>" unless `text` is a date text.
-Status checkDate(const std::string& text, const Path& path) {
+Status checkDate(std::string_view text, const Path& path) {
   Status date = checkDateText(text);
   if (date) return {};
   return Error(pathText(path) + ": " + printable(text) + ": " +
@@ -417,7 +540,7 @@ Status decodeFieldAt(T& record, In in, const Path& path) {
   const auto& field = std::get<I>(Schema<T>::kFields);
   Status status = decodeValue(record.*field.member, in, path);
   if constexpr (std::is_same_v<typename std::decay_t<decltype(field)>::Member,
-                               std::string>) {
+                               std::string_view>) {
     if (status && field.text == FieldText::Date) {
       status = checkDate(record.*field.member, path);
     }
@@ -444,17 +567,18 @@ Status decodeField(T& record, int index, In in, const Path& path) {
 
 // What a record adds once all its keys are read.
 template <class T>
-void complete(T&) {}
+void complete(T&, TextStore&) {}
 
 // A LinkedIn profile fills LinkedIn when the document gives none.
-void complete(Basics& basics) {
+void complete(Basics& basics, TextStore& texts) {
   if (!basics.LinkedIn.empty()) return;
   for (const Profile& profile : basics.Profiles) {
     if (!equalFold(profile.Network, "linkedin")) continue;
     if (!profile.Url.empty()) {
       basics.LinkedIn = profile.Url;
     } else if (!profile.Username.empty()) {
-      basics.LinkedIn = "linkedin.com/in/" + profile.Username;
+      basics.LinkedIn =
+          texts.keep("linkedin.com/in/" + std::string(profile.Username));
     }
     if (!basics.LinkedIn.empty()) return;
   }
@@ -479,14 +603,22 @@ class KeyRouter {
   // whether its value is other than null.
   std::optional<KeyTarget> route(std::string_view key, bool has_value,
                                  const Path& path) {
-    if (int index = fieldIndex<T>(key); index >= 0) {
+    static_assert(aliasesStandApart<T>());
+    int index = exactFieldIndex<T>(key);
+    const Alias* alias = nullptr;
+    if (index < 0) alias = findAlias<T>(key, false);
+    if (index < 0 && alias == nullptr) {
+      index = foldedFieldIndex<T>(key);
+      if (index < 0) alias = findAlias<T>(key, true);
+    }
+    if (index >= 0) {
       if (has_value) given_.set(index);
       return KeyTarget{index, kFieldKeys<T>[static_cast<std::size_t>(index)]};
     }
-    if (const Alias* alias = findAlias<T>(key)) {
-      int index = fieldIndex<T>(alias->target);
-      if (given_.test(index)) return std::nullopt;
-      return KeyTarget{index, alias->key};
+    if (alias != nullptr) {
+      int target = exactFieldIndex<T>(alias->target);
+      if (given_.test(target)) return std::nullopt;
+      return KeyTarget{target, alias->key};
     }
     noteUnknown<T>(key, path);
     return std::nullopt;
@@ -510,53 +642,68 @@ Status decodeValue(T& record, In in, const Path& path) {
     return decodeField(record, target->index, value, field);
   });
   if (!status) return status;
-  complete(record);
+  complete(record, in.texts);
   return {};
 }
 
-}  // namespace
-
-Result<Resume> decodeResumeFromTree(std::string_view json,
-                                    std::vector<UnknownKey>* unknown) {
-  Result<JsonNode> tree = readJsonTree(json);
+// The two roads over a document already in its store.
+Result<Resume> decodeTree(const std::shared_ptr<TextStore>& texts,
+                          std::vector<UnknownKey>* unknown) {
+  Result<JsonNode> tree = readJsonTree(texts->document());
   if (!tree) return tree.error();
   Resume resume;
   Path top;
   top.unknown = unknown;
-  if (Status status = decodeValue(resume, TreeIn{*tree}, top); !status) {
+  if (Status status = decodeValue(resume, TreeIn{*tree, *texts}, top);
+      !status) {
     return status.error();
   }
+  resume.texts = texts;
   return resume;
 }
 
-std::optional<Resume> decodeResumeFromStream(std::string_view json,
-                                             std::vector<UnknownKey>* unknown) {
-  JsonStream stream(json);
+std::optional<Resume> decodeStream(const std::shared_ptr<TextStore>& texts,
+                                   std::vector<UnknownKey>* unknown) {
+  JsonStream stream(texts->document());
   Resume resume;
   // Keys are noted apart, so that a stream that stops notes nothing.
   std::vector<UnknownKey> noted;
   Path top;
   top.unknown = unknown != nullptr ? &noted : nullptr;
-  if (!decodeValue(resume, StreamIn{stream}, top) || !stream.atEnd()) {
+  if (!decodeValue(resume, StreamIn{stream, *texts}, top) || !stream.atEnd()) {
     return std::nullopt;
   }
   if (unknown != nullptr) {
     unknown->insert(unknown->end(), std::make_move_iterator(noted.begin()),
                     std::make_move_iterator(noted.end()));
   }
+  resume.texts = texts;
   return resume;
 }
 
-Result<Resume> decodeResume(std::string_view json,
+}  // namespace
+
+Result<Resume> decodeResumeFromTree(std::string json,
+                                    std::vector<UnknownKey>* unknown) {
+  return decodeTree(std::make_shared<TextStore>(std::move(json)), unknown);
+}
+
+std::optional<Resume> decodeResumeFromStream(std::string json,
+                                             std::vector<UnknownKey>* unknown) {
+  return decodeStream(std::make_shared<TextStore>(std::move(json)), unknown);
+}
+
+Result<Resume> decodeResume(std::string json,
                             std::vector<UnknownKey>* unknown) {
   // Documents that decode are read once, straight into the résumé. Any
   // other is read again as a tree, whose reader describes what is wrong
   // with it, and where: a syntax error anywhere comes before a value of
   // the wrong kind.
-  if (std::optional<Resume> resume = decodeResumeFromStream(json, unknown)) {
+  auto texts = std::make_shared<TextStore>(std::move(json));
+  if (std::optional<Resume> resume = decodeStream(texts, unknown)) {
     return std::move(*resume);
   }
-  return decodeResumeFromTree(json, unknown);
+  return decodeTree(texts, unknown);
 }
 
 }  // namespace vitae

@@ -41,7 +41,10 @@ struct UnknownKey {
 // in document order, except the keys the JSON Resume schema defines for its
 // own purposes ("$schema" and "meta" at the top). Keys inside a list-of-any
 // field or inside an unknown key's value are not looked at.
-Result<Resume> decodeResume(std::string_view json,
+//
+// The Resume keeps the document (its texts view it), so a caller that is
+// done with the document hands it over rather than copying it.
+Result<Resume> decodeResume(std::string json,
                             std::vector<UnknownKey>* unknown = nullptr);
 
 // The two roads that decodeResume() takes, apart, for tests that compare
@@ -51,8 +54,8 @@ Result<Resume> decodeResume(std::string_view json,
 // decodeResumeFromTree() reads it into a JsonNode tree first and gives
 // every error.
 std::optional<Resume> decodeResumeFromStream(
-    std::string_view json, std::vector<UnknownKey>* unknown = nullptr);
-Result<Resume> decodeResumeFromTree(std::string_view json,
+    std::string json, std::vector<UnknownKey>* unknown = nullptr);
+Result<Resume> decodeResumeFromTree(std::string json,
                                     std::vector<UnknownKey>* unknown = nullptr);
 
 }  // namespace vitae

@@ -31,13 +31,16 @@ constexpr std::array<bool, 256> kPlainTextBytes = [] {
 #if defined(__SSE2__)
 constexpr bool kWideScan = true;
 
-// A mask of the bytes of the sixteen at `at` that are not `c`, one bit
-// each from the lowest.
-unsigned bytesOtherThan(const char* at, char c) {
+// A mask of the bytes of the sixteen at `at` that are not JSON white
+// space, one bit each from the lowest.
+unsigned bytesOtherThanSpace(const char* at) {
   __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  return ~static_cast<unsigned>(
-             _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)))) &
-         0xFFFF;
+  __m128i space =
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
+                                _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
+                   _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
+                                _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'))));
+  return ~static_cast<unsigned>(_mm_movemask_epi8(space)) & 0xFFFF;
 }
 
 // A mask of the bytes of the sixteen at `at` that are not plain text bytes.
@@ -53,7 +56,7 @@ unsigned textStops(const char* at) {
 }
 #else
 constexpr bool kWideScan = false;
-unsigned bytesOtherThan(const char*, char) { return 0; }
+unsigned bytesOtherThanSpace(const char*) { return 0; }
 unsigned textStops(const char*) { return 0; }
 #endif
 
@@ -130,51 +133,33 @@ bool JsonStream::fail() {
   return false;
 }
 
-void JsonStream::skipSpace() {
-  while (pos_ < text_.size()) {
-    char c = text_[pos_];
-    if (c != ' ') {
-      if (!isSpace(c)) return;
-      ++pos_;
-      continue;
-    }
-    // Indentation comes in runs of blanks, taken many at a time.
-    if constexpr (kWideScan) {
-      for (; pos_ + 16 <= text_.size(); pos_ += 16) {
-        if (unsigned others = bytesOtherThan(text_.data() + pos_, ' ')) {
-          pos_ += std::countr_zero(others);
-          break;
-        }
+const std::array<std::uint8_t, 256> JsonStream::kStartKinds = [] {
+  std::array<std::uint8_t, 256> kinds;
+  kinds.fill(kNoValue);
+  kinds['{'] = static_cast<std::uint8_t>(Kind::Object);
+  kinds['['] = static_cast<std::uint8_t>(Kind::List);
+  kinds['"'] = static_cast<std::uint8_t>(Kind::Text);
+  kinds['t'] = kinds['f'] = static_cast<std::uint8_t>(Kind::Bool);
+  kinds['n'] = static_cast<std::uint8_t>(Kind::Null);
+  kinds['-'] = static_cast<std::uint8_t>(Kind::Number);
+  for (char c = '0'; c <= '9'; ++c) {
+    kinds[static_cast<unsigned char>(c)] =
+        static_cast<std::uint8_t>(Kind::Number);
+  }
+  return kinds;
+}();
+
+void JsonStream::skipSpaceRun() {
+  // A line break and the next line's indentation are taken in one step.
+  if constexpr (kWideScan) {
+    for (; pos_ + 16 <= text_.size(); pos_ += 16) {
+      if (unsigned others = bytesOtherThanSpace(text_.data() + pos_)) {
+        pos_ += std::countr_zero(others);
+        return;
       }
     }
-    while (pos_ < text_.size() && text_[pos_] == ' ') ++pos_;
   }
-}
-
-JsonStream::Kind JsonStream::peek() {
-  if (failed_) return Kind::Null;
-  skipSpace();
-  if (pos_ == text_.size()) {
-    fail();
-    return Kind::Null;
-  }
-  switch (text_[pos_]) {
-    case '{':
-      return Kind::Object;
-    case '[':
-      return Kind::List;
-    case '"':
-      return Kind::Text;
-    case 't':
-    case 'f':
-      return Kind::Bool;
-    case 'n':
-      return Kind::Null;
-    default:
-      if (text_[pos_] == '-' || isDigit(text_[pos_])) return Kind::Number;
-      fail();
-      return Kind::Null;
-  }
+  while (pos_ < text_.size() && isSpace(text_[pos_])) ++pos_;
 }
 
 bool JsonStream::literal(std::string_view word) {
@@ -209,15 +194,38 @@ bool JsonStream::readNumber(double& out) {
   return true;
 }
 
-bool JsonStream::readText(std::string& out) {
+bool JsonStream::readText(std::string_view& out) {
   if (peek() != Kind::Text) return fail();
-  out.clear();
   return scanText(out);
 }
 
-// Reads the text whose opening quote is at pos_ into out, appending.
-bool JsonStream::scanText(std::string& out) {
-  std::size_t at = pos_ + 1;
+// Reads the text whose opening quote is at pos_. Most texts hold nothing
+// to decode: they are viewed in the document, only checked.
+bool JsonStream::scanText(std::string_view& out) {
+  std::size_t start = pos_ + 1;
+  std::size_t at = start;
+  for (;;) {
+    at = plainRunEnd(text_, at);
+    if (at == text_.size()) return fail();
+    if (text_[at] == '"') {
+      out = text_.substr(start, at - start);
+      pos_ = at + 1;
+      just_opened_ = false;
+      return true;
+    }
+    if (static_cast<unsigned char>(text_[at]) < 0x80) break;
+    std::size_t n = utf8Length(text_, at);
+    if (n == 0) break;
+    at += n;
+  }
+  text_made_.assign(text_, start, at - start);
+  return decodeText(at, out);
+}
+
+// Goes on reading a text at `at` into text_made_, which holds what comes
+// before, decoding escapes and repairing bytes.
+bool JsonStream::decodeText(std::size_t at, std::string_view& view) {
+  std::string& out = text_made_;
   for (;;) {
     std::size_t plain = at;
     at = plainRunEnd(text_, at);
@@ -282,6 +290,7 @@ bool JsonStream::scanText(std::string& out) {
   }
   pos_ = at + 1;
   just_opened_ = false;
+  view = out;
   return true;
 }
 
@@ -297,9 +306,10 @@ bool JsonStream::skipValue() {
       double ignored;
       return readNumber(ignored);
     }
-    case Kind::Text:
-      key_.clear();
-      return scanText(key_);
+    case Kind::Text: {
+      std::string_view ignored;
+      return scanText(ignored);
+    }
     case Kind::List:
       if (!enterList()) return false;
       while (nextElement()) {
@@ -358,15 +368,10 @@ bool JsonStream::nextItem(char close) {
 bool JsonStream::nextKey(std::string_view& key) {
   if (!nextItem('}')) return false;
   if (peek() != Kind::Text) return fail();
-  // Most keys hold nothing to decode: they are viewed in the text.
-  std::size_t start = pos_ + 1;
-  std::size_t end = plainRunEnd(text_, start);
-  if (end < text_.size() && text_[end] == '"') {
-    key = text_.substr(start, end - start);
-    pos_ = end + 1;
-  } else {
-    key_.clear();
-    if (!scanText(key_)) return false;
+  if (!scanText(key)) return false;
+  if (key.data() == text_made_.data()) {
+    // Reading the value may reuse the stream's copy of a decoded key.
+    key_.assign(key);
     key = key_;
   }
   skipSpace();

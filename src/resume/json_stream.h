@@ -9,7 +9,9 @@
 // A stream reads text it does not own; the text must outlive it.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,14 +31,27 @@ class JsonStream {
   // The kind of the next value, judged by its first character; Null after
   // a failure or before anything that starts no value (which then fails
   // when read).
-  Kind peek();
+  Kind peek() {
+    if (failed_) return Kind::Null;
+    skipSpace();
+    if (pos_ < text_.size()) {
+      // Most values start with a character that names their kind.
+      std::uint8_t kind = kStartKinds[static_cast<unsigned char>(text_[pos_])];
+      if (kind != kNoValue) return static_cast<Kind>(kind);
+    }
+    fail();
+    return Kind::Null;
+  }
 
   // Each reads the next value, which must be of its kind, and returns
   // false, having stopped the stream, when it is not or does not read.
   bool readNull();
   bool readBool(bool& out);
   bool readNumber(double& out);
-  bool readText(std::string& out);
+  // The text is viewed where the document holds it when it reads as
+  // written; otherwise `out` views the decoded text inside the stream,
+  // valid until the next call.
+  bool readText(std::string_view& out);
   // Reads and drops the next value of any kind.
   bool skipValue();
 
@@ -52,15 +67,31 @@ class JsonStream {
   bool enterList();
   bool nextElement();
 
+  // How much of the document has been read, and how much is left.
+  std::size_t bytesRead() const { return pos_; }
+  std::size_t bytesLeft() const { return text_.size() - pos_; }
+
   // Whether nothing but white space follows the value read; the stream
   // must have read exactly one value.
   bool atEnd();
 
  private:
+  // The kind of value each first character starts, or kNoValue.
+  static constexpr std::uint8_t kNoValue = 0xFF;
+  static const std::array<std::uint8_t, 256> kStartKinds;
+
   bool fail();
-  void skipSpace();
+  void skipSpace() {
+    // Most values stand right after their separator.
+    if (pos_ < text_.size() && static_cast<unsigned char>(text_[pos_]) > ' ') {
+      return;
+    }
+    skipSpaceRun();
+  }
+  void skipSpaceRun();
   bool literal(std::string_view word);
-  bool scanText(std::string& out);
+  bool scanText(std::string_view& out);
+  bool decodeText(std::size_t at, std::string_view& out);
   bool open();
   bool nextItem(char close);
 
@@ -70,6 +101,7 @@ class JsonStream {
   bool failed_ = false;
   bool just_opened_ = false;  // nothing read since the last "{" or "["
   std::string key_;           // the last key, when it had to be decoded
+  std::string text_made_;     // the last text, when it had to be decoded
 };
 
 }  // namespace vitae

@@ -3,6 +3,9 @@
 // record's Schema lists its fields once, with their JSON keys; decoding,
 // the template view and the alias rules all walk that list. A Resume is
 // made empty, filled once by decodeResume() and only read afterwards.
+// Its texts are views: a decoded Resume keeps what they view in its
+// TextStore, which copies of the Resume share; a Resume made by hand views
+// texts that its maker keeps alive.
 //
 // The keys follow the JSON Resume schema (1.0) where it has the same
 // field, and its other spellings are aliases: work[].name and
@@ -11,6 +14,7 @@
 // publications[].url fills Website.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -18,15 +22,16 @@
 
 #include "resume/any.h"
 #include "resume/schema.h"
+#include "resume/text_store.h"
 
 namespace vitae {
 
 struct Location {
-  std::string Address;
-  std::string PostalCode;
-  std::string City;
-  std::string CountryCode;
-  std::string Region;
+  std::string_view Address;
+  std::string_view PostalCode;
+  std::string_view City;
+  std::string_view CountryCode;
+  std::string_view Region;
 };
 
 template <>
@@ -43,9 +48,9 @@ struct Schema<Location> {
 
 // One account on a social network or similar site.
 struct Profile {
-  std::string Network;
-  std::string Username;
-  std::string Url;
+  std::string_view Network;
+  std::string_view Username;
+  std::string_view Url;
 };
 
 template <>
@@ -59,15 +64,15 @@ struct Schema<Profile> {
 };
 
 struct Basics {
-  std::string Name;
-  std::string Label;
-  std::string Picture;
-  std::string Email;
-  std::string Phone;
-  std::string Wire;
-  std::string Website;
-  std::string LinkedIn;
-  std::string Summary;
+  std::string_view Name;
+  std::string_view Label;
+  std::string_view Picture;
+  std::string_view Email;
+  std::string_view Phone;
+  std::string_view Wire;
+  std::string_view Website;
+  std::string_view LinkedIn;
+  std::string_view Summary;
   vitae::Location Location;
   std::vector<Profile> Profiles;
 };
@@ -96,20 +101,20 @@ struct Schema<Basics> {
 
 // One position held at one employer (also one military posting).
 struct Work {
-  std::string Company;
+  std::string_view Company;
   bool Omit = false;
-  std::string Location;
-  std::string Position;
-  std::string Start;  // date text
-  std::string End;    // date text; "current" for an ongoing position
-  std::string Summary;
-  std::vector<std::string> Highlights;
-  std::string Overview;
-  std::vector<std::string> OverviewHighlights;
-  std::string Url;
+  std::string_view Location;
+  std::string_view Position;
+  std::string_view Start;  // date text
+  std::string_view End;    // date text; "current" for an ongoing position
+  std::string_view Summary;
+  std::vector<std::string_view> Highlights;
+  std::string_view Overview;
+  std::vector<std::string_view> OverviewHighlights;
+  std::string_view Url;
 
-  const std::string& StartDate() const { return Start; }
-  const std::string& EndDate() const { return End; }
+  std::string_view StartDate() const { return Start; }
+  std::string_view EndDate() const { return End; }
 };
 
 template <>
@@ -136,13 +141,13 @@ struct Schema<Work> {
 };
 
 struct Volunteer {
-  std::string Organization;
-  std::string Position;
-  std::string Url;
-  std::string StartDate;  // date text
-  std::string EndDate;    // date text
-  std::string Summary;
-  std::vector<std::string> Highlights;
+  std::string_view Organization;
+  std::string_view Position;
+  std::string_view Url;
+  std::string_view StartDate;  // date text
+  std::string_view EndDate;    // date text
+  std::string_view Summary;
+  std::vector<std::string_view> Highlights;
 };
 
 template <>
@@ -160,8 +165,8 @@ struct Schema<Volunteer> {
 };
 
 struct Achievement {
-  std::string Name;
-  std::string Details;
+  std::string_view Name;
+  std::string_view Details;
 };
 
 template <>
@@ -174,14 +179,14 @@ struct Schema<Achievement> {
 };
 
 struct Education {
-  std::string Institution;
-  std::string Area;
-  std::string StudyType;
-  std::string StartDate;  // date text
-  std::string EndDate;    // date text
-  std::string Gpa;
+  std::string_view Institution;
+  std::string_view Area;
+  std::string_view StudyType;
+  std::string_view StartDate;  // date text
+  std::string_view EndDate;    // date text
+  std::string_view Gpa;
   std::vector<Any> Courses;
-  std::string Url;
+  std::string_view Url;
 };
 
 template <>
@@ -203,10 +208,10 @@ struct Schema<Education> {
 };
 
 struct Award {
-  std::string Title;
-  std::string Date;  // date text
-  std::string Awarder;
-  std::string Summary;
+  std::string_view Title;
+  std::string_view Date;  // date text
+  std::string_view Awarder;
+  std::string_view Summary;
 };
 
 template <>
@@ -221,10 +226,10 @@ struct Schema<Award> {
 };
 
 struct Certificate {
-  std::string Name;
-  std::string Date;  // date text
-  std::string Url;
-  std::string Issuer;
+  std::string_view Name;
+  std::string_view Date;  // date text
+  std::string_view Url;
+  std::string_view Issuer;
 };
 
 template <>
@@ -239,11 +244,11 @@ struct Schema<Certificate> {
 };
 
 struct Publication {
-  std::string Name;
-  std::string Publisher;
-  std::string ReleaseDate;  // date text
-  std::string Website;
-  std::string Summary;
+  std::string_view Name;
+  std::string_view Publisher;
+  std::string_view ReleaseDate;  // date text
+  std::string_view Website;
+  std::string_view Summary;
 };
 
 template <>
@@ -262,8 +267,8 @@ struct Schema<Publication> {
 };
 
 struct Skill {
-  std::string Name;
-  std::string Level;
+  std::string_view Name;
+  std::string_view Level;
   std::vector<Any> Keywords;
 };
 
@@ -278,8 +283,8 @@ struct Schema<Skill> {
 };
 
 struct Language {
-  std::string Language;
-  std::string Fluency;
+  std::string_view Language;
+  std::string_view Fluency;
 };
 
 template <>
@@ -292,16 +297,16 @@ struct Schema<Language> {
 };
 
 struct Project {
-  std::string Name;
-  std::string Description;
-  std::vector<std::string> Highlights;
+  std::string_view Name;
+  std::string_view Description;
+  std::vector<std::string_view> Highlights;
   std::vector<Any> Keywords;
-  std::string StartDate;  // date text
-  std::string EndDate;    // date text
-  std::string Url;
-  std::vector<std::string> Roles;
-  std::string Entity;
-  std::string Type;
+  std::string_view StartDate;  // date text
+  std::string_view EndDate;    // date text
+  std::string_view Url;
+  std::vector<std::string_view> Roles;
+  std::string_view Entity;
+  std::string_view Type;
 };
 
 template <>
@@ -322,9 +327,9 @@ struct Schema<Project> {
 };
 
 struct Reference {
-  std::string Name;
-  std::string Date;
-  std::string Reference;
+  std::string_view Name;
+  std::string_view Date;
+  std::string_view Reference;
 };
 
 template <>
@@ -341,7 +346,7 @@ struct Resume {
   vitae::Basics Basics;
   std::vector<vitae::Work> Work;
   std::vector<vitae::Work> Military;
-  std::string Additional;
+  std::string_view Additional;
   std::vector<vitae::Volunteer> Volunteer;
   std::vector<vitae::Achievement> Achievements;
   std::vector<vitae::Education> Education;
@@ -353,6 +358,9 @@ struct Resume {
   std::vector<Any> Interests;
   std::vector<vitae::Project> Projects;
   std::vector<vitae::Reference> References;
+
+  // What the texts view, for a decoded résumé; not a field.
+  std::shared_ptr<const TextStore> texts;
 };
 
 template <>

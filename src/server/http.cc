@@ -679,9 +679,10 @@ void HttpServer::acceptLoop() {
     auto now = std::chrono::steady_clock::now();
     std::vector<Lingering> still;
     for (size_t i = 0; i < lingering.size(); ++i) {
-      const pollfd& p = fds[2 + i];
+      // Those that came in since the poll have not been polled yet.
+      bool polled = 2 + i < fds.size();
       bool done = now >= lingering[i].until;
-      if (!done && p.revents != 0) {
+      if (!done && polled && fds[2 + i].revents != 0) {
         ssize_t n = ::recv(lingering[i].fd, scratch, sizeof scratch, 0);
         done = n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR);
       }

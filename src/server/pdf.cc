@@ -244,16 +244,15 @@ bool isStopping(const RenderSetup& setup) {
 // filled `response` with the failure when it does not.
 
 bool decodeUpload(const FilePart& part, Response& response, Resume& resume) {
-  // Held once: a part in memory is decoded where it lies.
-  std::string spilled = part.spilled() ? part.read() : "";
-  std::string_view upload = part.spilled() ? spilled : part.view();
+  // The résumé keeps what it was decoded from.
+  std::string upload = part.spilled() ? part.read() : std::string(part.view());
   if (upload.empty()) {
     fail(
         response, 400, "",
         "The file " + part.filename() + " is empty: there is no résumé in it.");
     return false;
   }
-  Result<Resume> decoded = decodeResume(upload);
+  Result<Resume> decoded = decodeResume(std::move(upload));
   if (!decoded) {
     fail(response, 500, "error unmarshalling: " + decoded.error().message(),
          "The file " + part.filename() +

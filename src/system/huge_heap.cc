@@ -10,10 +10,10 @@
 
 namespace vitae {
 
-void readyHeapFor(std::size_t bytes) {
+void readyHeapFor(std::size_t bytes, std::size_t dense) {
   constexpr std::size_t kHugePage = std::size_t{2} << 20;
   // Smaller runs fault little; they gain nothing worth a system call.
-  if (bytes < 4 * kHugePage) return;
+  if (dense < 4 * kHugePage) return;
   // The allocator takes the padding as an int.
   bytes = std::min(bytes, std::size_t{1} << 30);
   // Large blocks come from the heap rather than mappings of their own (up
@@ -30,7 +30,7 @@ void readyHeapFor(std::size_t bytes) {
   auto last = reinterpret_cast<std::uintptr_t>(sbrk(0));
   std::free(probe);
   std::uintptr_t start = (first + kHugePage - 1) & ~(kHugePage - 1);
-  std::uintptr_t end = last & ~(kHugePage - 1);
+  std::uintptr_t end = std::min(last, first + dense) & ~(kHugePage - 1);
   // Without huge pages on offer the advice fails, and nothing changes.
   if (end > start) {
     madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);

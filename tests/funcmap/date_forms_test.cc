@@ -25,7 +25,7 @@ using engine::Value;
 template <class F>
 std::string outcome(F&& f) {
   try {
-    return f();
+    return std::string(f());
   } catch (const DateError& e) {
     return std::string("fails: ") + e.what();
   }
@@ -45,7 +45,9 @@ std::string callOne(const FuncMap& funcs, const std::string& name,
 std::string order(const std::vector<Work>& work) {
   return outcome([&] {
     std::string names;
-    for (const CollatedWork& record : collate(work)) names += record.Company;
+    for (const CollatedWork& record : collate(work)) {
+      names += std::string(record.Company);
+    }
     return names;
   });
 }

@@ -14,6 +14,7 @@
 #include "output/resume_view.h"
 #include "resume/collate.h"
 #include "resume/dates.h"
+#include "support/kept_text.h"
 #include "support/this_year.h"
 
 namespace vitae {
@@ -67,9 +68,9 @@ Function identityEscape() {
 
 Value workValue(std::string company, std::string start, std::string end) {
   Work work;
-  work.Company = std::move(company);
-  work.Start = std::move(start);
-  work.End = std::move(end);
+  work.Company = keptText(std::move(company));
+  work.Start = keptText(std::move(start));
+  work.End = keptText(std::move(end));
   return Value::record(std::make_shared<const Work>(std::move(work)));
 }
 
@@ -320,8 +321,8 @@ TEST(FuncMapTest, CollateGivesEmployerRecords) {
   for (const Value& employer : result.asList()) {
     ASSERT_NE(employer.as<CollatedWork>(), nullptr);
     std::string line = std::string(employer.field("Company")->asText()) + " " +
-                       std::string(employer.field("StartDate")->asText()) + " " +
-                       std::string(employer.field("EndDate")->asText());
+                       std::string(employer.field("StartDate")->asText()) +
+                       " " + std::string(employer.field("EndDate")->asText());
     const Value positions = employer.field("Position").value();
     for (const Value& position : positions.asList()) {
       ASSERT_NE(position.as<Work>(), nullptr);
@@ -633,13 +634,16 @@ TEST(FuncMapTest, LanguageFunctionsRejectWhatTheyCannotUse) {
   const Case cases[] = {
       {"words", {Value("it")}, "unknown language \"it\""},
       {"dateWords", {Value("EN"), Value("2020")}, "unknown language \"EN\""},
-      {"dateRange", {Value("en"), Value("2020")},
+      {"dateRange",
+       {Value("en"), Value("2020")},
        "wrong type for argument 2: want a record with StartDate and EndDate, "
        "got text"},
-      {"joinNonEmpty", {Value(", "), Value(engine::Map{})},
+      {"joinNonEmpty",
+       {Value(", "), Value(engine::Map{})},
        "wrong type for argument 2: want texts or lists of texts, got map"},
       {"joinNonEmpty", {}, "joinNonEmpty needs a separator"},
-      {"asInterest", {Value(true)},
+      {"asInterest",
+       {Value(true)},
        "wrong type for argument 1: want a text or an object, got bool"},
   };
   std::shared_ptr<FuncMap> funcs = funcMap(DateLayout::Year);
@@ -657,9 +661,9 @@ TEST(FuncMapTest, LanguageFunctionsRejectWhatTheyCannotUse) {
 TEST(FuncMapTest, InterestsFromTextsAndObjects) {
   std::shared_ptr<FuncMap> funcs = funcMap(DateLayout::Year);
   const Function& interest = funcs->at("asInterest");
-  Value object(engine::Map{{"name", Value("Wildlife")},
-                           {"keywords", Value(List{Value("Ferrets"),
-                                                   Value(2020)})}});
+  Value object(
+      engine::Map{{"name", Value("Wildlife")},
+                  {"keywords", Value(List{Value("Ferrets"), Value(2020)})}});
   struct Case {
     Value item;
     std::string want;  // Name, then Keywords as printed

@@ -289,7 +289,7 @@ TEST(ResumeViewTest, TextsPointIntoTheDocument) {
   Value value = resumeValue(resume);
   struct Case {
     std::string_view path;
-    const std::string& text;
+    std::string_view text;
   };
   const Case cases[] = {
       {"Basics.Name", resume->Basics.Name},

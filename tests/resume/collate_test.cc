@@ -13,19 +13,23 @@
 namespace vitae {
 namespace {
 
-std::string joined(const std::vector<std::string>& texts) {
+std::string joined(std::span<const std::string_view> texts) {
   std::string out;
-  for (const std::string& text : texts) out += (out.empty() ? "" : ",") + text;
+  for (std::string_view text : texts) {
+    out += (out.empty() ? "" : ",") + std::string(text);
+  }
   return "[" + out + "]";
 }
 
 // The whole of one employer record as one line, positions by title.
 std::string describe(const CollatedWork& record) {
-  std::vector<std::string> titles;
+  std::vector<std::string_view> titles;
   for (const Work* position : record.Position)
     titles.push_back(position->Position);
-  return record.Company + " | " + record.Start + " | " + record.End + " | " +
-         (record.Omit ? "omit" : "show") + " | " + record.Overview + " | " +
+  return std::string(record.Company) + " | " + std::string(record.Start) +
+         " | " + std::string(record.End) + " | " +
+         (record.Omit ? "omit" : "show") + " | " +
+         std::string(record.Overview) + " | " +
          joined(record.OverviewHighlights) + " | " + joined(titles);
 }
 
@@ -44,7 +48,7 @@ TEST(CollateTest, EmptyHistoryGivesNoEmployers) {
 TEST(CollateTest, MergesThePositionsOfOneEmployer) {
   auto pos = [](std::string title, std::string start, std::string end) {
     Work work = workAt("Acme", std::move(start), std::move(end));
-    work.Position = std::move(title);
+    work.Position = keptText(std::move(title));
     return work;
   };
   auto with = [](Work work, auto change) {
@@ -52,16 +56,16 @@ TEST(CollateTest, MergesThePositionsOfOneEmployer) {
     return work;
   };
   auto summary = [](std::string text) {
-    return [text](Work& w) { w.Summary = text; };
+    return [text](Work& w) { w.Summary = keptText(text); };
   };
   auto overview = [](std::string text) {
-    return [text](Work& w) { w.Overview = text; };
+    return [text](Work& w) { w.Overview = keptText(text); };
   };
   auto highlights = [](std::vector<std::string> lines) {
-    return [lines](Work& w) { w.Highlights = lines; };
+    return [lines](Work& w) { w.Highlights = keptTexts(lines); };
   };
   auto overviewHighlights = [](std::vector<std::string> lines) {
-    return [lines](Work& w) { w.OverviewHighlights = lines; };
+    return [lines](Work& w) { w.OverviewHighlights = keptTexts(lines); };
   };
   auto omit = [](Work& w) { w.Omit = true; };
   struct Case {
@@ -190,13 +194,13 @@ TEST(CollateTest, PositionsAreTheInputPositionsInOrder) {
   // The input is left as it was.
   EXPECT_EQ(input[0].Start, "2010-01-01");
   EXPECT_EQ(input[1].End, "current");
-  EXPECT_EQ(input[0].Highlights, (std::vector<std::string>{"h1", "h2"}));
+  EXPECT_EQ(input[0].Highlights, (std::vector<std::string_view>{"h1", "h2"}));
 }
 
 TEST(CollateTest, GroupsByExactCompanyText) {
   auto titled = [](std::string company, std::string start, std::string title) {
     Work work = workAt(std::move(company), std::move(start), "2020-01-01");
-    work.Position = std::move(title);
+    work.Position = keptText(std::move(title));
     return work;
   };
   const std::vector<Work> input = {
@@ -219,11 +223,11 @@ TEST(CollateTest, OrdersOpenStartsFirstThenLatestStart) {
       workAt("Newer", "2015-01-01", "2016-01-01"),
       workAt("Open", "", "current"),
   };
-  std::vector<std::string> order;
+  std::vector<std::string_view> order;
   for (const CollatedWork& record : collate(input)) {
     order.push_back(record.Company);
   }
-  EXPECT_EQ(order, (std::vector<std::string>{"Open", "Newer", "Old"}));
+  EXPECT_EQ(order, (std::vector<std::string_view>{"Open", "Newer", "Old"}));
 }
 
 // Enough employers that the sort does more than insertion sort; open starts
@@ -251,7 +255,7 @@ TEST(CollateTest, OrdersManyEmployers) {
   std::vector<CollatedWork> records = collate(input);
   ASSERT_EQ(records.size(), 120u);
   auto rank = [](const CollatedWork& r) {
-    return isOpenDate(r.Start) ? std::string("~") : r.Start;
+    return isOpenDate(r.Start) ? std::string_view("~") : r.Start;
   };
   for (std::size_t i = 1; i < records.size(); ++i) {
     SCOPED_TRACE(records[i].Company);

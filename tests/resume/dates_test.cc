@@ -192,9 +192,11 @@ TEST(DatesTest, EarlierAndLaterChooseOneArgument) {
       }
       continue;
     }
-    const std::string& got = choose(c.first, c.second);
+    std::string_view first = c.first;
+    std::string_view second = c.second;
+    std::string_view got = choose(first, second);
     // The argument itself comes back, not an equal text.
-    EXPECT_EQ(&got, c.want == Want::First ? &c.first : &c.second);
+    EXPECT_EQ(got.data(), c.want == Want::First ? first.data() : second.data());
   }
 }
 

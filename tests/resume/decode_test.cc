@@ -490,6 +490,50 @@ TEST(DecodeTest, ReportsWhatFailedAndWhere) {
   for (const Case& c : cases) check(c);
 }
 
+// A résumé's texts view the document it keeps, or texts it keeps beside it
+// (decoded escapes, repaired bytes, made texts), on both roads; a copy
+// shares them and outlives the original.
+TEST(DecodeTest, TextsLiveAsLongAsTheResume) {
+  const std::string json =
+      R"({"basics": {"name": "Ann \u00c9 \"A\"", "label": "C# dev",)"
+      R"( "summary": "bad )"
+      "\xff"
+      R"( byte", "profiles": [{"network":)"
+      R"( "LinkedIn", "username": "ann"}]}, "work": [{"company": "José",)"
+      R"( "highlights": ["one", "two\n"]}]})";
+  using Decoder = Result<Resume> (*)(std::string, std::vector<UnknownKey>*);
+  Decoder roads[] = {
+      [](std::string text, std::vector<UnknownKey>* unknown) {
+        return decodeResume(std::move(text), unknown);
+      },
+      &decodeResumeFromTree,
+  };
+  for (Decoder decode : roads) {
+    Resume kept;
+    {
+      Result<Resume> decoded = decode(json, nullptr);
+      ASSERT_TRUE(decoded) << decoded.error().message();
+      kept = *decoded;
+    }
+    EXPECT_EQ(kept.Basics.Name, "Ann \u00c9 \"A\"");
+    EXPECT_EQ(kept.Basics.Label, "C# dev");
+    EXPECT_EQ(kept.Basics.Summary, "bad \uFFFD byte");
+    EXPECT_EQ(kept.Basics.LinkedIn, "linkedin.com/in/ann");
+    EXPECT_EQ(kept.Work.at(0).Company, "Jos\u00e9");
+    EXPECT_EQ(kept.Work.at(0).Highlights,
+              (std::vector<std::string_view>{"one", "two\n"}));
+    ASSERT_NE(kept.texts, nullptr);
+    EXPECT_EQ(kept.texts->document(), json);
+  }
+  // The stream views what it need not decode.
+  Result<Resume> streamed = decodeResume(json);
+  ASSERT_TRUE(streamed);
+  std::string_view document = streamed->texts->document();
+  const char* label = streamed->Basics.Label.data();
+  EXPECT_TRUE(label >= document.data() &&
+              label < document.data() + document.size());
+}
+
 TEST(DecodeTest, LimitsNesting) {
   auto nested = [](std::size_t depth) {
     return "{\"interests\": " + std::string(depth - 1, '[') +

@@ -69,9 +69,9 @@ std::optional<std::string> describe(JsonStream& stream) {
       return numberText(value);
     }
     case Kind::Text: {
-      std::string value;
+      std::string_view value;
       if (!stream.readText(value)) return std::nullopt;
-      return "\"" + value + "\"";
+      return "\"" + std::string(value) + "\"";
     }
     case Kind::List: {
       if (!stream.enterList()) return std::nullopt;
@@ -263,7 +263,7 @@ TEST(JsonStreamTest, SkipsValuesOfEveryKind) {
   ASSERT_TRUE(stream.skipValue());
   ASSERT_TRUE(stream.nextKey(key));
   EXPECT_EQ(key, "keep");
-  std::string text;
+  std::string_view text;
   ASSERT_TRUE(stream.readText(text));
   EXPECT_EQ(text, "k");
   EXPECT_FALSE(stream.nextKey(key));

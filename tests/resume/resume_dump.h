@@ -16,17 +16,18 @@ class ResumeDump {
  public:
   std::string text() const { return text_; }
 
-  void add(const std::string& path, const std::string& value) {
-    if (!value.empty()) line(path, "\"" + value + "\"");
+  void add(const std::string& path, std::string_view value) {
+    if (!value.empty()) line(path, "\"" + std::string(value) + "\"");
   }
   void add(const std::string& path, bool value) {
     if (value) line(path, "true");
   }
-  void add(const std::string& path, const std::vector<std::string>& values) {
+  void add(const std::string& path,
+           const std::vector<std::string_view>& values) {
     if (values.empty()) return;
     std::string text;
-    for (const std::string& value : values) {
-      text += (text.empty() ? "[\"" : ", \"") + value + "\"";
+    for (std::string_view value : values) {
+      text += (text.empty() ? "[\"" : ", \"") + std::string(value) + "\"";
     }
     line(path, text + "]");
   }

@@ -304,7 +304,7 @@ TEST(TypstTemplatesTest, MalformedDatesFailBeforeRendering) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
-    Result<Resume> resume = decodeResume(c.json);
+    Result<Resume> resume = decodeResume(std::string(c.json));
     ASSERT_FALSE(resume);
     EXPECT_EQ(resume.error().message(), c.error);
   }

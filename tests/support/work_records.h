@@ -5,15 +5,16 @@
 #include <utility>
 
 #include "resume/resume.h"
+#include "support/kept_text.h"
 
 namespace vitae {
 
 // A position at `company` from `start` to `end`, every other field empty.
 inline Work workAt(std::string company, std::string start, std::string end) {
   Work work;
-  work.Company = std::move(company);
-  work.Start = std::move(start);
-  work.End = std::move(end);
+  work.Company = keptText(std::move(company));
+  work.Start = keptText(std::move(start));
+  work.End = keptText(std::move(end));
   return work;
 }
 

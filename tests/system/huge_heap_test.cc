@@ -41,12 +41,13 @@ bool systemOffersHugePages() {
   return text.find("[never]") == std::string::npos && !text.empty();
 }
 
-// What a large run allocates after readying the heap lies in memory marked
-// for huge pages, and is as usable as any.
-TEST(HugeHeapTest, LaterAllocationsLieInMemoryMarkedForHugePages) {
+// The block a large run allocates first after readying the heap lies in
+// memory marked for huge pages, and is as usable as any; what comes after
+// it keeps small pages.
+TEST(HugeHeapTest, TheFirstBlockLiesInMemoryMarkedForHugePages) {
   if (!systemOffersHugePages()) GTEST_SKIP() << "no transparent huge pages";
-  readyHeapFor(std::size_t{64} << 20);
-  constexpr std::size_t kBlock = std::size_t{8} << 20;
+  constexpr std::size_t kBlock = std::size_t{16} << 20;
+  readyHeapFor(std::size_t{64} << 20, kBlock);
   auto* block = static_cast<unsigned char*>(std::malloc(kBlock));
   ASSERT_NE(block, nullptr);
   std::memset(block, 0xA5, kBlock);
@@ -54,13 +55,18 @@ TEST(HugeHeapTest, LaterAllocationsLieInMemoryMarkedForHugePages) {
   EXPECT_EQ(block[kBlock - 1], 0xA5);
   std::string flags = flagsOfMappingAt(block + kBlock / 2);
   EXPECT_NE(flags.find(" hg"), std::string::npos) << flags;
+  auto* later = static_cast<unsigned char*>(std::malloc(kBlock));
+  ASSERT_NE(later, nullptr);
+  flags = flagsOfMappingAt(later + kBlock / 2);
+  EXPECT_EQ(flags.find(" hg"), std::string::npos) << flags;
+  std::free(later);
   std::free(block);
 }
 
 // Small runs are left as they are: the heap does not grow.
 TEST(HugeHeapTest, SmallRunsLeaveTheHeapAlone) {
   void* end = sbrk(0);
-  readyHeapFor(std::size_t{1} << 20);
+  readyHeapFor(std::size_t{2} << 20, std::size_t{1} << 20);
   EXPECT_EQ(sbrk(0), end);
 }
 
