@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <exception>
 
 #include "engine/builtins.h"
@@ -291,7 +290,8 @@ Value Execution::evalCommand(const Value& dot, const CommandNode& cmd,
     case NodeKind::Field: {
       at(first);
       const auto& field = static_cast<const FieldNode&>(first);
-      return evalFieldChain(dot, dot, first, field.ident, args, final);
+      return evalFieldChain(dot, dot, first, field.ident, field.first_site,
+                            args, final);
     }
     case NodeKind::Chain:
       return evalChain(dot, static_cast<const ChainNode&>(first), args, final);
@@ -343,7 +343,8 @@ Value Execution::evalArg(const Value& dot, const Node& node) {
       return Value();
     case NodeKind::Field: {
       const auto& field = static_cast<const FieldNode&>(node);
-      return evalFieldChain(dot, dot, node, field.ident, {}, nullptr);
+      return evalFieldChain(dot, dot, node, field.ident, field.first_site, {},
+                            nullptr);
     }
     case NodeKind::Variable:
       return evalVariable(dot, static_cast<const VariableNode&>(node), {},
@@ -364,19 +365,21 @@ Value Execution::evalArg(const Value& dot, const Node& node) {
 // only the final value is copied out.
 Value Execution::evalFieldChain(const Value& dot, const Value& receiver,
                                 const Node& node,
-                                std::span<const std::string> ident, Args args,
+                                std::span<const std::string> ident,
+                                std::size_t first_site, Args args,
                                 const Value* final) {
   (void)dot;
   at(node);
   if (ident.size() == 1 && receiver.kind() == Value::Kind::Record) {
-    return recordField(ident[0], !args.empty() || final != nullptr, receiver);
+    return recordField(ident[0], first_site, !args.empty() || final != nullptr,
+                       receiver);
   }
   Value owned[2];
   const Value* current = &receiver;
   for (std::size_t i = 0; i < ident.size(); ++i) {
     bool last = i + 1 == ident.size();
     bool has_args = last && (!args.empty() || final != nullptr);
-    current = field(ident[i], has_args, *current, owned[i % 2]);
+    current = field(ident[i], first_site + i, has_args, *current, owned[i % 2]);
   }
   // A value made on the way is handed over; one inside the receiver is
   // copied.
@@ -389,8 +392,9 @@ Value Execution::evalFieldChain(const Value& dot, const Value& receiver,
 // One step of a field path: a map entry (null when absent), a record's
 // field or accessor, or null again when the receiver is null. Returns the
 // entry inside `receiver`, or else `owned` holding the result.
-const Value* Execution::field(const std::string& name, bool has_args,
-                              const Value& receiver, Value& owned) {
+const Value* Execution::field(const std::string& name, std::size_t site,
+                              bool has_args, const Value& receiver,
+                              Value& owned) {
   switch (receiver.kind()) {
     case Value::Kind::Null:
       owned = Value();
@@ -405,7 +409,7 @@ const Value* Execution::field(const std::string& name, bool has_args,
     }
     case Value::Kind::Record: {
       // `receiver` may live inside `owned`: assign only after reading.
-      Value result = recordField(name, has_args, receiver);
+      Value result = recordField(name, site, has_args, receiver);
       owned = std::move(result);
       return &owned;
     }
@@ -416,13 +420,13 @@ const Value* Execution::field(const std::string& name, bool has_args,
 }
 
 // The field or accessor `name` of the record `receiver`.
-Value Execution::recordField(const std::string& name, bool has_args,
-                             const Value& receiver) {
+Value Execution::recordField(const std::string& name, std::size_t site,
+                             bool has_args, const Value& receiver) {
   if (has_args) {
     fail(name + " has arguments but cannot be invoked as function");
   }
   const RecordType& type = *receiver.recordType();
-  int slot = type.slotOf != nullptr ? slotOf(name, type) : -1;
+  int slot = type.slotOf != nullptr ? slotOf(name, site, type) : -1;
   std::optional<Value> result;
   try {
     if (slot >= 0) return receiver.fieldAt(slot);
@@ -438,35 +442,17 @@ Value Execution::recordField(const std::string& name, bool has_args,
   return std::move(*result);
 }
 
-// The names of a tree stay where they are for the whole run, so the
-// address of a name identifies it.
-int Execution::slotOf(const std::string& name, const RecordType& type) {
-  auto hash = [](const std::string* n, const RecordType* t) {
-    auto mixed = reinterpret_cast<std::uintptr_t>(n) * 0x9E3779B97F4A7C15u ^
-                 reinterpret_cast<std::uintptr_t>(t);
-    return static_cast<std::size_t>(mixed ^ (mixed >> 29));
-  };
-  if (slots_.empty()) slots_.resize(64);
-  std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = hash(&name, &type) & mask;; i = (i + 1) & mask) {
-    FieldSlot& entry = slots_[i];
-    if (entry.name == &name && entry.type == &type) return entry.slot;
-    if (entry.name != nullptr) continue;
-    int slot = type.slotOf(name);
-    entry = FieldSlot{&name, &type, slot};
-    if (++slots_used_ * 2 > slots_.size()) {
-      std::vector<FieldSlot> old(slots_.size() * 2);
-      old.swap(slots_);
-      mask = slots_.size() - 1;
-      for (const FieldSlot& kept : old) {
-        if (kept.name == nullptr) continue;
-        std::size_t j = hash(kept.name, kept.type) & mask;
-        while (slots_[j].name != nullptr) j = (j + 1) & mask;
-        slots_[j] = kept;
-      }
-    }
-    return slot;
+// The number of field `name` of `type`, resolved once for each name of the
+// tree and kept while the records met there are of one type. The name is
+// checked too, so that a site given no number of its own is only slower.
+int Execution::slotOf(const std::string& name, std::size_t site,
+                      const RecordType& type) {
+  if (site >= slots_.size()) return type.slotOf(name);
+  FieldSlot& entry = slots_[site];
+  if (entry.type != &type || entry.name != &name) {
+    entry = FieldSlot{&name, &type, type.slotOf(name)};
   }
+  return entry.slot;
 }
 
 Value Execution::evalChain(const Value& dot, const ChainNode& chain, Args args,
@@ -476,7 +462,8 @@ Value Execution::evalChain(const Value& dot, const ChainNode& chain, Args args,
     fail("indirection through explicit nil in " + nodeText(chain));
   }
   Value receiver = evalArg(dot, *chain.node);
-  return evalFieldChain(dot, receiver, chain, chain.field, args, final);
+  return evalFieldChain(dot, receiver, chain, chain.field, chain.first_site,
+                        args, final);
 }
 
 Value Execution::evalVariable(const Value& dot, const VariableNode& var,
@@ -489,7 +476,7 @@ Value Execution::evalVariable(const Value& dot, const VariableNode& var,
   }
   return evalFieldChain(dot, value, var,
                         std::span<const std::string>(var.ident).subspan(1),
-                        args, final);
+                        var.first_site + 1, args, final);
 }
 
 void Execution::checkArity(const std::string& name, int min_args, int max_args,

@@ -25,7 +25,8 @@ constexpr int kMaxExecDepth = 1000;
 class Execution {
  public:
   // An execution of `tree` writing to `out`; both must outlive it.
-  Execution(const Tree& tree, std::ostream& out) : tree_(tree), out_(out) {}
+  Execution(const Tree& tree, std::ostream& out)
+      : tree_(tree), out_(out), slots_(tree.sites) {}
 
   // Executes the tree with `data` as dot and as $. On failure the error
   // reads "template: <name>:<line>:<col>: executing \"<name>\" at
@@ -51,8 +52,8 @@ class Execution {
   Value evalLiteral(const Value& dot, const Node& node);
   Value evalFieldChain(const Value& dot, const Value& receiver,
                        const Node& node, std::span<const std::string> ident,
-                       Args args, const Value* final);
-  const Value* field(const std::string& name, bool has_args,
+                       std::size_t first_site, Args args, const Value* final);
+  const Value* field(const std::string& name, std::size_t site, bool has_args,
                      const Value& receiver, Value& owned);
   Value evalChain(const Value& dot, const ChainNode& chain, Args args,
                   const Value* final);
@@ -66,9 +67,9 @@ class Execution {
                   std::size_t got);
   void notAFunction(const Node& first, Args args, const Value* final);
 
-  Value recordField(const std::string& name, bool has_args,
+  Value recordField(const std::string& name, std::size_t site, bool has_args,
                     const Value& receiver);
-  int slotOf(const std::string& name, const RecordType& type);
+  int slotOf(const std::string& name, std::size_t site, const RecordType& type);
 
   const Value& variable(const std::string& name);
   void setVariable(const std::string& name, const Value& value);
@@ -85,15 +86,14 @@ class Execution {
   int depth_ = 0;
   std::vector<Value> arg_stack_;  // the arguments of the calls under way
 
-  // Field numbers already resolved in this run, by the name's place in the
-  // tree and the record type: an open-addressed table, grown at half full.
+  // What each name of the tree's field paths (Tree::sites) resolved to,
+  // for the record type last met there.
   struct FieldSlot {
     const std::string* name = nullptr;
     const RecordType* type = nullptr;
     int slot = -1;
   };
   std::vector<FieldSlot> slots_;
-  std::size_t slots_used_ = 0;
 };
 
 }  // namespace vitae::engine
