@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <memory>
+#include <new>
 
 #include "engine/builtins.h"
 
@@ -17,17 +19,40 @@ struct ExecFailure {
   std::string message;
 };
 
-// Drops what a call pushed on the argument stack when the call ends, by
-// return or by failure.
-class ArgStackGuard {
+// The evaluated arguments of one call: up to four in place, more on the
+// heap; each is built once, where it stays, and destroyed when the call
+// ends, by return or by failure.
+class ArgList {
  public:
-  ArgStackGuard(std::vector<Value>& stack, std::size_t mark)
-      : stack_(stack), mark_(mark) {}
-  ~ArgStackGuard() { stack_.resize(mark_); }
+  explicit ArgList(std::size_t count) {
+    if (count > kInPlace) more_.reserve(count);
+  }
+  ArgList(const ArgList&) = delete;
+  ArgList& operator=(const ArgList&) = delete;
+  ~ArgList() {
+    for (std::size_t i = 0; i < size_; ++i) std::destroy_at(inPlace() + i);
+  }
+
+  void push(Value&& value) {
+    if (more_.capacity() != 0) {
+      more_.push_back(std::move(value));
+      return;
+    }
+    new (inPlace() + size_) Value(std::move(value));
+    ++size_;
+  }
+  std::span<const Value> values() const {
+    if (more_.capacity() != 0) return more_;
+    return {std::launder(reinterpret_cast<const Value*>(storage_)), size_};
+  }
 
  private:
-  std::vector<Value>& stack_;
-  std::size_t mark_;
+  static constexpr std::size_t kInPlace = 4;
+  Value* inPlace() { return std::launder(reinterpret_cast<Value*>(storage_)); }
+
+  alignas(Value) unsigned char storage_[kInPlace * sizeof(Value)];
+  std::size_t size_ = 0;
+  std::vector<Value> more_;
 };
 
 // Whether `builtin` takes `count` arguments.
@@ -513,17 +538,12 @@ Value Execution::evalFunction(const Value& dot, const IdentifierNode& id,
              arity >= 0 && static_cast<std::size_t>(arity) != count) {
     checkArity(id.name, arity, arity, count);
   }
-  // The arguments go on a stack that the run keeps, so that a call
-  // allocates nothing once the stack has grown; calls made while an
-  // argument is evaluated push above this call's arguments and pop again.
-  std::size_t mark = arg_stack_.size();
-  ArgStackGuard pop(arg_stack_, mark);
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    arg_stack_.push_back(evalArg(dot, *args[i]));
-  }
+  ArgList list(count);
+  for (std::size_t i = 0; i < args.size(); ++i)
+    list.push(evalArg(dot, *args[i]));
   // The previous command's value is not needed after this call.
-  if (final != nullptr) arg_stack_.push_back(std::move(*final));
-  std::span<const Value> argv(arg_stack_.data() + mark, count);
+  if (final != nullptr) list.push(std::move(*final));
+  std::span<const Value> argv = list.values();
   try {
     if (builtin != nullptr) return builtin->call(argv);
     return id.function->call(argv);

@@ -84,7 +84,6 @@ class Execution {
   const Node* at_ = nullptr;
   const std::string* executing_ = nullptr;  // the named template being run
   int depth_ = 0;
-  std::vector<Value> arg_stack_;  // the arguments of the calls under way
 
   // What each name of the tree's field paths (Tree::sites) resolved to,
   // for the record type last met there.
