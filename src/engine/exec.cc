@@ -284,6 +284,11 @@ Value Execution::evalPipeline(const Value& dot, const PipeNode& pipe) {
   DepthGuard guard(depth_, too_deep);
   at(pipe);
   if (too_deep) fail("exceeded maximum execution depth");
+  // Most pipelines are one command that declares nothing: its value is
+  // the pipeline's.
+  if (pipe.cmds.size() == 1 && pipe.decl.empty()) {
+    return evalCommand(dot, *pipe.cmds[0], nullptr);
+  }
   // The first command's value is made in place; each later one takes the
   // value so far as its last argument.
   Value value;
