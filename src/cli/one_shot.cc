@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "cli/input_note.h"
 #include "engine/literal.h"
@@ -75,20 +77,18 @@ Result<std::string> readInput(const std::vector<std::string>& args) {
   return bytes;
 }
 
-// Sets `found` to the path of the first text in `node` that `accept`
-// takes.
-template <class Accept>
-bool findText(const JsonNode& node, const Accept& accept,
-              const std::string& here, std::string& found) {
+// Calls visit(text, path) for the texts of `node` in document order, until
+// it returns true; returns whether it did.
+template <class Visit>
+bool findText(const JsonNode& node, const Visit& visit,
+              const std::string& here) {
   switch (node.kind) {
     case JsonNode::Kind::Text:
-      if (!accept(node.text)) return false;
-      found = here;
-      return true;
+      return visit(node.text, here);
     case JsonNode::Kind::List:
       for (size_t i = 0; i < node.items.size(); ++i) {
-        if (findText(node.items[i], accept,
-                     here + "[" + std::to_string(i) + "]", found)) {
+        if (findText(node.items[i], visit,
+                     here + "[" + std::to_string(i) + "]")) {
           return true;
         }
       }
@@ -96,7 +96,7 @@ bool findText(const JsonNode& node, const Accept& accept,
     case JsonNode::Kind::Object:
       for (const JsonMember& member : node.members) {
         std::string path = here.empty() ? member.key : here + "." + member.key;
-        if (findText(member.value, accept, path, found)) return true;
+        if (findText(member.value, visit, path)) return true;
       }
       return false;
     default:
@@ -120,14 +120,8 @@ Status noServer(const Renderer& renderer, const std::vector<std::string>& args,
   ResumeReadLog read;
   Unprintables unprintable;
   Status rendered = renderer(out, *resume, &unprintable);
-  if (warnings != nullptr) {
-    for (const Unprintable& u : unprintable) {
-      std::string warning = unprintableWarning(resume->texts->document(), u);
-      if (std::find(warnings->begin(), warnings->end(), warning) ==
-          warnings->end()) {
-        warnings->push_back(std::move(warning));
-      }
-    }
+  if (warnings != nullptr && !unprintable.empty()) {
+    *warnings = unprintableWarnings(resume->texts->document(), unprintable);
   }
   if (!rendered) return rendered.error().wrap("rendering");
   if (note != nullptr) {
@@ -137,34 +131,66 @@ Status noServer(const Renderer& renderer, const std::vector<std::string>& args,
   return {};
 }
 
-std::string unprintableWarning(std::string_view document,
-                               const Unprintable& unprintable) {
-  std::string path;
+std::vector<std::string> unprintableWarnings(std::string_view document,
+                                             const Unprintables& unprintable) {
+  std::vector<std::string> lines;
+  if (unprintable.empty()) return lines;
   Result<JsonNode> tree = readJsonTree(document);
-  std::string character;
-  engine::appendUtf8(character, unprintable.character);
+  // The first field of the document that holds each text, found in one
+  // walk.
+  std::unordered_map<std::string, std::string> first_path;
   if (tree) {
-    // The field holding the text, or else (for a text that a template made,
-    // such as joined highlights) the first field within it that holds the
-    // character.
-    const std::string& text = unprintable.text;
-    if (!findText(
-            *tree, [&](const std::string& t) { return t == text; }, "", path)) {
+    findText(
+        *tree,
+        [&](const std::string& text, const std::string& path) {
+          first_path.try_emplace(text, path);
+          return false;
+        },
+        "");
+  }
+  std::unordered_set<std::string> seen;
+  std::size_t left_out = 0;
+  for (const Unprintable& u : unprintable) {
+    std::string character;
+    engine::appendUtf8(character, u.character);
+    std::string path;
+    if (auto found = first_path.find(u.text); found != first_path.end()) {
+      path = found->second;
+    } else if (tree) {
+      // A text that a template made, such as joined highlights: the first
+      // field within it that holds the character.
       findText(
           *tree,
-          [&](const std::string& t) {
-            return t.find(character) != std::string::npos &&
-                   text.find(t) != std::string::npos;
+          [&](const std::string& text, const std::string& at) {
+            if (text.find(character) == std::string::npos ||
+                u.text.find(text) == std::string::npos) {
+              return false;
+            }
+            path = at;
+            return true;
           },
-          "", path);
+          "");
+    }
+    if (path.empty()) path = "a field";
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X",
+                  static_cast<unsigned>(u.character));
+    std::string line = "warning: " + path + ": cannot print " + code + " (" +
+                       character + "), printed \"?\" instead";
+    if (!seen.insert(line).second) continue;
+    if (lines.size() < kMaxWarningLines) {
+      lines.push_back(std::move(line));
+    } else {
+      ++left_out;
     }
   }
-  if (path.empty()) path = "a field";
-  char code[16];
-  std::snprintf(code, sizeof code, "U+%04X",
-                static_cast<unsigned>(unprintable.character));
-  return "warning: " + path + ": cannot print " + code + " (" + character +
-         "), printed \"?\" instead";
+  if (left_out > 0) {
+    lines.push_back("warning: " + std::to_string(left_out) +
+                    (unprintable.size() < kMaxUnprintables ? "" : " or more") +
+                    " other characters cannot be printed either, printed "
+                    "\"?\" instead");
+  }
+  return lines;
 }
 
 }  // namespace vitae

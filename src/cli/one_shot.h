@@ -37,10 +37,13 @@ Status noServer(const Renderer& renderer, const std::vector<std::string>& args,
                 std::ostream& out, RunNote* note = nullptr,
                 std::vector<std::string>* warnings = nullptr);
 
-// The warning line for a character that could not be printed, naming the
-// first field of `document` (a JSON text) that holds `unprintable.text`, as
-// a path such as "work[2].highlights[0]".
-std::string unprintableWarning(std::string_view document,
-                               const Unprintable& unprintable);
+// The warning lines for the characters that a rendering could not print,
+// each line once, in the order met: each names the first field of
+// `document` (a JSON text) that holds the character's text, as a path such
+// as "work[2].highlights[0]". Past kMaxWarningLines, one last line counts
+// the lines left out.
+inline constexpr std::size_t kMaxWarningLines = 10;
+std::vector<std::string> unprintableWarnings(std::string_view document,
+                                             const Unprintables& unprintable);
 
 }  // namespace vitae

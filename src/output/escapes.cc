@@ -609,12 +609,13 @@ void appendLoutWide(std::string& out, char32_t code, std::string_view text,
       return;
     }
     out += '?';
-    if (unprintable != nullptr) {
-      Unprintable entry{std::string(text), code};
-      if (std::find(unprintable->begin(), unprintable->end(), entry) ==
-          unprintable->end()) {
-        unprintable->push_back(std::move(entry));
-      }
+    // The character is compared first: the text may be long.
+    if (unprintable != nullptr && unprintable->size() < kMaxUnprintables &&
+        std::none_of(unprintable->begin(), unprintable->end(),
+                     [&](const Unprintable& known) {
+                       return known.character == code && known.text == text;
+                     })) {
+      unprintable->push_back(Unprintable{std::string(text), code});
     }
   }
 }

@@ -5,6 +5,7 @@
 // pass over the text; what it inserts is not looked at again.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,10 @@ struct Unprintable {
 };
 using Unprintables = std::vector<Unprintable>;
 
+// The most entries an escape adds to an Unprintables list; characters met
+// past it are printed as the others are, without an entry.
+inline constexpr std::size_t kMaxUnprintables = 1000;
+
 // Lout, for Lout 3.43 reading Latin-1. Each of " # & / @ \ ^ { | } ~ goes
 // into a quoted string of its own (a/b@c becomes a"/"b"@"c); a hyphen,
 // full stop, apostrophe or comma after the same character is quoted so that
@@ -29,7 +34,8 @@ using Unprintables = std::vector<Unprintable>;
 // letters, arrows and mathematical signs (α ≤ → ∞ ™) as @Sym; other
 // characters up to U+00FF are written as their Latin-1 byte, U+00A0 as the
 // unbreakable space ~. Any other character becomes "?" and, when
-// `unprintable` is given, is added to it with its text. Control characters
+// `unprintable` is given, is added to it with its text unless it holds
+// that pair already (or kMaxUnprintables entries). Control characters
 // become blanks.
 std::string escapeLoutText(std::string_view text,
                            Unprintables* unprintable = nullptr);

@@ -1,5 +1,6 @@
 #include "resume/decode.h"
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <cstddef>
@@ -302,8 +303,8 @@ Status decodeValue(T& record, In in, const Path& path);
 // document can hold at the same length each. A long list then grows once,
 // rather than by doubling, which would copy every element made so far at
 // each step and leave the old copies' memory behind. A sixteenth more is
-// asked for, as elements vary in length; the room stays well below the
-// document's size, as an element takes fewer bytes than its text.
+// asked for, as elements vary in length, and never more bytes than are
+// left of the document, however short the first elements were.
 template <class T>
 void makeRoom(std::vector<T>& list, std::size_t count, std::size_t start,
               StreamIn in) {
@@ -311,7 +312,8 @@ void makeRoom(std::vector<T>& list, std::size_t count, std::size_t start,
   if (count != kSample || list.capacity() > kSample) return;
   std::size_t per_element = (in.stream.bytesRead() - start) / count + 1;
   std::size_t more = in.stream.bytesLeft() / per_element + 1;
-  list.reserve(count + more + more / 16);
+  more = std::min(more + more / 16, in.stream.bytesLeft() / sizeof(T));
+  list.reserve(count + more);
 }
 template <class T>
 void makeRoom(std::vector<T>&, std::size_t, std::size_t, TreeIn) {}

@@ -5,6 +5,7 @@
 #include <random>
 #include <span>
 
+#include "engine/literal.h"
 #include "output/kinds.h"
 
 namespace vitae {
@@ -173,6 +174,16 @@ TEST(EscapesTest, LoutTextReportsEachUnprintableCharacterOnce) {
   EXPECT_EQ(unprintable, (Unprintables{{"北京 北 € ™", U'北'},
                                        {"北京 北 € ™", U'京'},
                                        {"北京 北 € ™", U'€'}}));
+
+  // A text in a script Lout cannot print at all is reported up to a limit.
+  std::string many;
+  for (char32_t c = 0x4E00; c < 0x4E00 + kMaxUnprintables + 50; ++c) {
+    engine::appendUtf8(many, c);
+  }
+  unprintable.clear();
+  std::string printed = escapeLoutText(many, &unprintable);
+  EXPECT_EQ(printed, std::string(kMaxUnprintables + 50, '?'));
+  EXPECT_EQ(unprintable.size(), kMaxUnprintables);
 }
 
 // A text the quick check passes must come out of the escape as it went in,

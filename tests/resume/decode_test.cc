@@ -534,6 +534,33 @@ TEST(DecodeTest, TextsLiveAsLongAsTheResume) {
               label < document.data() + document.size());
 }
 
+// A long list of records is made room for once, from the length of its
+// first elements, but never with more bytes than the document has left.
+TEST(DecodeTest, MakesRoomForLongListsWithinTheDocumentsSize) {
+  std::string json = R"({"work": [)";
+  for (int i = 0; i < 16; ++i) json += "{}, ";
+  for (int i = 0; i < 50; ++i) {
+    json += R"({"company": ")" + std::string(20000, 'a') + R"("}, )";
+  }
+  json += "{}]}";
+  const std::size_t size = json.size();
+  Result<Resume> resume = decodeResume(std::move(json));
+  ASSERT_TRUE(resume) << resume.error().message();
+  EXPECT_EQ(resume->Work.size(), 67u);
+  // Without the bound, the sixteen empty records would have had room made
+  // for about 210,000 more.
+  EXPECT_LE(resume->Work.capacity() * sizeof(Work), size + 16 * sizeof(Work));
+
+  std::string even = R"({"work": [)";
+  for (int i = 0; i < 1000; ++i) even += R"({"company": "Acme"}, )";
+  even += "{}]}";
+  resume = decodeResume(std::move(even));
+  ASSERT_TRUE(resume);
+  EXPECT_EQ(resume->Work.size(), 1001u);
+  // Grown once, to about the length: no doubling.
+  EXPECT_LT(resume->Work.capacity(), 1200u);
+}
+
 TEST(DecodeTest, LimitsNesting) {
   auto nested = [](std::size_t depth) {
     return "{\"interests\": " + std::string(depth - 1, '[') +
