@@ -255,9 +255,8 @@ void Execution::write(std::string_view text) {
   if (out_.good() && out_.tie() == nullptr && buffer != nullptr) {
     // What ostream::write does for an untied good stream, without building
     // its sentry for each of the many small pieces of a rendering.
-    if (buffer->sputn(text.data(), size) != size) {
-      out_.setstate(std::ios::badbit);
-    }
+    if (buffer->sputn(text.data(), size) == size) return;
+    out_.setstate(std::ios::badbit);
   } else {
     out_.write(text.data(), size);
   }
