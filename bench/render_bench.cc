@@ -81,7 +81,12 @@ void setCounters(benchmark::State& state, const std::string& json) {
 void BM_Decode(benchmark::State& state) {
   std::string json = generatedResume(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    Result<Resume> resume = decodeResume(json);
+    // The résumé keeps its document: a copy is handed over untimed, as the
+    // command line hands over what it read.
+    state.PauseTiming();
+    std::string document = json;
+    state.ResumeTiming();
+    Result<Resume> resume = decodeResume(std::move(document));
     if (!resume) state.SkipWithError(resume.error().message().c_str());
     benchmark::DoNotOptimize(resume);
   }
@@ -118,7 +123,10 @@ void runWhole(benchmark::State& state, RenderFunction render) {
   std::string json = generatedResume(static_cast<int>(state.range(0)));
   Config config = benchConfig();
   for (auto _ : state) {
-    Result<Resume> resume = decodeResume(json);
+    state.PauseTiming();
+    std::string document = json;
+    state.ResumeTiming();
+    Result<Resume> resume = decodeResume(std::move(document));
     std::ostringstream out;
     Status status = render(out, config, *resume);
     if (!status) state.SkipWithError(status.error().message().c_str());
