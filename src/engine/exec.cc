@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <memory>
+#include <new>
 
 #include "engine/builtins.h"
 
@@ -16,6 +18,49 @@ namespace {
 struct ExecFailure {
   std::string message;
 };
+
+// The evaluated arguments of one call: up to four in place, more on the
+// heap; each is built once, where it stays, and destroyed when the call
+// ends, by return or by failure.
+class ArgList {
+ public:
+  explicit ArgList(std::size_t count) {
+    if (count > kInPlace) more_.reserve(count);
+  }
+  ArgList(const ArgList&) = delete;
+  ArgList& operator=(const ArgList&) = delete;
+  ~ArgList() {
+    for (std::size_t i = 0; i < size_; ++i) std::destroy_at(inPlace() + i);
+  }
+
+  void push(Value&& value) {
+    if (more_.capacity() != 0) {
+      more_.push_back(std::move(value));
+      return;
+    }
+    new (inPlace() + size_) Value(std::move(value));
+    ++size_;
+  }
+  std::span<const Value> values() const {
+    if (more_.capacity() != 0) return more_;
+    return {std::launder(reinterpret_cast<const Value*>(storage_)), size_};
+  }
+
+ private:
+  static constexpr std::size_t kInPlace = 4;
+  Value* inPlace() { return std::launder(reinterpret_cast<Value*>(storage_)); }
+
+  alignas(Value) unsigned char storage_[kInPlace * sizeof(Value)];
+  std::size_t size_ = 0;
+  std::vector<Value> more_;
+};
+
+// Whether `builtin` takes `count` arguments.
+bool takesCount(const Builtin& builtin, std::size_t count) {
+  auto got = static_cast<int>(count);
+  return got >= builtin.min_args &&
+         (builtin.max_args < 0 || got <= builtin.max_args);
+}
 
 // Counts nesting for the length of a scope.
 class DepthGuard {
@@ -210,9 +255,8 @@ void Execution::write(std::string_view text) {
   if (out_.good() && out_.tie() == nullptr && buffer != nullptr) {
     // What ostream::write does for an untied good stream, without building
     // its sentry for each of the many small pieces of a rendering.
-    if (buffer->sputn(text.data(), size) != size) {
-      out_.setstate(std::ios::badbit);
-    }
+    if (buffer->sputn(text.data(), size) == size) return;
+    out_.setstate(std::ios::badbit);
   } else {
     out_.write(text.data(), size);
   }
@@ -239,12 +283,19 @@ Value Execution::evalPipeline(const Value& dot, const PipeNode& pipe) {
   DepthGuard guard(depth_, too_deep);
   at(pipe);
   if (too_deep) fail("exceeded maximum execution depth");
+  // Most pipelines are one command that declares nothing: its value is
+  // the pipeline's.
+  if (pipe.cmds.size() == 1 && pipe.decl.empty()) {
+    return evalCommand(dot, *pipe.cmds[0], nullptr);
+  }
   // The first command's value is made in place; each later one takes the
   // value so far as its last argument.
-  Value value =
-      pipe.cmds.empty() ? Value() : evalCommand(dot, *pipe.cmds[0], nullptr);
+  Value value;
+  if (!pipe.cmds.empty()) value = evalCommand(dot, *pipe.cmds[0], nullptr);
   for (std::size_t i = 1; i < pipe.cmds.size(); ++i) {
-    value = evalCommand(dot, *pipe.cmds[i], &value);
+    // The command may take `value` over as its last argument.
+    Value next = evalCommand(dot, *pipe.cmds[i], &value);
+    value = std::move(next);
   }
   for (const std::string& name : pipe.decl) {
     if (pipe.is_assign) {
@@ -261,14 +312,15 @@ Value Execution::evalPipeline(const Value& dot, const PipeNode& pipe) {
 // the value of the previous command of the pipeline, passed as the last
 // argument.
 Value Execution::evalCommand(const Value& dot, const CommandNode& cmd,
-                             const Value* final) {
+                             Value* final) {
   const Node& first = *cmd.args[0];
   Args args = Args(cmd.args).subspan(1);
   switch (first.kind) {
     case NodeKind::Field: {
       at(first);
       const auto& field = static_cast<const FieldNode&>(first);
-      return evalFieldChain(dot, dot, first, field.ident, args, final);
+      return evalFieldChain(dot, dot, first, field.ident, field.first_site,
+                            args, final);
     }
     case NodeKind::Chain:
       return evalChain(dot, static_cast<const ChainNode&>(first), args, final);
@@ -320,7 +372,8 @@ Value Execution::evalArg(const Value& dot, const Node& node) {
       return Value();
     case NodeKind::Field: {
       const auto& field = static_cast<const FieldNode&>(node);
-      return evalFieldChain(dot, dot, node, field.ident, {}, nullptr);
+      return evalFieldChain(dot, dot, node, field.ident, field.first_site, {},
+                            nullptr);
     }
     case NodeKind::Variable:
       return evalVariable(dot, static_cast<const VariableNode&>(node), {},
@@ -341,16 +394,21 @@ Value Execution::evalArg(const Value& dot, const Node& node) {
 // only the final value is copied out.
 Value Execution::evalFieldChain(const Value& dot, const Value& receiver,
                                 const Node& node,
-                                std::span<const std::string> ident, Args args,
+                                std::span<const std::string> ident,
+                                std::size_t first_site, Args args,
                                 const Value* final) {
   (void)dot;
   at(node);
+  if (ident.size() == 1 && receiver.kind() == Value::Kind::Record) {
+    return recordField(ident[0], first_site, !args.empty() || final != nullptr,
+                       receiver);
+  }
   Value owned[2];
   const Value* current = &receiver;
   for (std::size_t i = 0; i < ident.size(); ++i) {
     bool last = i + 1 == ident.size();
     bool has_args = last && (!args.empty() || final != nullptr);
-    current = field(ident[i], has_args, *current, owned[i % 2]);
+    current = field(ident[i], first_site + i, has_args, *current, owned[i % 2]);
   }
   // A value made on the way is handed over; one inside the receiver is
   // copied.
@@ -363,8 +421,9 @@ Value Execution::evalFieldChain(const Value& dot, const Value& receiver,
 // One step of a field path: a map entry (null when absent), a record's
 // field or accessor, or null again when the receiver is null. Returns the
 // entry inside `receiver`, or else `owned` holding the result.
-const Value* Execution::field(const std::string& name, bool has_args,
-                              const Value& receiver, Value& owned) {
+const Value* Execution::field(const std::string& name, std::size_t site,
+                              bool has_args, const Value& receiver,
+                              Value& owned) {
   switch (receiver.kind()) {
     case Value::Kind::Null:
       owned = Value();
@@ -378,26 +437,51 @@ const Value* Execution::field(const std::string& name, bool has_args,
       return &owned;
     }
     case Value::Kind::Record: {
-      if (has_args) {
-        fail(name + " has arguments but cannot be invoked as function");
-      }
-      std::optional<Value> result;
-      try {
-        result = receiver.field(name);
-      } catch (const std::exception& e) {
-        fail("error calling " + name + ": " + e.what());
-      } catch (...) {
-        fail("error calling " + name + ": unknown failure");
-      }
-      if (!result) break;
       // `receiver` may live inside `owned`: assign only after reading.
-      owned = std::move(*result);
+      Value result = recordField(name, site, has_args, receiver);
+      owned = std::move(result);
       return &owned;
     }
     default:
       break;
   }
   fail("can't evaluate field " + name + " in type " + typeName(receiver));
+}
+
+// The field or accessor `name` of the record `receiver`.
+Value Execution::recordField(const std::string& name, std::size_t site,
+                             bool has_args, const Value& receiver) {
+  if (has_args) {
+    fail(name + " has arguments but cannot be invoked as function");
+  }
+  const RecordType& type = *receiver.recordType();
+  int slot = type.slotOf != nullptr ? slotOf(name, site, type) : -1;
+  std::optional<Value> result;
+  try {
+    if (slot >= 0) return receiver.fieldAt(slot);
+    if (type.slotOf == nullptr) result = receiver.field(name);
+  } catch (const std::exception& e) {
+    fail("error calling " + name + ": " + e.what());
+  } catch (...) {
+    fail("error calling " + name + ": unknown failure");
+  }
+  if (!result) {
+    fail("can't evaluate field " + name + " in type " + typeName(receiver));
+  }
+  return std::move(*result);
+}
+
+// The number of field `name` of `type`, resolved once for each name of the
+// tree and kept while the records met there are of one type. The name is
+// checked too, so that a site given no number of its own is only slower.
+int Execution::slotOf(const std::string& name, std::size_t site,
+                      const RecordType& type) {
+  if (site >= slots_.size()) return type.slotOf(name);
+  FieldSlot& entry = slots_[site];
+  if (entry.type != &type || entry.name != &name) {
+    entry = FieldSlot{&name, &type, type.slotOf(name)};
+  }
+  return entry.slot;
 }
 
 Value Execution::evalChain(const Value& dot, const ChainNode& chain, Args args,
@@ -407,7 +491,8 @@ Value Execution::evalChain(const Value& dot, const ChainNode& chain, Args args,
     fail("indirection through explicit nil in " + nodeText(chain));
   }
   Value receiver = evalArg(dot, *chain.node);
-  return evalFieldChain(dot, receiver, chain, chain.field, args, final);
+  return evalFieldChain(dot, receiver, chain, chain.field, chain.first_site,
+                        args, final);
 }
 
 Value Execution::evalVariable(const Value& dot, const VariableNode& var,
@@ -420,7 +505,7 @@ Value Execution::evalVariable(const Value& dot, const VariableNode& var,
   }
   return evalFieldChain(dot, value, var,
                         std::span<const std::string>(var.ident).subspan(1),
-                        args, final);
+                        var.first_site + 1, args, final);
 }
 
 void Execution::checkArity(const std::string& name, int min_args, int max_args,
@@ -440,31 +525,29 @@ void Execution::checkArity(const std::string& name, int min_args, int max_args,
 // Calls a function with the evaluated arguments. A failure the function
 // throws becomes an execution error at `call_node` naming the function.
 Value Execution::evalFunction(const Value& dot, const IdentifierNode& id,
-                              const Node& call_node, Args args,
-                              const Value* final) {
+                              const Node& call_node, Args args, Value* final) {
   at(id);
   const Builtin* builtin = id.builtin;
   if (builtin != nullptr && builtin->mode != Builtin::Mode::Eager) {
     return evalAndOr(dot, id, args, final);
   }
   std::size_t count = args.size() + (final != nullptr ? 1 : 0);
+  // The common case, a call with the number of arguments the function
+  // takes, is decided here without a call.
   if (builtin != nullptr) {
-    checkArity(id.name, builtin->min_args, builtin->max_args, count);
-  } else if (id.function->arity >= 0) {
-    checkArity(id.name, id.function->arity, id.function->arity, count);
+    if (!takesCount(*builtin, count)) {
+      checkArity(id.name, builtin->min_args, builtin->max_args, count);
+    }
+  } else if (int arity = id.function->arity;
+             arity >= 0 && static_cast<std::size_t>(arity) != count) {
+    checkArity(id.name, arity, arity, count);
   }
-  // Most calls have few arguments: those stay off the heap.
-  std::array<Value, 4> small;
-  std::vector<Value> large;
-  std::span<Value> argv(small.data(), count);
-  if (count > small.size()) {
-    large.resize(count);
-    argv = std::span<Value>(large);
-  }
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    argv[i] = evalArg(dot, *args[i]);
-  }
-  if (final != nullptr) argv[count - 1] = *final;
+  ArgList list(count);
+  for (std::size_t i = 0; i < args.size(); ++i)
+    list.push(evalArg(dot, *args[i]));
+  // The previous command's value is not needed after this call.
+  if (final != nullptr) list.push(std::move(*final));
+  std::span<const Value> argv = list.values();
   try {
     if (builtin != nullptr) return builtin->call(argv);
     return id.function->call(argv);
@@ -484,7 +567,9 @@ Value Execution::evalFunction(const Value& dot, const IdentifierNode& id,
 Value Execution::evalAndOr(const Value& dot, const IdentifierNode& id,
                            Args args, const Value* final) {
   std::size_t count = args.size() + (final != nullptr ? 1 : 0);
-  checkArity(id.name, id.builtin->min_args, id.builtin->max_args, count);
+  if (!takesCount(*id.builtin, count)) {
+    checkArity(id.name, id.builtin->min_args, id.builtin->max_args, count);
+  }
   bool stop_when = id.builtin->mode == Builtin::Mode::Or;
   Value value;
   for (const NodePtr& arg : args) {

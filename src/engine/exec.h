@@ -25,7 +25,8 @@ constexpr int kMaxExecDepth = 1000;
 class Execution {
  public:
   // An execution of `tree` writing to `out`; both must outlive it.
-  Execution(const Tree& tree, std::ostream& out) : tree_(tree), out_(out) {}
+  Execution(const Tree& tree, std::ostream& out)
+      : tree_(tree), out_(out), slots_(tree.sites) {}
 
   // Executes the tree with `data` as dot and as $. On failure the error
   // reads "template: <name>:<line>:<col>: executing \"<name>\" at
@@ -46,26 +47,29 @@ class Execution {
   void print(const Node& node, const Value& value);
 
   Value evalPipeline(const Value& dot, const PipeNode& pipe);
-  Value evalCommand(const Value& dot, const CommandNode& cmd,
-                    const Value* final);
+  Value evalCommand(const Value& dot, const CommandNode& cmd, Value* final);
   Value evalArg(const Value& dot, const Node& node);
   Value evalLiteral(const Value& dot, const Node& node);
   Value evalFieldChain(const Value& dot, const Value& receiver,
                        const Node& node, std::span<const std::string> ident,
-                       Args args, const Value* final);
-  const Value* field(const std::string& name, bool has_args,
+                       std::size_t first_site, Args args, const Value* final);
+  const Value* field(const std::string& name, std::size_t site, bool has_args,
                      const Value& receiver, Value& owned);
   Value evalChain(const Value& dot, const ChainNode& chain, Args args,
                   const Value* final);
   Value evalVariable(const Value& dot, const VariableNode& var, Args args,
                      const Value* final);
   Value evalFunction(const Value& dot, const IdentifierNode& id,
-                     const Node& call_node, Args args, const Value* final);
+                     const Node& call_node, Args args, Value* final);
   Value evalAndOr(const Value& dot, const IdentifierNode& id, Args args,
                   const Value* final);
   void checkArity(const std::string& name, int min_args, int max_args,
                   std::size_t got);
   void notAFunction(const Node& first, Args args, const Value* final);
+
+  Value recordField(const std::string& name, std::size_t site, bool has_args,
+                    const Value& receiver);
+  int slotOf(const std::string& name, std::size_t site, const RecordType& type);
 
   const Value& variable(const std::string& name);
   void setVariable(const std::string& name, const Value& value);
@@ -80,6 +84,15 @@ class Execution {
   const Node* at_ = nullptr;
   const std::string* executing_ = nullptr;  // the named template being run
   int depth_ = 0;
+
+  // What each name of the tree's field paths (Tree::sites) resolved to,
+  // for the record type last met there.
+  struct FieldSlot {
+    const std::string* name = nullptr;
+    const RecordType* type = nullptr;
+    int slot = -1;
+  };
+  std::vector<FieldSlot> slots_;
 };
 
 }  // namespace vitae::engine

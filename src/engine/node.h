@@ -109,6 +109,7 @@ struct FieldNode : Node {
   FieldNode(std::size_t p, std::vector<std::string> i)
       : Node(NodeKind::Field, p), ident(std::move(i)) {}
   std::vector<std::string> ident;  // "A", "B"
+  std::size_t first_site = 0;      // the number of ident[0] (Tree::sites)
 };
 
 // "$x.A.B": a variable and an optional field path.
@@ -116,6 +117,7 @@ struct VariableNode : Node {
   VariableNode(std::size_t p, std::vector<std::string> i)
       : Node(NodeKind::Variable, p), ident(std::move(i)) {}
   std::vector<std::string> ident;  // "$x", "A", "B"
+  std::size_t first_site = 0;      // the number of ident[0] (Tree::sites)
 };
 
 // "(pipeline).A.B" or "fn.A": a term followed by a field path.
@@ -124,6 +126,7 @@ struct ChainNode : Node {
       : Node(NodeKind::Chain, p), node(std::move(n)) {}
   NodePtr node;
   std::vector<std::string> field;
+  std::size_t first_site = 0;  // the number of field[0] (Tree::sites)
 };
 
 // A function name, resolved when parsed: to the caller's table entry, which

@@ -623,6 +623,64 @@ NodePtr Parser::string(const Token& t) {
 
 }  // namespace
 
+// Gives every name of every field path under `node` its number.
+void numberSites(Node& node, std::size_t& sites) {
+  auto all = [&](auto& children) {
+    for (auto& child : children) {
+      if (child) numberSites(*child, sites);
+    }
+  };
+  switch (node.kind) {
+    case NodeKind::List:
+      all(static_cast<ListNode&>(node).nodes);
+      break;
+    case NodeKind::Action:
+      numberSites(*static_cast<ActionNode&>(node).pipe, sites);
+      break;
+    case NodeKind::If:
+    case NodeKind::Range:
+    case NodeKind::With: {
+      auto& branch = static_cast<BranchNode&>(node);
+      numberSites(*branch.pipe, sites);
+      numberSites(*branch.list, sites);
+      if (branch.else_list) numberSites(*branch.else_list, sites);
+      break;
+    }
+    case NodeKind::Template:
+      if (auto& pipe = static_cast<TemplateNode&>(node).pipe) {
+        numberSites(*pipe, sites);
+      }
+      break;
+    case NodeKind::Pipe:
+      all(static_cast<PipeNode&>(node).cmds);
+      break;
+    case NodeKind::Command:
+      all(static_cast<CommandNode&>(node).args);
+      break;
+    case NodeKind::Field: {
+      auto& field = static_cast<FieldNode&>(node);
+      field.first_site = sites;
+      sites += field.ident.size();
+      break;
+    }
+    case NodeKind::Variable: {
+      auto& variable = static_cast<VariableNode&>(node);
+      variable.first_site = sites;
+      sites += variable.ident.size();
+      break;
+    }
+    case NodeKind::Chain: {
+      auto& chain = static_cast<ChainNode&>(node);
+      numberSites(*chain.node, sites);
+      chain.first_site = sites;
+      sites += chain.field.size();
+      break;
+    }
+    default:
+      break;
+  }
+}
+
 Result<std::shared_ptr<const Tree>> parseTree(
     std::string_view name, std::string_view text,
     std::shared_ptr<const FuncMap> funcs) {
@@ -633,6 +691,10 @@ Result<std::shared_ptr<const Tree>> parseTree(
   try {
     Parser parser(*tree);
     tree->root = parser.parse();
+    numberSites(*tree->root, tree->sites);
+    for (auto& [defined_name, body] : tree->defined) {
+      numberSites(*body, tree->sites);
+    }
   } catch (const ParseFailure& failure) {
     return Error(failure.message);
   } catch (const std::exception& e) {

@@ -26,6 +26,10 @@ struct Tree {
   std::unique_ptr<ListNode> root;
   // Templates named by {{define}} and {{block}}; {{template}} runs them.
   std::map<std::string, std::unique_ptr<ListNode>, std::less<>> defined;
+  // How many names the field paths of the tree hold in all: each name of
+  // each path has a number below this (first_site and on), so that an
+  // execution can keep what it learnt about each in an array.
+  std::size_t sites = 0;
 };
 
 // Parses `text` as the template `name`, resolving calls against `funcs`

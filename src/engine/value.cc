@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <variant>
 #include <vector>
 
 namespace vitae::engine {
@@ -51,6 +52,14 @@ void appendScalar(std::string& out, const Value& value, bool nested) {
 }
 
 }  // namespace
+
+void Value::wrongKind() {
+  // What std::get raises for a wrong alternative, as these accessors
+  // always have.
+  std::variant<std::monostate, bool> probe;
+  (void)std::get<bool>(probe);
+  throw std::bad_variant_access();
+}
 
 bool isTrue(const Value& value) {
   switch (value.kind()) {

@@ -12,11 +12,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 namespace vitae::engine {
@@ -34,6 +34,13 @@ struct RecordType {
   // of this type.
   std::optional<Value> (*field)(const std::shared_ptr<const void>& self,
                                 std::string_view field);
+  // Optional, both or neither: a type whose fields are known in advance
+  // lets the engine resolve a name once and read by number afterwards.
+  // slotOf returns the number of the field `field` (-1 when there is
+  // none); fieldAt(self, slotOf(name)) must give what field(self, name)
+  // gives.
+  int (*slotOf)(std::string_view field) = nullptr;
+  Value (*fieldAt)(const std::shared_ptr<const void>& self, int slot) = nullptr;
 };
 
 // The RecordType of T. Each record module defines the specialisations for
@@ -58,42 +65,54 @@ class Value {
  public:
   enum class Kind { Null, Bool, Number, Text, List, Map, Record, Function };
 
-  Value() = default;  // null
-  Value(const Value&) = default;
-  Value(Value&&) noexcept = default;
+  Value() noexcept {}  // null
+  Value(const Value& other) { copyFrom(other); }
+  Value(Value&& other) noexcept { moveFrom(other); }
+  ~Value() { release(); }
   // Safe when `other` lives inside this value (v = v.asList()[0]): the copy
   // is taken before the old contents are released.
   Value& operator=(const Value& other) {
-    auto copy = other.data_;
-    data_ = std::move(copy);
+    if (this == &other) return *this;
+    Value copy(other);
+    release();
+    moveFrom(copy);
     return *this;
   }
   Value& operator=(Value&& other) noexcept {
-    // A null value holds nothing that `other` could live in.
-    if (data_.index() == 0) {
-      data_ = std::move(other.data_);
+    if (this == &other) return *this;
+    // A value that holds nothing shared cannot hold `other`.
+    if (tag_ <= Tag::Number) {
+      moveFrom(other);
       return *this;
     }
-    auto moved = std::move(other.data_);
-    data_ = std::move(moved);
+    Value moved(std::move(other));
+    release();
+    moveFrom(moved);
     return *this;
   }
-  Value(std::nullptr_t) {}
-  Value(bool b) : data_(b) {}
-  Value(double d) : data_(d) {}
-  Value(int i) : data_(static_cast<double>(i)) {}
-  Value(std::string s) : data_(std::move(s)) {}
-  Value(std::string_view s) : data_(std::string(s)) {}
-  Value(const char* s) : data_(std::string(s)) {}
-  Value(List list) : data_(std::make_shared<const List>(std::move(list))) {}
-  Value(Map map) : data_(std::make_shared<const Map>(std::move(map))) {}
-  Value(Function f) : data_(std::make_shared<const Function>(std::move(f))) {}
+  Value(std::nullptr_t) noexcept {}
+  Value(bool b) noexcept : tag_(Tag::Bool) { bool_ = b; }
+  Value(double d) noexcept : tag_(Tag::Number) { number_ = d; }
+  Value(int i) noexcept : tag_(Tag::Number) {
+    number_ = static_cast<double>(i);
+  }
+  Value(std::string s) : tag_(Tag::Text) {
+    new (&text_) std::string(std::move(s));
+  }
+  Value(std::string_view s) : Value(std::string(s)) {}
+  Value(const char* s) : Value(std::string(s)) {}
+  Value(List list)
+      : Value(Tag::List, std::make_shared<const List>(std::move(list))) {}
+  Value(Map map)
+      : Value(Tag::Map, std::make_shared<const Map>(std::move(map))) {}
+  Value(Function f)
+      : Value(Tag::Function, std::make_shared<const Function>(std::move(f))) {}
 
   // A record value for the object `object` of type T.
   template <class T>
   static Value record(std::shared_ptr<const T> object) {
-    Value v;
-    v.data_ = RecordRef{std::move(object), &recordTypeOf<T>()};
+    Value v(Tag::Record, std::move(object));
+    v.ref_.type = &recordTypeOf<T>();
     return v;
   }
   // A record value for `member`, a sub-object of what `owner` keeps alive.
@@ -106,66 +125,146 @@ class Value {
   template <class Owner>
   static Value textIn(const std::shared_ptr<Owner>& owner,
                       std::string_view text) {
-    Value v;
-    v.data_ = TextRef{owner, text};
+    Value v(Tag::TextRef, owner);
+    v.ref_.text = text.data();
+    v.ref_.size = text.size();
     return v;
   }
 
   Kind kind() const {
-    std::size_t index = data_.index();
-    return index == kTextRefIndex ? Kind::Text : static_cast<Kind>(index);
+    return tag_ == Tag::TextRef ? Kind::Text : static_cast<Kind>(tag_);
   }
-  bool isNull() const { return kind() == Kind::Null; }
+  bool isNull() const { return tag_ == Tag::Null; }
 
-  // Accessors; each asserts the kind.
-  bool asBool() const { return std::get<bool>(data_); }
-  double asNumber() const { return std::get<double>(data_); }
-  std::string_view asText() const {
-    if (const TextRef* ref = std::get_if<TextRef>(&data_)) return ref->text;
-    return std::get<std::string>(data_);
+  // Accessors; each asserts the kind (and throws what std::get throws for
+  // a wrong kind).
+  bool asBool() const {
+    if (tag_ != Tag::Bool) wrongKind();
+    return bool_;
   }
-  const List& asList() const { return *std::get<ListPtr>(data_); }
-  const Map& asMap() const { return *std::get<MapPtr>(data_); }
-  const Function& asFunction() const { return *std::get<FunctionPtr>(data_); }
+  double asNumber() const {
+    if (tag_ != Tag::Number) wrongKind();
+    return number_;
+  }
+  std::string_view asText() const {
+    if (tag_ == Tag::TextRef) return std::string_view(ref_.text, ref_.size);
+    if (tag_ != Tag::Text) wrongKind();
+    return text_;
+  }
+  const List& asList() const { return shared<List>(Tag::List); }
+  const Map& asMap() const { return shared<Map>(Tag::Map); }
+  const Function& asFunction() const { return shared<Function>(Tag::Function); }
 
   // The record's object when this is a record of type T, else nullptr.
   template <class T>
   std::shared_ptr<const T> as() const {
-    const RecordRef* ref = std::get_if<RecordRef>(&data_);
-    if (ref == nullptr || ref->type != &recordTypeOf<T>()) return nullptr;
-    return std::static_pointer_cast<const T>(ref->object);
+    if (tag_ != Tag::Record || ref_.type != &recordTypeOf<T>()) return nullptr;
+    return std::static_pointer_cast<const T>(ref_.object);
   }
   // The record's type, or nullptr when this is not a record.
   const RecordType* recordType() const {
-    const RecordRef* ref = std::get_if<RecordRef>(&data_);
-    return ref ? ref->type : nullptr;
+    return tag_ == Tag::Record ? ref_.type : nullptr;
   }
   // The field `name` of a record, or nullopt when this is not a record or
   // the record has no such field.
   std::optional<Value> field(std::string_view name) const {
-    const RecordRef* ref = std::get_if<RecordRef>(&data_);
-    if (ref == nullptr) return std::nullopt;
-    return ref->type->field(ref->object, name);
+    if (tag_ != Tag::Record) return std::nullopt;
+    return ref_.type->field(ref_.object, name);
+  }
+  // The field numbered `slot` (RecordType::slotOf) of a record whose type
+  // has numbered fields.
+  Value fieldAt(int slot) const {
+    if (tag_ != Tag::Record) wrongKind();
+    return ref_.type->fieldAt(ref_.object, slot);
   }
 
  private:
-  struct RecordRef {
+  // Kind's values first, in its order; then a text viewed elsewhere.
+  enum class Tag : unsigned char {
+    Null,
+    Bool,
+    Number,
+    Text,
+    List,
+    Map,
+    Record,
+    Function,
+    TextRef,
+  };
+  // What the kinds that share an object hold: the object (a List, Map or
+  // Function, the record, or the owner of a viewed text) and, for a record,
+  // its type or, for a viewed text, where the text lies.
+  struct Ref {
     std::shared_ptr<const void> object;
-    const RecordType* type;
+    union {
+      const RecordType* type;
+      const char* text;
+    };
+    std::size_t size = 0;
   };
-  using ListPtr = std::shared_ptr<const List>;
-  using MapPtr = std::shared_ptr<const Map>;
-  using FunctionPtr = std::shared_ptr<const Function>;
-  struct TextRef {
-    std::shared_ptr<const void> owner;
-    std::string_view text;
-  };
-  // The alternatives up to FunctionPtr are in the order of Kind.
-  static constexpr std::size_t kTextRefIndex = 8;
 
-  std::variant<std::monostate, bool, double, std::string, ListPtr, MapPtr,
-               RecordRef, FunctionPtr, TextRef>
-      data_;
+  Value(Tag tag, std::shared_ptr<const void> object) noexcept : tag_(tag) {
+    new (&ref_) Ref{std::move(object), {nullptr}, 0};
+  }
+
+  bool holdsRef() const { return tag_ >= Tag::List; }
+
+  template <class T>
+  const T& shared(Tag tag) const {
+    if (tag_ != tag) wrongKind();
+    return *static_cast<const T*>(ref_.object.get());
+  }
+
+  [[noreturn]] static void wrongKind();
+
+  // The tag is set last: a copy that throws leaves this null.
+  void copyFrom(const Value& other) {
+    if (other.tag_ == Tag::Text) {
+      new (&text_) std::string(other.text_);
+    } else if (other.holdsRef()) {
+      new (&ref_) Ref(other.ref_);
+    } else {
+      copyScalar(other);
+    }
+    tag_ = other.tag_;
+  }
+  void copyScalar(const Value& other) noexcept {
+    if (other.tag_ == Tag::Bool) {
+      bool_ = other.bool_;
+    } else if (other.tag_ == Tag::Number) {
+      number_ = other.number_;
+    }
+  }
+  // Leaves `other` null.
+  void moveFrom(Value& other) noexcept {
+    tag_ = other.tag_;
+    if (other.tag_ == Tag::Text) {
+      new (&text_) std::string(std::move(other.text_));
+      std::destroy_at(&other.text_);
+    } else if (other.holdsRef()) {
+      new (&ref_) Ref(std::move(other.ref_));
+      std::destroy_at(&other.ref_);
+    } else {
+      copyScalar(other);
+    }
+    other.tag_ = Tag::Null;
+  }
+  void release() noexcept {
+    if (tag_ == Tag::Text) {
+      std::destroy_at(&text_);
+    } else if (holdsRef()) {
+      std::destroy_at(&ref_);
+    }
+    tag_ = Tag::Null;
+  }
+
+  Tag tag_ = Tag::Null;
+  union {
+    bool bool_;
+    double number_ = 0;
+    std::string text_;
+    Ref ref_;
+  };
 };
 
 // The name of a value's type in messages: "nil", "bool", "number", "text",

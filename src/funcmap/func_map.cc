@@ -52,11 +52,11 @@ const List* listArg(Args args, std::size_t i, std::string_view want) {
 std::optional<std::pair<sys_days, sys_days>> readBoth(std::string_view first,
                                                       std::string_view second) {
   if (first.empty() || second.empty()) return std::nullopt;
-  Result<sys_days> first_day = readDate(first);
+  std::optional<CalendarDate> first_day = calendarDate(first);
   if (!first_day) return std::nullopt;
-  Result<sys_days> second_day = readDate(second);
+  std::optional<CalendarDate> second_day = calendarDate(second);
   if (!second_day) return std::nullopt;
-  return std::pair(*first_day, *second_day);
+  return std::pair(first_day->day, second_day->day);
 }
 
 // "current" has no meaning here: in any letter case it does not read.
@@ -75,6 +75,22 @@ Value isAfter(Args args) {
   return Value(days && days->first > days->second);
 }
 
+// formatDate(date, layout) for the text `date` was read from: the digits
+// are taken as written, which is what formatDate() prints for the years
+// 0000 to 9999 that four digits give.
+std::string formatDateText(std::string_view text, const CalendarDate& date,
+                           DateLayout layout) {
+  std::string_view year = text.substr(0, 4);
+  if (layout == DateLayout::None) return "";
+  if (layout == DateLayout::Year || date.precision == DatePrecision::Year) {
+    return std::string(year);
+  }
+  std::string formatted(text.substr(5, 2));
+  formatted += '/';
+  formatted += year;
+  return formatted;
+}
+
 bool takesOneArgument(const Function& f) {
   return f.call && (f.arity == 1 || f.arity == -1);
 }
@@ -83,15 +99,15 @@ Value printDate(DateLayout layout, const std::weak_ptr<const FuncMap>& table,
                 Args args) {
   std::string_view text = textArg(args, 0);
   if (isOpenDate(text)) return Value("Current");
-  Result<CalendarDate> date = readCalendarDate(text);
-  if (!date) throw dateError('9', text, date.error());
+  std::optional<CalendarDate> date = calendarDate(text);
+  if (!date) throw dateError('9', text, readCalendarDate(text).error());
   std::shared_ptr<const FuncMap> funcs = table.lock();
   if (!funcs) return Value("");
   auto escape = funcs->find("escape");
   if (escape == funcs->end() || !takesOneArgument(escape->second)) {
     return Value("");
   }
-  const Value formatted(formatDate(*date, layout));
+  const Value formatted(formatDateText(text, *date, layout));
   Value escaped = escape->second.call(Args(&formatted, 1));
   if (escaped.kind() != Value::Kind::Text) return Value("");
   return escaped;
@@ -133,20 +149,47 @@ std::optional<std::string> periodDate(const Value& period,
   return std::string(date->asText());
 }
 
+// The texts of a period's StartDate and EndDate accessors: read in place
+// for the two record types that have them most, through field() for
+// others. Returns false when the record lacks either.
+bool periodTexts(const Value& period, std::string& start_text,
+                 std::string& end_text, std::string_view& start,
+                 std::string_view& end) {
+  if (std::shared_ptr<const Work> work = period.as<Work>()) {
+    start = work->StartDate();
+    end = work->EndDate();
+    return true;
+  }
+  if (std::shared_ptr<const CollatedWork> work = period.as<CollatedWork>()) {
+    start = work->StartDate();
+    end = work->EndDate();
+    return true;
+  }
+  std::optional<std::string> start_date = periodDate(period, "StartDate");
+  std::optional<std::string> end_date = periodDate(period, "EndDate");
+  if (!start_date || !end_date) return false;
+  start_text = std::move(*start_date);
+  end_text = std::move(*end_date);
+  start = start_text;
+  end = end_text;
+  return true;
+}
+
 // Differences are counted exactly over the whole range of readable dates.
 Value timeDiff(Args args) {
-  std::optional<std::string> start = periodDate(args[0], "StartDate");
-  std::optional<std::string> end = periodDate(args[0], "EndDate");
-  if (!start || !end) {
+  std::string start_text, end_text;
+  std::string_view start, end;
+  if (!periodTexts(args[0], start_text, end_text, start, end)) {
     wrongArgument(0, "a record with StartDate and EndDate", args[0]);
   }
-  auto days = readBoth(*start, *end);
+  auto days = readBoth(start, end);
   if (!days) return Value("");
   long long count = (days->second - days->first).count();
   long long number = count < 365 ? count / 30 : count / 365;
-  std::string unit = count < 365 ? "month" : "year";
-  if (number > 1) unit += 's';
-  return Value(fmt::format("{} {}", number, unit));
+  std::string text = std::to_string(number);
+  text += count < 365 ? " month" : " year";
+  if (number > 1) text += 's';
+  return Value(std::move(text));
 }
 
 int localYear() {

@@ -1,4 +1,5 @@
 // How templates see a CollatedWork.
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -30,27 +31,53 @@ Value positionList(const Self& self, const CollatedWork& record) {
   return Value(std::move(list));
 }
 
+// The names templates read, in the order of collatedWorkAt's numbers.
+constexpr std::string_view kNames[] = {
+    "Company", "Start",    "StartDate",         "End", "EndDate", "Position",
+    "Omit",    "Overview", "OverviewHighlights"};
+
+int collatedWorkSlot(std::string_view name) {
+  for (std::size_t i = 0; i < std::size(kNames); ++i) {
+    if (kNames[i] == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+Value collatedWorkAt(const Self& self, int slot) {
+  const auto& record = *static_cast<const CollatedWork*>(self.get());
+  switch (slot) {
+    case 0:
+      return Value::textIn(self, record.Company);
+    case 1:
+    case 2:
+      return Value::textIn(self, record.Start);
+    case 3:
+    case 4:
+      return Value::textIn(self, record.End);
+    case 5:
+      return positionList(self, record);
+    case 6:
+      return Value(record.Omit);
+    case 7:
+      return Value::textIn(self, record.Overview);
+    default:
+      return textList(self, record.OverviewHighlights);
+  }
+}
+
 std::optional<Value> collatedWorkField(const Self& self,
                                        std::string_view name) {
-  const auto& record = *static_cast<const CollatedWork*>(self.get());
-  if (name == "Company") return Value::textIn(self, record.Company);
-  if (name == "Start" || name == "StartDate")
-    return Value::textIn(self, record.Start);
-  if (name == "End" || name == "EndDate")
-    return Value::textIn(self, record.End);
-  if (name == "Position") return positionList(self, record);
-  if (name == "Omit") return Value(record.Omit);
-  if (name == "Overview") return Value::textIn(self, record.Overview);
-  if (name == "OverviewHighlights")
-    return textList(self, record.OverviewHighlights);
-  return std::nullopt;
+  int slot = collatedWorkSlot(name);
+  if (slot < 0) return std::nullopt;
+  return collatedWorkAt(self, slot);
 }
 
 }  // namespace
 
 template <>
 const RecordType& recordTypeOf<CollatedWork>() {
-  static const RecordType type{"CollatedWork", &collatedWorkField};
+  static const RecordType type{"CollatedWork", &collatedWorkField,
+                               &collatedWorkSlot, &collatedWorkAt};
   return type;
 }
 

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace vitae {
 namespace {
@@ -20,7 +25,59 @@ enum class Act : std::uint8_t {
             // C1 control characters lie) for the others
 };
 
-using Table = std::array<Act, 256>;
+// A test of whole bytes by their halves: byte b does not pass exactly when
+// low[b & 15] & high[b >> 4] is not zero, which sixteen bytes at a time
+// can look up at once. A table whose stopping bytes need more than eight
+// distinct sets of low halves has no such test (usable is false).
+struct NibbleTest {
+  bool usable = false;
+  std::array<std::uint8_t, 16> low{};
+  std::array<std::uint8_t, 16> high{};
+};
+
+struct Table : std::array<Act, 256> {
+  NibbleTest nibbles;
+};
+
+// `table` with its nibble test; every table is finished with this.
+constexpr Table withNibbleTest(Table table) {
+  std::array<std::uint16_t, 16> stops{};  // by high half: the low halves
+  for (int b = 0; b < 256; ++b) {
+    if (table[b] != Act::Pass) stops[b >> 4] |= std::uint16_t(1u << (b & 15));
+  }
+  NibbleTest test;
+  std::array<std::uint16_t, 8> sets{};
+  int count = 0;
+  for (int high = 0; high < 16; ++high) {
+    if (stops[high] == 0) continue;
+    int bit = -1;
+    for (int k = 0; k < count; ++k) {
+      if (sets[k] == stops[high]) bit = k;
+    }
+    if (bit < 0) {
+      if (count == 8) return table;
+      sets[count] = stops[high];
+      bit = count++;
+    }
+    test.high[high] |= std::uint8_t(1u << bit);
+    for (int low = 0; low < 16; ++low) {
+      if ((stops[high] >> low) & 1) test.low[low] |= std::uint8_t(1u << bit);
+    }
+  }
+  test.usable = true;
+  table.nibbles = test;
+  return table;
+}
+
+// Whether the nibble test of `table` agrees with it on every byte.
+constexpr bool nibbleTestAgrees(const Table& table) {
+  if (!table.nibbles.usable) return true;
+  for (int b = 0; b < 256; ++b) {
+    bool stops = (table.nibbles.low[b & 15] & table.nibbles.high[b >> 4]) != 0;
+    if (stops != (table[b] != Act::Pass)) return false;
+  }
+  return true;
+}
 
 constexpr Table makeTable(std::string_view escape, std::string_view context,
                           bool keep_line_breaks = false) {
@@ -88,9 +145,66 @@ struct Start {
 // The index of the first byte from `i` on that does not pass. Eight bytes
 // are looked up at a time: Pass is zero, so their entries or-ed together
 // are zero exactly when all eight pass.
+#if defined(__x86_64__) || defined(__i386__)
+// The bytes of `chunk` that `test` stops at, as a mask by position.
+__attribute__((target("ssse3"))) inline unsigned stopsIn(
+    __m128i chunk, const NibbleTest& test) {
+  const __m128i low =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(test.low.data()));
+  const __m128i high =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(test.high.data()));
+  const __m128i halves = _mm_set1_epi8(0x0F);
+  __m128i by_low = _mm_shuffle_epi8(low, _mm_and_si128(chunk, halves));
+  __m128i by_high =
+      _mm_shuffle_epi8(high, _mm_and_si128(_mm_srli_epi16(chunk, 4), halves));
+  __m128i passes =
+      _mm_cmpeq_epi8(_mm_and_si128(by_low, by_high), _mm_setzero_si128());
+  return ~static_cast<unsigned>(_mm_movemask_epi8(passes)) & 0xFFFF;
+}
+
+// The index of the first byte from `i` on that `test` stops at, or `size`.
+// The last sixteen bytes are looked at again from their own start, and a
+// text shorter than that through a copy, so no byte past the text is read.
+__attribute__((target("ssse3"))) size_t skipPassing(const unsigned char* bytes,
+                                                    size_t i, size_t size,
+                                                    const NibbleTest& test) {
+  while (i + 16 <= size) {
+    unsigned stops = stopsIn(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)), test);
+    if (stops != 0) return i + static_cast<size_t>(__builtin_ctz(stops));
+    i += 16;
+  }
+  if (i == size) return size;
+  unsigned stops = 0;
+  if (size >= 16) {
+    size_t from = size - 16;
+    stops = stopsIn(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from)), test);
+    stops >>= i - from;
+  } else {
+    unsigned char copy[16] = {};
+    std::memcpy(copy, bytes + i, size - i);
+    stops =
+        stopsIn(_mm_loadu_si128(reinterpret_cast<const __m128i*>(copy)), test) &
+        ((1u << (size - i)) - 1);
+  }
+  return stops != 0 ? i + static_cast<size_t>(__builtin_ctz(stops)) : size;
+}
+
+bool hasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+#endif
+
 size_t passingRun(std::string_view text, size_t i, const Table& table) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const size_t size = text.size();
+#if defined(__x86_64__) || defined(__i386__)
+  if (table.nibbles.usable && hasSsse3()) {
+    return skipPassing(bytes, i, size, table.nibbles);
+  }
+#endif
   auto at = [&](size_t k) { return static_cast<unsigned>(table[bytes[k]]); };
   while (i + 8 <= size &&
          (at(i) | at(i + 1) | at(i + 2) | at(i + 3) | at(i + 4) | at(i + 5) |
@@ -140,8 +254,41 @@ bool isWebAddress(std::string_view text) {
   return true;
 }
 
-constexpr Table kTypst = withC1(makeTable("\\#$@*_`<>[]~", "/-.+="));
-constexpr Table kTypstAfterStart = withC1(makeTable("\\#$@*_`<>[]~", "/-."));
+constexpr Table kTypst =
+    withNibbleTest(withC1(makeTable("\\#$@*_`<>[]~", "/-.+=")));
+constexpr Table kTypstAfterStart =
+    withNibbleTest(withC1(makeTable("\\#$@*_`<>[]~", "/-.")));
+
+// Whether the character text[i], one of / - . + =, would start mark-up
+// where it stands and so needs a backslash.
+bool typstContextActs(std::string_view text, size_t i, const Start& start) {
+  char n = next(text, i);
+  switch (text[i]) {
+    case '/':
+      return start.at_start || n == '/' || n == '*';
+    case '-':
+      return start.at_start || n == '-' || n == '?' ||
+             (isDigit(n) && !(i > 0 && isAlnum(text[i - 1])));
+    case '.':
+      return (start.in_number && endsMark(text, i)) || n == '.';
+    default:  // + =
+      return start.at_start;
+  }
+}
+
+// Whether typstStep() writes text[i] as it is (and consumes only it).
+bool typstKeeps(std::string_view text, size_t i, const Start& start) {
+  switch (kTypst[static_cast<unsigned char>(text[i])]) {
+    case Act::Pass:
+      return true;
+    case Act::Wide:
+      return !isC1(text, i);
+    case Act::Context:
+      return !typstContextActs(text, i, start);
+    default:
+      return false;
+  }
+}
 
 size_t typstStep(std::string& out, std::string_view text, size_t i,
                  Start& start) {
@@ -165,28 +312,10 @@ size_t typstStep(std::string& out, std::string_view text, size_t i,
       c = ' ';
       out += c;
       break;
-    case Act::Context: {
-      char n = next(text, i);
-      bool escape = false;
-      switch (c) {
-        case '/':
-          escape = start.at_start || n == '/' || n == '*';
-          break;
-        case '-':
-          escape = start.at_start || n == '-' || n == '?' ||
-                   (isDigit(n) && !(i > 0 && isAlnum(text[i - 1])));
-          break;
-        case '.':
-          escape = (start.in_number && endsMark(text, i)) || n == '.';
-          break;
-        default:  // + =
-          escape = start.at_start;
-          break;
-      }
-      if (escape) out += '\\';
+    case Act::Context:
+      if (typstContextActs(text, i, start)) out += '\\';
       out += c;
       break;
-    }
   }
   start.see(c);
   return i + 1;
@@ -194,10 +323,12 @@ size_t typstStep(std::string& out, std::string_view text, size_t i,
 
 // ---- Markdown ------------------------------------------------------------
 
-constexpr Table kMarkdown = withC1(makeTable("\\`*_[]<>#&|~", "-+=.)"));
+constexpr Table kMarkdown =
+    withNibbleTest(withC1(makeTable("\\`*_[]<>#&|~", "-+=.)")));
 // After the start of a text only these act: the marks of lists and
 // headings pass.
-constexpr Table kMarkdownAfterStart = withC1(makeTable("\\`*_[]<>#&|~", ""));
+constexpr Table kMarkdownAfterStart =
+    withNibbleTest(withC1(makeTable("\\`*_[]<>#&|~", "")));
 
 size_t markdownStep(std::string& out, std::string_view text, size_t i,
                     Start& start) {
@@ -229,7 +360,7 @@ size_t markdownStep(std::string& out, std::string_view text, size_t i,
 
 // ---- HTML ----------------------------------------------------------------
 
-constexpr Table kHtml = withC1(makeTable("&<>\"'", "", true));
+constexpr Table kHtml = withNibbleTest(withC1(makeTable("&<>\"'", "", true)));
 
 size_t htmlStep(std::string& out, std::string_view text, size_t i, Start&) {
   char c = text[i];
@@ -277,7 +408,7 @@ constexpr Table makeLoutTable() {
   for (int c = 0x80; c < 0x100; ++c) table[c] = Act::Wide;
   return table;
 }
-constexpr Table kLout = makeLoutTable();
+constexpr Table kLout = withNibbleTest(makeLoutTable());
 
 // The characters that Lout prints through @Char from its Times and Helvetica
 // fonts (four accents that the Latin-1 bytes do not reach, and typographic
@@ -534,8 +665,8 @@ constexpr Table makeMarkupTable(std::string_view escape) {
   for (char c : escape) table[static_cast<unsigned char>(c)] = Act::Escape;
   return table;
 }
-constexpr Table kLoutMarkup = makeMarkupTable("/@|&");
-constexpr Table kTypstMarkup = makeMarkupTable("$@");
+constexpr Table kLoutMarkup = withNibbleTest(makeMarkupTable("/@|&"));
+constexpr Table kTypstMarkup = withNibbleTest(makeMarkupTable("$@"));
 
 size_t loutMarkupStep(std::string& out, std::string_view text, size_t i,
                       Start&) {
@@ -556,6 +687,14 @@ size_t typstMarkupStep(std::string& out, std::string_view text, size_t i,
 
 namespace {
 
+static_assert(nibbleTestAgrees(kTypst) && nibbleTestAgrees(kTypstAfterStart) &&
+              nibbleTestAgrees(kMarkdown) &&
+              nibbleTestAgrees(kMarkdownAfterStart) &&
+              nibbleTestAgrees(kHtml) && nibbleTestAgrees(kLout) &&
+              nibbleTestAgrees(kLoutMarkup) && nibbleTestAgrees(kTypstMarkup));
+static_assert(kTypst.nibbles.usable && kHtml.nibbles.usable &&
+              kMarkdown.nibbles.usable);
+
 // Whether a text passes `table` whole and its first byte cannot be a mark
 // of the start (a blank, a digit or a byte `start_table` does not pass).
 bool passesWhole(std::string_view text, const Table& table,
@@ -572,8 +711,23 @@ bool passesWhole(std::string_view text, const Table& table,
 
 }  // namespace
 
+// The same walk as escapeTypstText's, stopping at the first character that
+// it would not write as it is.
 bool typstTextUnchanged(std::string_view text) {
-  return !isWebAddress(text) && passesWhole(text, kTypstAfterStart, &kTypst);
+  if (isWebAddress(text)) return false;
+  Start start;
+  size_t i = 0;
+  while (i < text.size() && start.live()) {
+    if (!typstKeeps(text, i, start)) return false;
+    start.see(text[i++]);
+  }
+  while (i < text.size()) {
+    i = passingRun(text, i, kTypstAfterStart);
+    if (i == text.size()) break;
+    if (!typstKeeps(text, i, start)) return false;
+    start.see(text[i++]);
+  }
+  return true;
 }
 
 bool loutTextUnchanged(std::string_view text) {

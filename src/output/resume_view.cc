@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -121,10 +122,57 @@ std::optional<Value> fieldOf(const Self& self, std::string_view name) {
   return std::nullopt;
 }
 
+// The accessors of T that templates read like fields; specialField() gives
+// them. They are numbered after the members.
+template <class T>
+constexpr std::array<std::string_view, 0> kAccessorNames{};
+template <>
+constexpr std::array<std::string_view, 2> kAccessorNames<Work> = {"StartDate",
+                                                                  "EndDate"};
+
+Value accessorAt(const Work& work, const Self& self, std::size_t at) {
+  return Value::textIn(self, at == 0 ? work.StartDate() : work.EndDate());
+}
+template <class T>
+Value accessorAt(const T&, const Self&, std::size_t) {
+  return Value();
+}
+
+// Accessors first, as fieldOf() looks for them first.
+template <Record T>
+int slotOf(std::string_view name) {
+  const auto& accessors = kAccessorNames<T>;
+  for (std::size_t i = 0; i < accessors.size(); ++i) {
+    if (accessors[i] == name) return static_cast<int>(fieldCount<T>() + i);
+  }
+  const auto& names = kFieldNames<T>;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+template <Record T>
+Value fieldAt(const Self& self, int slot) {
+  const T& record = *static_cast<const T*>(self.get());
+  static constexpr std::array kViews =
+      fieldViews<T>(std::make_index_sequence<fieldCount<T>()>());
+  auto at = static_cast<std::size_t>(slot);
+  if (at < kViews.size()) return kViews[at](self, record);
+  return accessorAt(record, self, at - kViews.size());
+}
+
+// The Resume notes every read in the current log, so it is read by name.
 template <Record T>
 const RecordType& recordType() {
-  static const RecordType type{Schema<T>::kName, &fieldOf<T>};
-  return type;
+  if constexpr (std::is_same_v<T, Resume>) {
+    static const RecordType type{Schema<T>::kName, &fieldOf<T>};
+    return type;
+  } else {
+    static const RecordType type{Schema<T>::kName, &fieldOf<T>, &slotOf<T>,
+                                 &fieldAt<T>};
+    return type;
+  }
 }
 
 // The object's value under `key` ignoring letter case, the exact key first.

@@ -13,16 +13,73 @@ namespace vitae {
 namespace {
 
 // A new employer record for `first`, its first position, before merging.
+// Start and End are filled in when the merging is done.
 CollatedWork startRecord(const Work& first) {
   CollatedWork record;
   record.Company = first.Company;
-  record.Start = first.Start;
-  record.End = first.End;
   record.Omit = true;
   return record;
 }
 
-void mergePosition(CollatedWork& record, const Work& position) {
+// The merged Start and End of one employer while its positions are
+// merged: the texts that earlier() and later() have chosen so far, each
+// with its day once it has been read, so that no text is read twice.
+struct MergedPeriod {
+  std::string_view start;
+  std::string_view end;
+  std::optional<std::int32_t> start_day;
+  std::optional<std::int32_t> end_day;
+};
+
+std::int32_t dayNumber(std::string_view text, char number) {
+  return static_cast<std::int32_t>(
+      readDateOrThrow(text, number).time_since_epoch().count());
+}
+
+// earlier(start, next), as dates.h has it, with the same failures.
+void mergeStart(MergedPeriod& period, std::string_view next) {
+  if (isOpenDate(period.start)) {
+    period.start = next;
+    period.start_day.reset();
+    return;
+  }
+  std::int32_t first =
+      period.start_day ? *period.start_day : dayNumber(period.start, '3');
+  if (isOpenDate(next)) {
+    period.start = next;
+    period.start_day.reset();
+    return;
+  }
+  std::int32_t second = dayNumber(next, '4');
+  if (first < second) {
+    period.start_day = first;
+  } else {
+    period.start = next;
+    period.start_day = second;
+  }
+}
+
+// later(end, next), as dates.h has it, with the same failures.
+void mergeEnd(MergedPeriod& period, std::string_view next) {
+  if (isOpenDate(period.end)) return;
+  std::int32_t first =
+      period.end_day ? *period.end_day : dayNumber(period.end, '5');
+  if (isOpenDate(next)) {
+    period.end = next;
+    period.end_day.reset();
+    return;
+  }
+  std::int32_t second = dayNumber(next, '6');
+  if (first > second) {
+    period.end_day = first;
+  } else {
+    period.end = next;
+    period.end_day = second;
+  }
+}
+
+void mergePosition(CollatedWork& record, MergedPeriod& period,
+                   const Work& position) {
   if (!position.Overview.empty()) record.Overview = position.Overview;
   if (record.Overview.empty()) record.Overview = position.Summary;
   if (!position.OverviewHighlights.empty()) {
@@ -32,9 +89,8 @@ void mergePosition(CollatedWork& record, const Work& position) {
     record.OverviewHighlights = position.Highlights;
   }
   record.Position.push_back(&position);
-  // earlier() and later() return one of their arguments.
-  record.Start = earlier(record.Start, position.Start);
-  record.End = later(record.End, position.End);
+  mergeStart(period, position.Start);
+  mergeEnd(period, position.End);
   record.Omit = record.Omit && position.Omit;
 }
 
@@ -55,15 +111,17 @@ bool comesBefore(const SortKey& left, const SortKey& right) {
 
 // Reads every start before sorting, so that a malformed one fails here and
 // the sort itself compares plain keys and cannot throw.
-std::vector<SortKey> readSortKeys(const std::vector<CollatedWork>& records) {
+// A start whose day the merging read is not read again.
+std::vector<SortKey> readSortKeys(const std::vector<CollatedWork>& records,
+                                  const std::vector<MergedPeriod>& periods) {
   std::vector<SortKey> keys;
   keys.reserve(records.size());
   for (std::size_t i = 0; i < records.size(); ++i) {
     std::string_view start = records[i].Start;
     SortKey key{isOpenDate(start), 0, static_cast<std::uint32_t>(i)};
     if (!key.open) {
-      key.day = static_cast<std::int32_t>(
-          readDateOrThrow(start, '1').time_since_epoch().count());
+      key.day =
+          periods[i].start_day ? *periods[i].start_day : dayNumber(start, '1');
     }
     keys.push_back(key);
   }
@@ -96,18 +154,26 @@ std::vector<CollatedWork> collate(std::span<const Work* const> work) {
   // Second pass: merge in input order, which decides which malformed date
   // is met first.
   std::vector<CollatedWork> records;
+  std::vector<MergedPeriod> periods;
   records.reserve(position_count.size());
+  periods.reserve(position_count.size());
   for (std::size_t i = 0; i < work.size(); ++i) {
     std::size_t employer = employer_of[i];
     if (employer == records.size()) {
       records.push_back(startRecord(*work[i]));
       records.back().Position.reserve(position_count[employer]);
+      // Each merge starts from the first position's own dates.
+      periods.push_back(MergedPeriod{work[i]->Start, work[i]->End, {}, {}});
     }
-    mergePosition(records[employer], *work[i]);
+    mergePosition(records[employer], periods[employer], *work[i]);
+  }
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    records[i].Start = periods[i].start;
+    records[i].End = periods[i].end;
   }
   if (records.size() < 2) return records;
 
-  std::vector<SortKey> keys = readSortKeys(records);
+  std::vector<SortKey> keys = readSortKeys(records, periods);
   std::sort(keys.begin(), keys.end(), comesBefore);
   // The records take their places in turn, one cycle of the order at a
   // time, without a second list: place i gets the record from place

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <optional>
+
 namespace vitae {
 namespace {
 
@@ -18,22 +20,6 @@ bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 unsigned twoDigitsAt(std::string_view text, std::size_t pos) {
   return static_cast<unsigned>(text[pos] - '0') * 10 +
          static_cast<unsigned>(text[pos + 1] - '0');
-}
-
-// Whether text[0, length) is digits and hyphens laid out as the start of
-// YYYY-MM-DD, for a length of 4, 7 or 10 that the text has.
-bool hasForm(std::string_view text, std::size_t length) {
-  auto digits = [&](std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) {
-      if (!isAsciiDigit(text[i])) return false;
-    }
-    return true;
-  };
-  if (!digits(0, 4)) return false;
-  if (length == 4) return true;
-  if (text[4] != '-' || !digits(5, 7)) return false;
-  if (length == 7) return true;
-  return text[7] == '-' && digits(8, 10);
 }
 
 bool isLeapYear(unsigned year) {
@@ -58,6 +44,16 @@ char* writeDigits(char* end, unsigned value, int width) {
   return at;
 }
 
+// `year` as at least four characters, a minus sign counting as one
+// ("-001"), written backwards from `end`; returns where it starts.
+char* writeYear(char* end, int year) {
+  unsigned magnitude =
+      year < 0 ? 0u - static_cast<unsigned>(year) : static_cast<unsigned>(year);
+  char* at = writeDigits(end, magnitude, year < 0 ? 3 : 4);
+  if (year < 0) *--at = '-';
+  return at;
+}
+
 // Whether `text` is `word` (lower-case ASCII letters) in any letter case.
 // Lower-casing can only turn a text into such a word when it is ASCII
 // letters of the same length: no other character lower-cases to one.
@@ -74,37 +70,97 @@ bool isWord(std::string_view text, std::string_view word) {
 constexpr std::size_t kMonthLength = 7;  // YYYY-MM
 constexpr std::size_t kYearLength = 4;   // YYYY
 
-}  // namespace
+// The day year-month-day of the proleptic Gregorian calendar, counted in
+// eras of 400 years (146097 days) so that no table is needed.
+sys_days dayOf(unsigned year, unsigned month, unsigned day) {
+  int y = static_cast<int>(year) - (month <= 2 ? 1 : 0);
+  int era = (y >= 0 ? y : y - 399) / 400;
+  unsigned year_of_era = static_cast<unsigned>(y - era * 400);
+  unsigned day_of_year =
+      (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  unsigned day_of_era =
+      year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return sys_days(
+      std::chrono::days(era * 146097 + static_cast<int>(day_of_era) - 719468));
+}
 
-Result<CalendarDate> readCalendarDate(std::string_view text) {
+// The year and month of a day, the inverse of dayOf.
+void yearMonthOf(sys_days date, int& year, unsigned& month) {
+  int z = static_cast<int>(date.time_since_epoch().count()) + 719468;
+  int era = (z >= 0 ? z : z - 146096) / 146097;
+  unsigned day_of_era = static_cast<unsigned>(z - era * 146097);
+  unsigned year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 -
+                          day_of_era / 146096) /
+                         365;
+  unsigned day_of_year =
+      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  unsigned shifted_month = (5 * day_of_year + 2) / 153;
+  month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
+  year = static_cast<int>(year_of_era) + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+// What readCalendarDate() reads, with the fault (a static text) left in
+// `fault` instead of an Error, so that the common case allocates nothing.
+CalendarDate readParts(std::string_view text, const char*& fault) {
+  // YYYY-MM-DD at the start of the text (what follows is reported below),
+  // else YYYY-MM or YYYY as the whole text.
+  auto digit = [&](std::size_t i) { return isAsciiDigit(text[i]); };
+  std::size_t size = text.size();
   DatePrecision precision = DatePrecision::Day;
-  if (text.size() >= kDateLength && hasForm(text, kDateLength)) {
+  bool has_year =
+      size >= kYearLength && digit(0) && digit(1) && digit(2) && digit(3);
+  bool has_month = has_year && size >= kMonthLength && text[4] == '-' &&
+                   digit(5) && digit(6);
+  if (has_month && size >= kDateLength && text[7] == '-' && digit(8) &&
+      digit(9)) {
     precision = DatePrecision::Day;
-  } else if (text.size() == kMonthLength && hasForm(text, kMonthLength)) {
+  } else if (has_month && size == kMonthLength) {
     precision = DatePrecision::Month;
-  } else if (text.size() == kYearLength && hasForm(text, kYearLength)) {
+  } else if (has_year && size == kYearLength) {
     precision = DatePrecision::Year;
   } else {
-    return Error("wrong form");
+    fault = "wrong form";
+    return {};
   }
   unsigned year = twoDigitsAt(text, 0) * 100 + twoDigitsAt(text, 2);
   unsigned month = precision == DatePrecision::Year ? 1 : twoDigitsAt(text, 5);
   unsigned day = precision == DatePrecision::Day ? twoDigitsAt(text, 8) : 1;
-  if (month < 1 || month > 12) return Error("month out of range");
-  if (day < 1 || day > daysInMonth(year, month)) {
-    return Error("day out of range");
+  if (month < 1 || month > 12) {
+    fault = "month out of range";
+    return {};
   }
-  if (text.size() > kDateLength) return Error("text left over");
-  std::chrono::year_month_day date{std::chrono::year(static_cast<int>(year)),
-                                   std::chrono::month(month),
-                                   std::chrono::day(day)};
-  return CalendarDate{sys_days(date), precision};
+  if (day < 1 || day > daysInMonth(year, month)) {
+    fault = "day out of range";
+    return {};
+  }
+  if (text.size() > kDateLength) {
+    fault = "text left over";
+    return {};
+  }
+  return CalendarDate{dayOf(year, month, day), precision};
+}
+
+}  // namespace
+
+std::optional<CalendarDate> calendarDate(std::string_view text) {
+  const char* fault = nullptr;
+  CalendarDate date = readParts(text, fault);
+  if (fault != nullptr) return std::nullopt;
+  return date;
+}
+
+Result<CalendarDate> readCalendarDate(std::string_view text) {
+  const char* fault = nullptr;
+  CalendarDate date = readParts(text, fault);
+  if (fault != nullptr) return Error(fault);
+  return date;
 }
 
 Result<sys_days> readDate(std::string_view text) {
-  Result<CalendarDate> date = readCalendarDate(text);
-  if (!date) return date.error();
-  return date->day;
+  const char* fault = nullptr;
+  CalendarDate date = readParts(text, fault);
+  if (fault != nullptr) return Error(fault);
+  return date.day;
 }
 
 bool isCurrent(std::string_view text) { return isWord(text, kCurrent); }
@@ -128,9 +184,10 @@ DateError dateError(char number, std::string_view text, const Error& fault) {
 }
 
 sys_days readDateOrThrow(std::string_view text, char number) {
-  Result<sys_days> day = readDate(text);
-  if (!day) throw dateError(number, text, day.error());
-  return *day;
+  const char* fault = nullptr;
+  CalendarDate date = readParts(text, fault);
+  if (fault != nullptr) throw dateError(number, text, Error(fault));
+  return date.day;
 }
 
 std::string_view earlier(std::string_view first, std::string_view second) {
@@ -157,29 +214,27 @@ std::string formatDate(const CalendarDate& date, DateLayout layout) {
       return formatYear(date.day);
     case DateLayout::MonthYear: {
       if (date.precision == DatePrecision::Year) return formatYear(date.day);
-      std::chrono::year_month_day day(date.day);
-      std::string year = formatYear(date.day);
-      char month[2];
-      writeDigits(month + 2, static_cast<unsigned>(day.month()), 2);
-      std::string text(month, 2);
-      text += '/';
-      text += year;
-      return text;
+      int year = 0;
+      unsigned month = 0;
+      yearMonthOf(date.day, year, month);
+      char buffer[24];
+      char* end = buffer + sizeof buffer;
+      char* at = writeYear(end, year);
+      *--at = '/';
+      at = writeDigits(at, month, 2);
+      return std::string(at, end);
     }
   }
   return "";
 }
 
 std::string formatYear(sys_days day) {
-  int year = static_cast<int>(std::chrono::year_month_day(day).year());
-  // At least four characters, a minus sign counting as one ("-001").
+  int year = 0;
+  unsigned month = 0;
+  yearMonthOf(day, year, month);
   char buffer[16];
   char* end = buffer + sizeof buffer;
-  unsigned magnitude =
-      year < 0 ? 0u - static_cast<unsigned>(year) : static_cast<unsigned>(year);
-  char* at = writeDigits(end, magnitude, year < 0 ? 3 : 4);
-  if (year < 0) *--at = '-';
-  return std::string(at, end);
+  return std::string(writeYear(end, year), end);
 }
 
 }  // namespace vitae

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -39,6 +40,10 @@ struct CalendarDate {
 // range", "day out of range" or "text left over" (after a whole
 // YYYY-MM-DD). Only ASCII digits count as digits.
 Result<CalendarDate> readCalendarDate(std::string_view text);
+
+// readCalendarDate(text) without the fault: nullopt when the text does not
+// read. Allocates nothing.
+std::optional<CalendarDate> calendarDate(std::string_view text);
 
 // The first day of readCalendarDate(text).
 Result<std::chrono::sys_days> readDate(std::string_view text);

@@ -65,6 +65,12 @@ FdWriter::int_type FdWriter::overflow(int_type c) {
 }
 
 std::streamsize FdWriter::xsputn(const char* data, std::streamsize size) {
+  // Most pieces are small and fit whole.
+  if (size <= epptr() - pptr()) {
+    traits_type::copy(pptr(), data, static_cast<size_t>(size));
+    pbump(static_cast<int>(size));
+    return size;
+  }
   std::streamsize written = 0;
   while (written < size) {
     std::streamsize room = epptr() - pptr();

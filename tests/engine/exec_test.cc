@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "engine/parser.h"
@@ -60,6 +61,60 @@ const RecordType& recordTypeOf<Person>() {
         if (field == "Tags") return Value(Map{{"k", Value("v")}});
         return std::nullopt;
       }};
+  return type;
+}
+
+namespace {
+
+// Two record types that number their fields, the same names in a
+// different order, so that a number kept for the wrong type or name shows.
+struct Pair {
+  std::string first;
+  std::string second;
+};
+struct Swapped {
+  std::string first;
+  std::string second;
+};
+
+template <class T>
+int pairSlot(std::string_view name) {
+  constexpr bool swapped = std::is_same_v<T, Swapped>;
+  if (name == "A") return swapped ? 1 : 0;
+  if (name == "B") return swapped ? 0 : 1;
+  if (name == "Self") return 2;
+  return -1;
+}
+
+template <class T>
+Value pairAt(const std::shared_ptr<const void>& self, int slot) {
+  auto pair = std::static_pointer_cast<const T>(self);
+  constexpr bool swapped = std::is_same_v<T, Swapped>;
+  if (slot == 2) return Value::record(pair);
+  return Value((slot == 0) != swapped ? pair->first : pair->second);
+}
+
+template <class T>
+std::optional<Value> pairField(const std::shared_ptr<const void>& self,
+                               std::string_view name) {
+  int slot = pairSlot<T>(name);
+  if (slot < 0) return std::nullopt;
+  return pairAt<T>(self, slot);
+}
+
+}  // namespace
+
+template <>
+const RecordType& recordTypeOf<Pair>() {
+  static const RecordType type{"Pair", &pairField<Pair>, &pairSlot<Pair>,
+                               &pairAt<Pair>};
+  return type;
+}
+
+template <>
+const RecordType& recordTypeOf<Swapped>() {
+  static const RecordType type{"Swapped", &pairField<Swapped>,
+                               &pairSlot<Swapped>, &pairAt<Swapped>};
   return type;
 }
 
@@ -137,6 +192,38 @@ TEST(ExecTest, ReadsRecords) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     Outcome got = run(c.text, person());
+    EXPECT_EQ(got.output, c.output);
+    EXPECT_EQ(got.error, c.error);
+  }
+}
+
+TEST(ExecTest, ReadsNumberedFieldsOfMixedRecords) {
+  List records = {
+      Value::record(std::make_shared<const Pair>(Pair{"p1", "p2"})),
+      Value::record(std::make_shared<const Swapped>(Swapped{"s1", "s2"})),
+      Value::record(std::make_shared<const Pair>(Pair{"q1", "q2"})),
+  };
+  struct Case {
+    std::string_view text;
+    std::string_view output;
+    std::string_view error;
+  };
+  const Case cases[] = {
+      {"{{range .}}{{.A}}{{.B}} {{end}}", "p1p2 s1s2 q1q2 ", ""},
+      {"{{range .}}{{.B}}{{.A}}{{.Self.A}} {{end}}", "p2p1p1 s2s1s1 q2q1q1 ",
+       ""},
+      {"{{range $r := .}}{{$r.Self.B}}{{$r.A}} {{end}}", "p2p1 s2s1 q2q1 ", ""},
+      {"{{define \"t\"}}{{.A}}{{.Self.B}}{{end}}"
+       "{{range .}}{{template \"t\" .}};{{end}}",
+       "p1p2;s1s2;q1q2;", ""},
+      {"{{range .}}{{(.Self).A}}{{end}}", "p1s1q1", ""},
+      {"{{range .}}{{.A}}{{.C}}{{end}}", "p1",
+       "template: x.tmpl:1:19: executing \"x.tmpl\" at <.C>: can't evaluate "
+       "field C in type Pair"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Outcome got = run(c.text, Value(records));
     EXPECT_EQ(got.output, c.output);
     EXPECT_EQ(got.error, c.error);
   }

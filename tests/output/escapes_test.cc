@@ -222,6 +222,48 @@ TEST(EscapesTest, UnchangedAgreesWithTheTextEscape) {
       }
     }
   }
+  // Typst's answer is exact: a text the escape keeps is never copied.
+  EXPECT_TRUE(typstTextUnchanged("Cut costs by a third, on-call 24/7."));
+  for (const std::string& text : texts) {
+    EXPECT_EQ(typstTextUnchanged(text), escapeTypstText(text) == text) << text;
+  }
+}
+
+TEST(EscapesTest, FindsASpecialCharacterAnywhereInALongText) {
+  // Texts are looked at many bytes at a time: every place of the special
+  // character in and around such blocks, and at the end, must be found.
+  struct Kind {
+    std::string (*escape)(std::string_view, Unprintables*);
+    bool (*unchanged)(std::string_view);
+    std::string_view special;
+    std::string_view escaped;
+  };
+  const Kind kinds[] = {
+      {&escapeHtmlText, &htmlTextUnchanged, "&", "&amp;"},
+      {&escapeHtmlText, &htmlTextUnchanged, "\x01", " "},
+      {&escapeHtmlText, &htmlTextUnchanged, "\xc2\x85", " "},
+      {&escapeTypstText, &typstTextUnchanged, "$", "\\$"},
+      {&escapeTypstText, &typstTextUnchanged, "]", "\\]"},
+      {&escapeMarkdownText, &markdownTextUnchanged, "*", "\\*"},
+      {&escapeMarkdownText, &markdownTextUnchanged, "|", "\\|"},
+  };
+  for (const Kind& kind : kinds) {
+    for (std::size_t length : {1, 2, 15, 16, 17, 31, 32, 33, 48, 70}) {
+      std::string plain(length, 'a');
+      SCOPED_TRACE(std::string(kind.special) + " in " + std::to_string(length));
+      EXPECT_TRUE(kind.unchanged(plain));
+      EXPECT_EQ(kind.escape(plain, nullptr), plain);
+      for (std::size_t at = 0; at < length; ++at) {
+        SCOPED_TRACE(at);
+        std::string text = plain;
+        text.replace(at, 1, kind.special);
+        std::string want = plain;
+        want.replace(at, 1, kind.escaped);
+        EXPECT_FALSE(kind.unchanged(text));
+        EXPECT_EQ(kind.escape(text, nullptr), want);
+      }
+    }
+  }
 }
 
 }  // namespace
