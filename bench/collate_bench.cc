@@ -54,7 +54,9 @@ std::vector<Work> history(int positions, bool full, bool adjacent = false) {
       w.Position = "Senior engineer, platform team";
       w.Location = "Somewhere, Earth";
       w.Summary = "Worked on the things that mattered most at the time.";
-      w.Highlights = {"Shipped the first thing", "Shipped the second thing"};
+      static constexpr std::string_view kHighlights[] = {
+          "Shipped the first thing", "Shipped the second thing"};
+      w.Highlights = kHighlights;
     }
     work.push_back(std::move(w));
   }

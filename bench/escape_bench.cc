@@ -43,7 +43,9 @@ Resume bigResume(int positions) {
     w.Start = "2010-01-01";
     w.End = "2012-06-30";
     w.Summary = kSentence;
-    w.Highlights = {"Shipped the first thing", kSentence};
+    static const std::string_view kHighlights[] = {"Shipped the first thing",
+                                                   kSentence};
+    w.Highlights = kHighlights;
     resume.Work.push_back(std::move(w));
   }
   return resume;

@@ -27,7 +27,7 @@ Value view(const Self& owner, std::string_view text) {
 }
 Value view(const Self&, bool flag) { return Value(flag); }
 
-Value view(const Self& owner, const std::vector<std::string_view>& texts) {
+Value view(const Self& owner, TextList texts) {
   List list;
   list.reserve(texts.size());
   for (std::string_view text : texts) {

@@ -336,13 +336,12 @@ std::size_t bytesRead(TreeIn) { return 0; }
 
 // A list of texts: element i decodes into the element i already there, so
 // a null element keeps it (or stays empty when new). The list is gathered
-// aside and then made at its final length, in one allocation.
+// aside and then kept in the store in one piece.
 template <class In>
-Status decodeValue(std::vector<std::string_view>& out, In in,
-                   const Path& path) {
+Status decodeValue(TextList& out, In in, const Path& path) {
   Kind kind = kindOf(in);
   if (kind == Kind::Null) {
-    out.clear();
+    out = {};
     return takeNull(in);
   }
   if (kind != Kind::List) return kindError(kind, Kind::List, path);
@@ -356,7 +355,7 @@ Status decodeValue(std::vector<std::string_view>& out, In in,
     Path at{&path, {}, i, true};
     return decodeValue(texts[i], element, at);
   });
-  if (status) out.assign(texts.begin(), texts.begin() + count);
+  if (status) out = in.texts.keepList(std::span(texts).first(count));
   return status;
 }
 

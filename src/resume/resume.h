@@ -15,6 +15,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -25,6 +26,10 @@
 #include "resume/text_store.h"
 
 namespace vitae {
+
+// A list of texts, viewed where the résumé's TextStore (or, for a record
+// made by hand, its maker) keeps it.
+using TextList = std::span<const std::string_view>;
 
 struct Location {
   std::string_view Address;
@@ -108,9 +113,9 @@ struct Work {
   std::string_view Start;  // date text
   std::string_view End;    // date text; "current" for an ongoing position
   std::string_view Summary;
-  std::vector<std::string_view> Highlights;
+  TextList Highlights;
   std::string_view Overview;
-  std::vector<std::string_view> OverviewHighlights;
+  TextList OverviewHighlights;
   std::string_view Url;
 
   std::string_view StartDate() const { return Start; }
@@ -147,7 +152,7 @@ struct Volunteer {
   std::string_view StartDate;  // date text
   std::string_view EndDate;    // date text
   std::string_view Summary;
-  std::vector<std::string_view> Highlights;
+  TextList Highlights;
 };
 
 template <>
@@ -299,12 +304,12 @@ struct Schema<Language> {
 struct Project {
   std::string_view Name;
   std::string_view Description;
-  std::vector<std::string_view> Highlights;
+  TextList Highlights;
   std::vector<Any> Keywords;
   std::string_view StartDate;  // date text
   std::string_view EndDate;    // date text
   std::string_view Url;
-  std::vector<std::string_view> Roles;
+  TextList Roles;
   std::string_view Entity;
   std::string_view Type;
 };

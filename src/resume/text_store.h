@@ -2,13 +2,18 @@
 // document whole, and beside it the texts that decoding had to make
 // because the document does not hold them as they read (escapes decoded,
 // bytes repaired, texts put together); the résumé's texts are views into
-// the two. A kept text stays where it is for as long as the store lives.
+// the two. It also holds the résumé's lists of texts, each in one piece. A
+// kept text or list stays where it is for as long as the store lives.
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vitae {
 
@@ -34,6 +39,11 @@ class TextStore {
     return keepCopy(text);
   }
 
+  // A copy of `texts` (views that already live as long as the store) that
+  // lives as long as the store; empty for an empty list.
+  std::span<const std::string_view> keepList(
+      std::span<const std::string_view> texts);
+
  private:
   std::string_view keepCopy(std::string_view text);
 
@@ -41,6 +51,11 @@ class TextStore {
   // A deque never moves its elements, so views of short texts held inside
   // their string stay valid as more are kept.
   std::deque<std::string> made_;
+  // Lists are laid end to end in blocks that never move; a list that does
+  // not fit in what is left of the last block starts a new one.
+  std::vector<std::unique_ptr<std::string_view[]>> list_blocks_;
+  std::size_t block_size_ = 0;  // places in the last block
+  std::size_t block_used_ = 0;  // of which taken
 };
 
 }  // namespace vitae

@@ -351,7 +351,7 @@ TEST(FuncMapTest, CollatedWorkFieldsAsTemplatesSeeThem) {
                                  "2010-01-01",
                                  "current",
                                  "Sum",
-                                 {"h"},
+                                 keptTexts({"h"}),
                                  "",
                                  {},
                                  ""}};
@@ -517,7 +517,7 @@ TEST(FuncMapTest, WorksThroughATemplate) {
        "2019-01-01",
        "current",
        "",
-       {"a", "b"},
+       keptTexts({"a", "b"}),
        "",
        {},
        ""},
@@ -609,7 +609,7 @@ TEST(FuncMapTest, LanguageFunctionsInATemplate) {
   Work work;
   work.Start = "2021-03-01";
   work.End = "current";
-  work.Highlights = {"x", "", "y"};
+  work.Highlights = keptTexts({"x", "", "y"});
   work.Location = "x";
   Value position = Value::record(std::make_shared<const Work>(work));
   for (const Case& c : cases) {

@@ -11,6 +11,7 @@
 #include "engine/template.h"
 #include "resume/decode.h"
 #include "support/describe_value.h"
+#include "support/kept_text.h"
 
 namespace vitae {
 namespace {
@@ -31,17 +32,8 @@ std::shared_ptr<const Resume> sampleResume() {
                "summary",
                {"address", "postal", "city", "country", "region"},
                {{"net", "user", "purl"}}};
-  r->Work = {{"co1",
-              true,
-              "loc1",
-              "pos1",
-              "2020-01-01",
-              "current",
-              "sum1",
-              {"h1", "h2"},
-              "ov1",
-              {"oh1"},
-              "url1"},
+  r->Work = {{"co1", true, "loc1", "pos1", "2020-01-01", "current", "sum1",
+              keptTexts({"h1", "h2"}), "ov1", keptTexts({"oh1"}), "url1"},
              {"co2",
               false,
               "loc2",
@@ -51,7 +43,7 @@ std::shared_ptr<const Resume> sampleResume() {
               "sum2",
               {},
               "ov2",
-              {"oh2", "oh3"},
+              keptTexts({"oh2", "oh3"}),
               ""}};
   r->Military = {{"army",
                   false,
@@ -60,12 +52,13 @@ std::shared_ptr<const Resume> sampleResume() {
                   "1990-01-01",
                   "1991-01-01",
                   "msum",
-                  {"mh"},
+                  keptTexts({"mh"}),
                   "",
                   {},
                   ""}};
   r->Additional = "additional";
-  r->Volunteer = {{"org", "vpos", "vurl", "2011-01", "2012", "vsum", {"vh"}}};
+  r->Volunteer = {
+      {"org", "vpos", "vurl", "2011-01", "2012", "vsum", keptTexts({"vh"})}};
   r->Achievements = {{"ach", "details"}};
   r->Education = {{"uni",
                    "area",
@@ -83,12 +76,12 @@ std::shared_ptr<const Resume> sampleResume() {
   r->Interests = {Any("chess"), Any(Any::Object{{"k", 1.0}})};
   r->Projects = {{"proj",
                   "pdesc",
-                  {"ph"},
+                  keptTexts({"ph"}),
                   {Any("pk"), Any(3.0)},
                   "2019-02",
                   "2020",
                   "prurl",
-                  {"lead"},
+                  keptTexts({"lead"}),
                   "entity",
                   "app"}};
   r->References = {{"ref", "rdate", "text"}};

@@ -164,9 +164,9 @@ TEST(CollateTest, PositionsAreTheInputPositionsInOrder) {
   first.Location = "Oslo";
   first.Position = "Engineer";
   first.Summary = "Built things";
-  first.Highlights = {"h1", "h2"};
+  first.Highlights = keptTexts({"h1", "h2"});
   first.Overview = "A company";
-  first.OverviewHighlights = {"o1"};
+  first.OverviewHighlights = keptTexts({"o1"});
   Work second = workAt("Acme", "2012-01-01", "current");
   second.Location = "Bergen";
   const std::vector<Work> input = {first, second};
@@ -185,16 +185,18 @@ TEST(CollateTest, PositionsAreTheInputPositionsInOrder) {
     EXPECT_EQ(got.Start, want.Start);
     EXPECT_EQ(got.End, want.End);
     EXPECT_EQ(got.Summary, want.Summary);
-    EXPECT_EQ(got.Highlights, want.Highlights);
+    EXPECT_EQ(textsOf(got.Highlights), textsOf(want.Highlights));
     EXPECT_EQ(got.Overview, want.Overview);
-    EXPECT_EQ(got.OverviewHighlights, want.OverviewHighlights);
+    EXPECT_EQ(textsOf(got.OverviewHighlights),
+              textsOf(want.OverviewHighlights));
   }
   EXPECT_EQ(records[0].StartDate(), "2010-01-01");
   EXPECT_EQ(records[0].EndDate(), "current");
   // The input is left as it was.
   EXPECT_EQ(input[0].Start, "2010-01-01");
   EXPECT_EQ(input[1].End, "current");
-  EXPECT_EQ(input[0].Highlights, (std::vector<std::string_view>{"h1", "h2"}));
+  EXPECT_EQ(textsOf(input[0].Highlights),
+            (std::vector<std::string_view>{"h1", "h2"}));
 }
 
 TEST(CollateTest, GroupsByExactCompanyText) {

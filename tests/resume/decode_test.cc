@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "resume_dump.h"
+#include "support/kept_text.h"
 
 namespace vitae {
 namespace {
@@ -520,7 +521,7 @@ TEST(DecodeTest, TextsLiveAsLongAsTheResume) {
     EXPECT_EQ(kept.Basics.Summary, "bad \uFFFD byte");
     EXPECT_EQ(kept.Basics.LinkedIn, "linkedin.com/in/ann");
     EXPECT_EQ(kept.Work.at(0).Company, "Jos\u00e9");
-    EXPECT_EQ(kept.Work.at(0).Highlights,
+    EXPECT_EQ(textsOf(kept.Work.at(0).Highlights),
               (std::vector<std::string_view>{"one", "two\n"}));
     ASSERT_NE(kept.texts, nullptr);
     EXPECT_EQ(kept.texts->document(), json);

@@ -22,8 +22,7 @@ class ResumeDump {
   void add(const std::string& path, bool value) {
     if (value) line(path, "true");
   }
-  void add(const std::string& path,
-           const std::vector<std::string_view>& values) {
+  void add(const std::string& path, TextList values) {
     if (values.empty()) return;
     std::string text;
     for (std::string_view value : values) {

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,11 +19,22 @@ inline std::string_view keptText(std::string text) {
   return kept.emplace_back(std::move(text));
 }
 
-inline std::vector<std::string_view> keptTexts(
+// A list of views of copies of `texts` that lives until the test program
+// ends.
+inline std::span<const std::string_view> keptTexts(
     const std::vector<std::string>& texts) {
+  static std::mutex guard;
+  static std::deque<std::vector<std::string_view>> kept;
   std::vector<std::string_view> views;
   for (const std::string& text : texts) views.push_back(keptText(text));
-  return views;
+  std::lock_guard lock(guard);
+  return kept.emplace_back(std::move(views));
+}
+
+// The texts of a list, as a vector that tests can compare.
+inline std::vector<std::string_view> textsOf(
+    std::span<const std::string_view> texts) {
+  return {texts.begin(), texts.end()};
 }
 
 }  // namespace vitae
