@@ -77,30 +77,27 @@ Result<std::string> readInput(const std::vector<std::string>& args) {
   return bytes;
 }
 
-// Calls visit(text, path) for the texts of `node` in document order, until
-// it returns true; returns whether it did.
+// Calls visit(text, path) for each text of `node`, in document order.
 template <class Visit>
-bool findText(const JsonNode& node, const Visit& visit,
-              const std::string& here) {
+void forEachText(const JsonNode& node, const Visit& visit,
+                 const std::string& here) {
   switch (node.kind) {
     case JsonNode::Kind::Text:
-      return visit(node.text, here);
+      visit(node.text, here);
+      return;
     case JsonNode::Kind::List:
       for (size_t i = 0; i < node.items.size(); ++i) {
-        if (findText(node.items[i], visit,
-                     here + "[" + std::to_string(i) + "]")) {
-          return true;
-        }
+        forEachText(node.items[i], visit, here + "[" + std::to_string(i) + "]");
       }
-      return false;
+      return;
     case JsonNode::Kind::Object:
       for (const JsonMember& member : node.members) {
-        std::string path = here.empty() ? member.key : here + "." + member.key;
-        if (findText(member.value, visit, path)) return true;
+        forEachText(member.value, visit,
+                    here.empty() ? member.key : here + "." + member.key);
       }
-      return false;
+      return;
     default:
-      return false;
+      return;
   }
 }
 
@@ -135,16 +132,17 @@ std::vector<std::string> unprintableWarnings(std::string_view document,
                                              const Unprintables& unprintable) {
   std::vector<std::string> lines;
   if (unprintable.empty()) return lines;
+  // Every field of the document that holds a text, in document order, found
+  // in one walk; and the first of them for each text.
+  std::vector<std::pair<std::string_view, std::string>> fields;
+  std::unordered_map<std::string_view, std::size_t> first_field;
   Result<JsonNode> tree = readJsonTree(document);
-  // The first field of the document that holds each text, found in one
-  // walk.
-  std::unordered_map<std::string, std::string> first_path;
   if (tree) {
-    findText(
+    forEachText(
         *tree,
         [&](const std::string& text, const std::string& path) {
-          first_path.try_emplace(text, path);
-          return false;
+          first_field.try_emplace(text, fields.size());
+          fields.emplace_back(text, path);
         },
         "");
   }
@@ -154,22 +152,18 @@ std::vector<std::string> unprintableWarnings(std::string_view document,
     std::string character;
     engine::appendUtf8(character, u.character);
     std::string path;
-    if (auto found = first_path.find(u.text); found != first_path.end()) {
-      path = found->second;
-    } else if (tree) {
+    if (auto found = first_field.find(u.text); found != first_field.end()) {
+      path = fields[found->second].second;
+    } else {
       // A text that a template made, such as joined highlights: the first
       // field within it that holds the character.
-      findText(
-          *tree,
-          [&](const std::string& text, const std::string& at) {
-            if (text.find(character) == std::string::npos ||
-                u.text.find(text) == std::string::npos) {
-              return false;
-            }
-            path = at;
-            return true;
-          },
-          "");
+      for (const auto& [text, at] : fields) {
+        if (text.find(character) != std::string_view::npos &&
+            u.text.find(text) != std::string::npos) {
+          path = at;
+          break;
+        }
+      }
     }
     if (path.empty()) path = "a field";
     char code[16];
