@@ -12,23 +12,22 @@
 namespace vitae {
 namespace {
 
-// A new employer record for `first`, its first position, before merging.
-// Start and End are filled in when the merging is done.
+// A new employer record for `first`, its first position, before merging:
+// each merge starts from the first position's own dates.
 CollatedWork startRecord(const Work& first) {
   CollatedWork record;
   record.Company = first.Company;
+  record.Start = first.Start;
+  record.End = first.End;
   record.Omit = true;
   return record;
 }
 
-// The merged Start and End of one employer while its positions are
-// merged: the texts that earlier() and later() have chosen so far, each
-// with its day once it has been read, so that no text is read twice.
-struct MergedPeriod {
-  std::string_view start;
-  std::string_view end;
-  std::optional<std::int32_t> start_day;
-  std::optional<std::int32_t> end_day;
+// The days of an employer's merged Start and End while its positions are
+// merged, once they have been read, so that no date is read twice.
+struct MergedDays {
+  std::optional<std::int32_t> start;
+  std::optional<std::int32_t> end;
 };
 
 std::int32_t dayNumber(std::string_view text, char number) {
@@ -36,49 +35,51 @@ std::int32_t dayNumber(std::string_view text, char number) {
       readDateOrThrow(text, number).time_since_epoch().count());
 }
 
-// earlier(start, next), as dates.h has it, with the same failures.
-void mergeStart(MergedPeriod& period, std::string_view next) {
-  if (isOpenDate(period.start)) {
-    period.start = next;
-    period.start_day.reset();
+// start = earlier(start, next), as dates.h has it, with the same failures;
+// `day` is start's day once read.
+void mergeStart(std::string_view& start, std::optional<std::int32_t>& day,
+                std::string_view next) {
+  if (isOpenDate(start)) {
+    start = next;
+    day.reset();
     return;
   }
-  std::int32_t first =
-      period.start_day ? *period.start_day : dayNumber(period.start, '3');
+  std::int32_t first = day ? *day : dayNumber(start, '3');
   if (isOpenDate(next)) {
-    period.start = next;
-    period.start_day.reset();
+    start = next;
+    day.reset();
     return;
   }
   std::int32_t second = dayNumber(next, '4');
   if (first < second) {
-    period.start_day = first;
+    day = first;
   } else {
-    period.start = next;
-    period.start_day = second;
+    start = next;
+    day = second;
   }
 }
 
-// later(end, next), as dates.h has it, with the same failures.
-void mergeEnd(MergedPeriod& period, std::string_view next) {
-  if (isOpenDate(period.end)) return;
-  std::int32_t first =
-      period.end_day ? *period.end_day : dayNumber(period.end, '5');
+// end = later(end, next), as dates.h has it, with the same failures; `day`
+// is end's day once read.
+void mergeEnd(std::string_view& end, std::optional<std::int32_t>& day,
+              std::string_view next) {
+  if (isOpenDate(end)) return;
+  std::int32_t first = day ? *day : dayNumber(end, '5');
   if (isOpenDate(next)) {
-    period.end = next;
-    period.end_day.reset();
+    end = next;
+    day.reset();
     return;
   }
   std::int32_t second = dayNumber(next, '6');
   if (first > second) {
-    period.end_day = first;
+    day = first;
   } else {
-    period.end = next;
-    period.end_day = second;
+    end = next;
+    day = second;
   }
 }
 
-void mergePosition(CollatedWork& record, MergedPeriod& period,
+void mergePosition(CollatedWork& record, MergedDays& days,
                    const Work& position) {
   if (!position.Overview.empty()) record.Overview = position.Overview;
   if (record.Overview.empty()) record.Overview = position.Summary;
@@ -89,8 +90,8 @@ void mergePosition(CollatedWork& record, MergedPeriod& period,
     record.OverviewHighlights = position.Highlights;
   }
   record.Position.push_back(&position);
-  mergeStart(period, position.Start);
-  mergeEnd(period, position.End);
+  mergeStart(record.Start, days.start, position.Start);
+  mergeEnd(record.End, days.end, position.End);
   record.Omit = record.Omit && position.Omit;
 }
 
@@ -113,15 +114,14 @@ bool comesBefore(const SortKey& left, const SortKey& right) {
 // the sort itself compares plain keys and cannot throw.
 // A start whose day the merging read is not read again.
 std::vector<SortKey> readSortKeys(const std::vector<CollatedWork>& records,
-                                  const std::vector<MergedPeriod>& periods) {
+                                  const std::vector<MergedDays>& days) {
   std::vector<SortKey> keys;
   keys.reserve(records.size());
   for (std::size_t i = 0; i < records.size(); ++i) {
     std::string_view start = records[i].Start;
     SortKey key{isOpenDate(start), 0, static_cast<std::uint32_t>(i)};
     if (!key.open) {
-      key.day =
-          periods[i].start_day ? *periods[i].start_day : dayNumber(start, '1');
+      key.day = days[i].start ? *days[i].start : dayNumber(start, '1');
     }
     keys.push_back(key);
   }
@@ -154,26 +154,21 @@ std::vector<CollatedWork> collate(std::span<const Work* const> work) {
   // Second pass: merge in input order, which decides which malformed date
   // is met first.
   std::vector<CollatedWork> records;
-  std::vector<MergedPeriod> periods;
+  std::vector<MergedDays> days;
   records.reserve(position_count.size());
-  periods.reserve(position_count.size());
+  days.reserve(position_count.size());
   for (std::size_t i = 0; i < work.size(); ++i) {
     std::size_t employer = employer_of[i];
     if (employer == records.size()) {
       records.push_back(startRecord(*work[i]));
       records.back().Position.reserve(position_count[employer]);
-      // Each merge starts from the first position's own dates.
-      periods.push_back(MergedPeriod{work[i]->Start, work[i]->End, {}, {}});
+      days.emplace_back();
     }
-    mergePosition(records[employer], periods[employer], *work[i]);
-  }
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    records[i].Start = periods[i].start;
-    records[i].End = periods[i].end;
+    mergePosition(records[employer], days[employer], *work[i]);
   }
   if (records.size() < 2) return records;
 
-  std::vector<SortKey> keys = readSortKeys(records, periods);
+  std::vector<SortKey> keys = readSortKeys(records, days);
   std::sort(keys.begin(), keys.end(), comesBefore);
   // The records take their places in turn, one cycle of the order at a
   // time, without a second list: place i gets the record from place
