@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/worker_pool.h"
 #include "cli/flags.h"
 #include "cli/one_shot.h"
 #include "cli/options.h"
@@ -41,7 +42,8 @@ Renderer chooseRenderer(const Options& o, Config config) {
   bool references = o.References;
   return [&kind, config, references](std::ostream& out, const vitae::Resume& r,
                                      vitae::Unprintables* unprintable) {
-    return vitae::renderKind(kind, out, references, config, r, unprintable);
+    return vitae::renderKind(kind, out, references, config, r, unprintable,
+                             vitae::sharingThreads());
   };
 }
 

@@ -11,14 +11,6 @@
 namespace vitae::engine {
 namespace {
 
-// Raised inside the executor to abandon the run; Execution::run turns it
-// into the Error it returns. It never leaves this file, and it is never
-// thrown from inside a call of a template function, so the catch at the
-// function-call boundary does not meet it.
-struct ExecFailure {
-  std::string message;
-};
-
 // The evaluated arguments of one call: up to four in place, more on the
 // heap; each is built once, where it stays, and destroyed when the call
 // ends, by return or by failure.
@@ -76,12 +68,22 @@ class DepthGuard {
 
 }  // namespace
 
+Execution::Execution(const Execution& from, std::ostream& out)
+    : tree_(from.tree_),
+      out_(out),
+      vars_(from.vars_),
+      at_(from.at_),
+      executing_(from.executing_),
+      depth_(from.depth_),
+      slots_(from.slots_),
+      in_share_(true) {}
+
 Status Execution::run(const Value& data) {
   vars_.clear();
   vars_.emplace_back("$", data);
   try {
     walk(data, *tree_.root);
-  } catch (const ExecFailure& failure) {
+  } catch (const Failure& failure) {
     return Error(failure.message);
   } catch (const std::exception& e) {
     // Out of memory or a failing stream that throws: still an error value.
@@ -92,7 +94,7 @@ Status Execution::run(const Value& data) {
 
 void Execution::fail(const std::string& what) {
   if (at_ == nullptr) {
-    throw ExecFailure{"template: " + tree_.name + ": " + what};
+    throw Failure{"template: " + tree_.name + ": " + what};
   }
   std::string_view before = std::string_view(tree_.text).substr(0, at_->pos);
   std::size_t newline = before.rfind('\n');
@@ -100,9 +102,9 @@ void Execution::fail(const std::string& what) {
       newline == std::string_view::npos ? at_->pos : at_->pos - newline - 1;
   long line = 1 + std::count(before.begin(), before.end(), '\n');
   const std::string& executing = executing_ ? *executing_ : tree_.name;
-  throw ExecFailure{"template: " + tree_.name + ":" + std::to_string(line) +
-                    ":" + std::to_string(column) + ": executing \"" +
-                    executing + "\" at <" + nodeText(*at_) + ">: " + what};
+  throw Failure{"template: " + tree_.name + ":" + std::to_string(line) + ":" +
+                std::to_string(column) + ": executing \"" + executing +
+                "\" at <" + nodeText(*at_) + ">: " + what};
 }
 
 Execution::Flow Execution::walk(const Value& dot, const Node& node) {
@@ -175,10 +177,14 @@ Execution::Flow Execution::walkRange(const Value& dot, const BranchNode& node) {
   if (value.kind() == Value::Kind::List) {
     const List& list = value.asList();
     empty = list.empty();
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      if (rangeBody(list[i], Value(static_cast<double>(i)), node) ==
-          Flow::Break) {
-        break;
+    if (mayShare(list, node)) {
+      shareRange(list, node);
+    } else {
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        if (rangeBody(list[i], Value(static_cast<double>(i)), node) ==
+            Flow::Break) {
+          break;
+        }
       }
     }
   } else if (value.kind() == Value::Kind::Map) {

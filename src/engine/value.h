@@ -131,6 +131,35 @@ class Value {
     return v;
   }
 
+  // A copy that keeps nothing alive, for use while this value lives: a
+  // text is viewed where this value holds it, and a shared object is
+  // referred to without counting the reference, so copying the copy, or
+  // reading fields through it, never touches a reference count that other
+  // threads may share.
+  Value borrowed() const {
+    Value v;
+    if (tag_ == Tag::Text) {
+      new (&v.ref_) Ref{nullptr, {nullptr}, text_.size()};
+      v.ref_.text = text_.data();
+      v.tag_ = Tag::TextRef;
+    } else if (holdsRef()) {
+      new (&v.ref_) Ref{std::shared_ptr<const void>(
+                            std::shared_ptr<const void>(), ref_.object.get()),
+                        {nullptr},
+                        ref_.size};
+      if (tag_ == Tag::TextRef) {
+        v.ref_.text = ref_.text;
+      } else {
+        v.ref_.type = ref_.type;
+      }
+      v.tag_ = tag_;
+    } else {
+      v.copyScalar(*this);
+      v.tag_ = tag_;
+    }
+    return v;
+  }
+
   Kind kind() const {
     return tag_ == Tag::TextRef ? Kind::Text : static_cast<Kind>(tag_);
   }

@@ -96,13 +96,15 @@ bool takesOneArgument(const Function& f) {
 }
 
 Value printDate(DateLayout layout, const std::weak_ptr<const FuncMap>& table,
-                Args args) {
+                const FuncMap* table_itself, Args args) {
   std::string_view text = textArg(args, 0);
   if (isOpenDate(text)) return Value("Current");
   std::optional<CalendarDate> date = calendarDate(text);
   if (!date) throw dateError('9', text, readCalendarDate(text).error());
-  std::shared_ptr<const FuncMap> funcs = table.lock();
-  if (!funcs) return Value("");
+  // Only whether the table is gone is asked: locking it would count a
+  // reference that every thread running the template shares.
+  if (table.expired()) return Value("");
+  const FuncMap* funcs = table_itself;
   auto escape = funcs->find("escape");
   if (escape == funcs->end() || !takesOneArgument(escape->second)) {
     return Value("");
@@ -381,8 +383,9 @@ std::shared_ptr<FuncMap> funcMap(DateLayout layout,
   FuncMap& funcs = *table;
   funcs["isBefore"] = Function{2, isBefore};
   funcs["isAfter"] = Function{2, isAfter};
-  funcs["date"] = Function{
-      1, [layout, self](Args args) { return printDate(layout, self, args); }};
+  funcs["date"] = Function{1, [layout, self, itself = table.get()](Args args) {
+                             return printDate(layout, self, itself, args);
+                           }};
   funcs["collate"] = Function{1, collateWork};
   funcs["timeDiff"] = Function{1, timeDiff};
   funcs["year"] = Function{1, year};

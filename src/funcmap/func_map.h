@@ -18,7 +18,7 @@ namespace vitae {
 // résumé's language (below). The caller adds "escape" (and "config") afterwards:
 // `date` looks "escape" up in this very table each time it runs, and prints
 // the empty text while the table holds no escape taking one text, or once
-// the table is gone. `date` prints calendar dates in `layout`, a month or
+// the table is gone (which must not happen while it runs). `date` prints calendar dates in `layout`, a month or
 // a year only as far as it goes.
 //
 // Dates are read by the rules of resume/dates.h: full, month and year

@@ -1,11 +1,12 @@
 #include "output/render.h"
 
+#include <functional>
 #include <string>
 
 #include "engine/template.h"
 #include "funcmap/func_map.h"
-#include "resume/dates.h"
 #include "output/resume_view.h"
+#include "resume/dates.h"
 
 namespace vitae {
 namespace {
@@ -33,7 +34,7 @@ engine::Function escapeFunction(Escape escape, Unchanged unchanged,
 
 Status renderKind(const OutputKind& kind, std::ostream& out, bool references,
                   const Config& config, const Resume& resume,
-                  Unprintables* unprintable) {
+                  Unprintables* unprintable, unsigned threads) {
   std::optional<std::chrono::sys_days> today;
   if (!config.Today.empty()) {
     Result<std::chrono::sys_days> day = readDate(config.Today);
@@ -68,7 +69,10 @@ Status renderKind(const OutputKind& kind, std::ostream& out, bool references,
   std::string_view stem = references && !kind.references_stem.empty()
                               ? kind.references_stem
                               : kind.resume_stem;
-  return writeOut(out, stem, std::move(funcs), config, resume);
+  bool notes_unprintable =
+      !config.Markup && unprintable != nullptr && &kind == &loutKind();
+  return writeOut(out, stem, std::move(funcs), config, resume,
+                  notes_unprintable ? 1 : threads);
 }
 
 Status toLout(std::ostream& out, bool references, const Config& config,
@@ -92,12 +96,15 @@ Status toHtml(std::ostream& out, const Config& config, const Resume& resume) {
 
 Status writeOut(std::ostream& out, std::string_view stem,
                 std::shared_ptr<engine::FuncMap> funcs, const Config& config,
-                const Resume& resume) {
-  // The rendering's own copy; templates read it through "config".
-  auto config_copy = std::make_shared<const Config>(config);
+                const Resume& resume, unsigned threads) {
+  // The rendering's own copy; templates read it through "config". The
+  // function keeps it, and values made from it live no longer than the
+  // execution, so they need not count their references to it.
+  engine::Value config_value =
+      engine::Value::record(std::make_shared<const Config>(config));
   (*funcs)["config"] =
-      engine::Function{0, [config_copy](std::span<const engine::Value>) {
-                         return engine::Value::record(config_copy);
+      engine::Function{0, [config_value](std::span<const engine::Value>) {
+                         return config_value.borrowed();
                        }};
   std::string name = std::string(stem) + ".tmpl";
   Result<engine::Template> tmpl =
@@ -105,7 +112,15 @@ Status writeOut(std::ostream& out, std::string_view stem,
   if (!tmpl) return tmpl.error();
   // The résumé outlives the execution, so the data value need not own it.
   std::shared_ptr<const Resume> data(std::shared_ptr<const Resume>(), &resume);
-  return tmpl->execute(out, engine::Value::record(data));
+  engine::Sharing sharing{threads, nullptr};
+  if (threads > 1) {
+    sharing.enter =
+        [log = ResumeReadLog::current()](const std::function<void()>& work) {
+          ResumeReadLog::Joined joined(log);
+          work();
+        };
+  }
+  return tmpl->execute(out, engine::Value::record(data), std::move(sharing));
 }
 
 }  // namespace vitae

@@ -24,9 +24,12 @@ namespace vitae {
 // code is left out), and the characters that Lout cannot print are added
 // to `unprintable` when it is given; with config.Markup "escape" is the
 // kind's mark-up escape and the other three insert the text as stored.
+// Long lists may be rendered on up to `threads` threads (the caller's
+// included), except where Lout notes unprintable characters, which it
+// does in the order it meets them; the output is the same either way.
 Status renderKind(const OutputKind& kind, std::ostream& out, bool references,
                   const Config& config, const Resume& resume,
-                  Unprintables* unprintable = nullptr);
+                  Unprintables* unprintable = nullptr, unsigned threads = 1);
 
 Status toLout(std::ostream& out, bool references, const Config& config,
               const Resume& resume);
@@ -38,9 +41,12 @@ Status toHtml(std::ostream& out, const Config& config, const Resume& resume);
 
 // Loads the template "<stem>.tmpl" from config.StyleDir with `funcs` and
 // "config" installed, and executes it over `resume` into `out`. A missing
-// or unparsable template fails before anything is written.
+// or unparsable template fails before anything is written. With more than
+// one thread, `funcs` must be safe to call from several threads at once;
+// the threads that help note what they read into the caller's
+// ResumeReadLog.
 Status writeOut(std::ostream& out, std::string_view stem,
                 std::shared_ptr<engine::FuncMap> funcs, const Config& config,
-                const Resume& resume);
+                const Resume& resume, unsigned threads = 1);
 
 }  // namespace vitae

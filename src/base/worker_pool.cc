@@ -1,0 +1,48 @@
+#include "base/worker_pool.h"
+
+#include <algorithm>
+#include <thread>
+#include <utility>
+
+namespace vitae {
+
+WorkerPool& WorkerPool::shared(unsigned threads) {
+  // Made once and never destroyed: its threads may still wait on it while
+  // the process exits.
+  static WorkerPool* pool = new WorkerPool(std::max(threads, 1u));
+  return *pool;
+}
+
+WorkerPool::WorkerPool(unsigned threads) : threads_(threads) {
+  for (unsigned i = 0; i < threads_; ++i) {
+    std::thread([this] { serve(); }).detach();
+  }
+}
+
+void WorkerPool::post(std::function<void()> job) {
+  {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back(std::move(job));
+  }
+  work_posted_.notify_one();
+}
+
+void WorkerPool::serve() {
+  for (;;) {
+    std::function<void()> job;
+    {
+      std::unique_lock lock(mutex_);
+      work_posted_.wait(lock, [this] { return !jobs_.empty(); });
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    job();
+  }
+}
+
+unsigned sharingThreads() {
+  constexpr unsigned kMostThreads = 8;
+  return std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
+}
+
+}  // namespace vitae

@@ -1,0 +1,44 @@
+// WorkerPool: a few threads kept for the life of the process, to which a
+// run hands pieces of work it can do apart. Threads are started only on
+// first use, so a process that never shares work never starts one.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+namespace vitae {
+
+class WorkerPool {
+ public:
+  // The process's pool. The first call starts it with `threads` threads
+  // (at least one); every later call gets the same pool, whatever it asks.
+  // The pool is never stopped: its threads end with the process.
+  static WorkerPool& shared(unsigned threads);
+
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  // Hands `job` to the pool; a free thread runs it soon, in the order
+  // given. A job must not throw: whatever it may raise, it keeps.
+  void post(std::function<void()> job);
+
+  unsigned threads() const { return threads_; }
+
+ private:
+  explicit WorkerPool(unsigned threads);
+  void serve();
+
+  unsigned threads_;
+  std::mutex mutex_;
+  std::condition_variable work_posted_;
+  std::deque<std::function<void()>> jobs_;
+};
+
+// How many threads in all, the caller's included, are worth sharing one
+// run's work between on this machine: its processors, at most eight.
+unsigned sharingThreads();
+
+}  // namespace vitae
