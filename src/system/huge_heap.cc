@@ -21,6 +21,11 @@ void readyHeapFor(std::size_t bytes, std::size_t dense) {
   // space marked below is the space that later allocations use.
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, INT32_MAX);
+  // A heap per helper thread would keep what that thread frees to itself;
+  // two heaps among all threads keep the peak near that of one thread,
+  // and their locks are rarely wanted at once, as most allocations are
+  // served from each thread's own cache.
+  mallopt(M_ARENA_MAX, 2);
   // One small allocation grows the heap by the padding asked for (volatile,
   // so that the compiler cannot drop an allocation nobody reads).
   auto first = reinterpret_cast<std::uintptr_t>(sbrk(0));

@@ -14,8 +14,9 @@ namespace vitae {
 // Grows the heap by about `bytes` and marks for huge pages the first
 // `dense` of them, which the next allocation takes and fills whole; the
 // rest, filled piece by piece, keeps small pages, so that no huge page
-// used in part adds to the peak memory. Does nothing below a few huge
-// pages, or where the system offers none.
+// used in part adds to the peak memory. Threads that help the run then
+// share a few heaps rather than each growing one of its own. Does nothing
+// below a few huge pages; marks nothing where the system offers none.
 void readyHeapFor(std::size_t bytes, std::size_t dense);
 
 }  // namespace vitae
