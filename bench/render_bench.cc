@@ -3,13 +3,15 @@
 // together as the command line does them (decode, then render). The input
 // is a generated JSON Resume document with a given number of positions,
 // three per employer, about 540 bytes each; every stage should grow
-// linearly with it.
+// linearly with it. The "Shared" cases let long lists render on as many
+// threads as a one-shot run uses.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <sstream>
 #include <string>
 
+#include "base/worker_pool.h"
 #include "output/config.h"
 #include "output/render.h"
 #include "output/styles.h"
@@ -95,23 +97,27 @@ void BM_Decode(benchmark::State& state) {
 BENCHMARK(BM_Decode)->Arg(10)->Arg(2000)->Arg(20000)->Complexity()->Unit(
     benchmark::kMillisecond);
 
-using RenderFunction = Status (*)(std::ostream&, const Config&, const Resume&);
+using RenderFunction = Status (*)(std::ostream&, const Config&, const Resume&,
+                                  unsigned threads);
 
-Status html(std::ostream& out, const Config& config, const Resume& resume) {
-  return toHtml(out, config, resume);
+Status html(std::ostream& out, const Config& config, const Resume& resume,
+            unsigned threads) {
+  return renderKind(htmlKind(), out, false, config, resume, nullptr, threads);
 }
-Status typst(std::ostream& out, const Config& config, const Resume& resume) {
-  return toTypst(out, false, config, resume);
+Status typst(std::ostream& out, const Config& config, const Resume& resume,
+             unsigned threads) {
+  return renderKind(typstKind(), out, false, config, resume, nullptr, threads);
 }
 
 // Rendering alone, from an already decoded résumé.
-void runRender(benchmark::State& state, RenderFunction render) {
+void runRender(benchmark::State& state, RenderFunction render,
+               unsigned threads = 1) {
   std::string json = generatedResume(static_cast<int>(state.range(0)));
   Result<Resume> resume = decodeResume(json);
   Config config = benchConfig();
   for (auto _ : state) {
     std::ostringstream out;
-    Status status = render(out, config, *resume);
+    Status status = render(out, config, *resume, threads);
     if (!status) state.SkipWithError(status.error().message().c_str());
     benchmark::DoNotOptimize(out);
   }
@@ -119,7 +125,8 @@ void runRender(benchmark::State& state, RenderFunction render) {
 }
 
 // Decoding and rendering, as one run of the command line.
-void runWhole(benchmark::State& state, RenderFunction render) {
+void runWhole(benchmark::State& state, RenderFunction render,
+              unsigned threads = 1) {
   std::string json = generatedResume(static_cast<int>(state.range(0)));
   Config config = benchConfig();
   for (auto _ : state) {
@@ -128,7 +135,7 @@ void runWhole(benchmark::State& state, RenderFunction render) {
     state.ResumeTiming();
     Result<Resume> resume = decodeResume(std::move(document));
     std::ostringstream out;
-    Status status = render(out, config, *resume);
+    Status status = render(out, config, *resume, threads);
     if (!status) state.SkipWithError(status.error().message().c_str());
     benchmark::DoNotOptimize(out);
   }
@@ -140,6 +147,18 @@ void BM_RenderTypst(benchmark::State& state) { runRender(state, typst); }
 void BM_DecodeAndRenderHtml(benchmark::State& state) { runWhole(state, html); }
 void BM_DecodeAndRenderTypst(benchmark::State& state) {
   runWhole(state, typst);
+}
+void BM_RenderHtmlShared(benchmark::State& state) {
+  runRender(state, html, sharingThreads());
+}
+void BM_RenderTypstShared(benchmark::State& state) {
+  runRender(state, typst, sharingThreads());
+}
+void BM_DecodeAndRenderHtmlShared(benchmark::State& state) {
+  runWhole(state, html, sharingThreads());
+}
+void BM_DecodeAndRenderTypstShared(benchmark::State& state) {
+  runWhole(state, typst, sharingThreads());
 }
 BENCHMARK(BM_RenderHtml)
     ->Arg(10)
@@ -164,6 +183,23 @@ BENCHMARK(BM_DecodeAndRenderTypst)
     ->Arg(2000)
     ->Arg(20000)
     ->Complexity()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_RenderHtmlShared)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderTypstShared)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeAndRenderHtmlShared)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeAndRenderTypstShared)
+    ->Arg(2000)
+    ->Arg(20000)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
