@@ -1,6 +1,9 @@
 #include "base/worker_pool.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <csignal>
 #include <thread>
 #include <utility>
 
@@ -14,9 +17,16 @@ WorkerPool& WorkerPool::shared(unsigned threads) {
 }
 
 WorkerPool::WorkerPool(unsigned threads) : threads_(threads) {
+  // The threads start with every signal blocked, so that signals meant for
+  // the process reach the threads that expect them.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
   for (unsigned i = 0; i < threads_; ++i) {
     std::thread([this] { serve(); }).detach();
   }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 void WorkerPool::post(std::function<void()> job) {

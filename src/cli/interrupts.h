@@ -2,7 +2,8 @@
 // runs in a process group of its own, so the terminal's signal reaches only
 // us; while an InterruptCatcher lives, the signal is noted instead of
 // ending the program, so that the run can end its child and remove its
-// files first. Single-threaded, like the command line.
+// files first. For the command line's main thread: its helper threads
+// block signals.
 #pragma once
 
 #include <csignal>
