@@ -17,12 +17,14 @@ WorkerPool& WorkerPool::shared(unsigned threads) {
 }
 
 WorkerPool::WorkerPool(unsigned threads) : threads_(threads) {
-  // The threads start with every signal blocked, so that signals meant for
-  // the process reach the threads that expect them.
-  sigset_t all;
+  // The threads start with the signals sent to the process blocked, so
+  // that those reach the threads that expect them; the signals a fault
+  // raises in the thread itself stay open.
+  sigset_t sent;
   sigset_t before;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &before);
+  sigfillset(&sent);
+  for (int fault : {SIGBUS, SIGFPE, SIGILL, SIGSEGV}) sigdelset(&sent, fault);
+  pthread_sigmask(SIG_SETMASK, &sent, &before);
   for (unsigned i = 0; i < threads_; ++i) {
     std::thread([this] { serve(); }).detach();
   }

@@ -1,7 +1,7 @@
 // WorkerPool: a few threads kept for the life of the process, to which a
 // run hands pieces of work it can do apart. Threads are started only on
 // first use, so a process that never shares work never starts one, and
-// they block every signal.
+// they block the signals sent to the process (Ctrl-C, SIGTERM and such).
 #pragma once
 
 #include <condition_variable>
