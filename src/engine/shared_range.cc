@@ -161,6 +161,23 @@ void Execution::shareRange(const List& list, const BranchNode& node) {
     return std::min(list.size(), range.begin(share + 1));
   };
 
+  // Runs the claimed share k aside, unless the range is stopping.
+  auto runAside = [&](std::size_t k) {
+    Share& share = range.shares[k];
+    if (!range.stopping) {
+      TextSink sink;
+      std::ostream out(&sink);
+      try {
+        Execution run(start, out);
+        run.runIterations(list, range.begin(k), end_of(k), node);
+      } catch (...) {
+        share.failure = std::current_exception();
+      }
+      share.text = std::move(sink.text);
+    }
+    share.done = true;
+    share.done.notify_one();
+  };
   auto help = [&] {
     for (;;) {
       std::size_t k = range.claimed.fetch_add(1);
@@ -169,20 +186,7 @@ void Execution::shareRange(const List& list, const BranchNode& node) {
            k >= written + range.ahead; written = range.written.load()) {
         range.written.wait(written);
       }
-      Share& share = range.shares[k];
-      if (!range.stopping) {
-        TextSink sink;
-        std::ostream out(&sink);
-        try {
-          Execution run(start, out);
-          run.runIterations(list, range.begin(k), end_of(k), node);
-        } catch (...) {
-          share.failure = std::current_exception();
-        }
-        share.text = std::move(sink.text);
-      }
-      share.done = true;
-      share.done.notify_one();
+      runAside(k);
     }
   };
 
@@ -210,17 +214,29 @@ void Execution::shareRange(const List& list, const BranchNode& node) {
   }
 
   for (std::size_t k = 0; k < range.count; ++k) {
-    std::size_t unclaimed = k;
-    if (range.claimed.compare_exchange_strong(unclaimed, k + 1)) {
-      // Next to be written and not yet claimed: run it straight out.
-      Execution run(start, out_);
-      run.runIterations(list, range.begin(k), end_of(k), node);
-    } else {
-      Share& share = range.shares[k];
+    Share& share = range.shares[k];
+    for (;;) {
+      std::size_t unclaimed = k;
+      if (range.claimed.compare_exchange_strong(unclaimed, k + 1)) {
+        // Next to be written and not yet claimed: run it straight out.
+        Execution run(start, out_);
+        run.runIterations(list, range.begin(k), end_of(k), node);
+        break;
+      }
+      if (share.done) {
+        std::string text = std::move(share.text);
+        write(text);
+        if (share.failure) std::rethrow_exception(share.failure);
+        break;
+      }
+      // While a helper runs share k, this thread runs a later one, as long
+      // as one is left within reach of the writing.
+      if (unclaimed < range.count && unclaimed < k + range.ahead &&
+          range.claimed.compare_exchange_strong(unclaimed, unclaimed + 1)) {
+        runAside(unclaimed);
+        continue;
+      }
       share.done.wait(false);
-      std::string text = std::move(share.text);
-      write(text);
-      if (share.failure) std::rethrow_exception(share.failure);
     }
     range.written = k + 1;
     range.written.notify_all();
