@@ -1,6 +1,7 @@
 #include "base/worker_pool.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <csignal>
@@ -54,7 +55,14 @@ void WorkerPool::serve() {
 
 unsigned sharingThreads() {
   constexpr unsigned kMostThreads = 8;
-  return std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
+  // The processors this process may run on (taskset and containers may
+  // allow fewer than the machine has), else the machine's.
+  unsigned processors = std::thread::hardware_concurrency();
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    processors = static_cast<unsigned>(CPU_COUNT(&allowed));
+  }
+  return std::clamp(processors, 1u, kMostThreads);
 }
 
 }  // namespace vitae

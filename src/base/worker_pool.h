@@ -39,7 +39,7 @@ class WorkerPool {
 };
 
 // How many threads in all, the caller's included, are worth sharing one
-// run's work between on this machine: its processors, at most eight.
+// run's work between: the processors it may run on, at most eight.
 unsigned sharingThreads();
 
 }  // namespace vitae
