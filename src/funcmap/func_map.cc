@@ -115,7 +115,7 @@ Value printDate(DateLayout layout, const std::weak_ptr<const FuncMap>& table,
   return escaped;
 }
 
-Value collateWork(Args args) {
+Value collateWork(unsigned threads, Args args) {
   const List* list = listArg(args, 0, "list of Work");
   std::vector<const Work*> positions;
   if (list != nullptr) {
@@ -133,8 +133,8 @@ Value collateWork(Args args) {
     Value input;
     std::vector<CollatedWork> records;
   };
-  auto collated = std::make_shared<const Collated>(
-      Collated{args[0], collate(std::span<const Work* const>(positions))});
+  auto collated = std::make_shared<const Collated>(Collated{
+      args[0], collate(std::span<const Work* const>(positions), threads)});
   List result;
   result.reserve(collated->records.size());
   for (const CollatedWork& record : collated->records) {
@@ -377,7 +377,8 @@ sys_days localToday() {
 }  // namespace
 
 std::shared_ptr<FuncMap> funcMap(DateLayout layout,
-                                 std::optional<sys_days> today) {
+                                 std::optional<sys_days> today,
+                                 unsigned threads) {
   auto table = std::make_shared<FuncMap>();
   std::weak_ptr<const FuncMap> self = table;
   FuncMap& funcs = *table;
@@ -386,7 +387,8 @@ std::shared_ptr<FuncMap> funcMap(DateLayout layout,
   funcs["date"] = Function{1, [layout, self, itself = table.get()](Args args) {
                              return printDate(layout, self, itself, args);
                            }};
-  funcs["collate"] = Function{1, collateWork};
+  funcs["collate"] =
+      Function{1, [threads](Args args) { return collateWork(threads, args); }};
   funcs["timeDiff"] = Function{1, timeDiff};
   funcs["year"] = Function{1, year};
   funcs["join"] = Function{1, join};

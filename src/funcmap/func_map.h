@@ -15,11 +15,11 @@ namespace vitae {
 
 // Returns a new table with isBefore, isAfter, date, collate, timeDiff, year,
 // join and numbers, and the functions of the styles that print in the
-// résumé's language (below). The caller adds "escape" (and "config") afterwards:
-// `date` looks "escape" up in this very table each time it runs, and prints
-// the empty text while the table holds no escape taking one text, or once
-// the table is gone (which must not happen while it runs). `date` prints calendar dates in `layout`, a month or
-// a year only as far as it goes.
+// résumé's language (below). The caller adds "escape" (and "config")
+// afterwards: `date` looks "escape" up in this very table each time it runs,
+// and prints the empty text while the table holds no escape taking one text, or
+// once the table is gone (which must not happen while it runs). `date` prints
+// calendar dates in `layout`, a month or a year only as far as it goes.
 //
 // Dates are read by the rules of resume/dates.h: full, month and year
 // forms, a month or year standing for its first day. `date` and `year`
@@ -55,8 +55,12 @@ namespace vitae {
 //   linkUrl TEXT, phoneUrl TEXT  link targets (links.h)
 //   asInterest ITEM         a text or an object {"name", "keywords"} as a
 //                           map with Name (text) and Keywords (list)
+//
+// `collate` reads the dates of a long work history on up to `threads`
+// threads, the caller's included.
 std::shared_ptr<engine::FuncMap> funcMap(
     DateLayout layout,
-    std::optional<std::chrono::sys_days> today = std::nullopt);
+    std::optional<std::chrono::sys_days> today = std::nullopt,
+    unsigned threads = 1);
 
 }  // namespace vitae

@@ -41,7 +41,8 @@ Status renderKind(const OutputKind& kind, std::ostream& out, bool references,
     if (!day) return day.error().wrap("reading today's date " + config.Today);
     today = *day;
   }
-  std::shared_ptr<engine::FuncMap> funcs = funcMap(config.DateFormat, today);
+  std::shared_ptr<engine::FuncMap> funcs =
+      funcMap(config.DateFormat, today, threads);
   if (config.Markup) {
     (*funcs)["escape"] = engine::Function{
         1, [escape = kind.markup_escape](std::span<const engine::Value> args) {

@@ -2,25 +2,65 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdint>
+#include <latch>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
 
+#include "base/worker_pool.h"
 #include "resume/dates.h"
 
 namespace vitae {
 namespace {
 
-// A new employer record for `first`, its first position, before merging:
-// each merge starts from the first position's own dates.
-CollatedWork startRecord(const Work& first) {
-  CollatedWork record;
-  record.Company = first.Company;
-  record.Start = first.Start;
-  record.End = first.End;
-  record.Omit = true;
-  return record;
+// The days of a position's Start and End, read ahead of the merging; kNoDay
+// where the text is open or does not read as a date, which the merging
+// then reads itself, failing as it would have.
+constexpr std::int32_t kNoDay = INT32_MIN;
+struct PositionDays {
+  std::int32_t start = kNoDay;
+  std::int32_t end = kNoDay;
+};
+
+// Lists at least this long have their dates read on several threads.
+constexpr std::size_t kLeastSharedPositions = 4096;
+
+std::int32_t dayAhead(std::string_view text) {
+  if (isOpenDate(text)) return kNoDay;
+  std::optional<CalendarDate> date = calendarDate(text);
+  if (!date) return kNoDay;
+  return static_cast<std::int32_t>(date->day.time_since_epoch().count());
+}
+
+// The days of every position, read on up to `threads` threads.
+std::vector<PositionDays> readDaysAhead(std::span<const Work* const> work,
+                                        unsigned threads) {
+  std::vector<PositionDays> days(work.size());
+  auto read = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      days[i] = {dayAhead(work[i]->Start), dayAhead(work[i]->End)};
+    }
+  };
+  if (threads < 2 || work.size() < kLeastSharedPositions) {
+    read(0, work.size());
+    return days;
+  }
+  WorkerPool& pool = WorkerPool::shared(threads - 1);
+  unsigned parts = std::min(threads, pool.threads() + 1);
+  std::size_t per_part = (work.size() + parts - 1) / parts;
+  std::latch done(parts - 1);
+  for (unsigned k = 1; k < parts; ++k) {
+    pool.post([&, k] {
+      read(std::min(work.size(), k * per_part),
+           std::min(work.size(), (k + 1) * per_part));
+      done.count_down();
+    });
+  }
+  read(0, std::min(work.size(), per_part));
+  done.wait();
+  return days;
 }
 
 // The days of an employer's merged Start and End while its positions are
@@ -30,6 +70,25 @@ struct MergedDays {
   std::optional<std::int32_t> end;
 };
 
+std::optional<std::int32_t> known(std::int32_t day) {
+  if (day == kNoDay) return std::nullopt;
+  return day;
+}
+
+// A new employer record for `first`, its first position, before merging:
+// each merge starts from the first position's own dates, whose days are
+// `days`.
+CollatedWork startRecord(const Work& first, const PositionDays& days,
+                         MergedDays& merged) {
+  CollatedWork record;
+  record.Company = first.Company;
+  record.Start = first.Start;
+  record.End = first.End;
+  record.Omit = true;
+  merged = {known(days.start), known(days.end)};
+  return record;
+}
+
 std::int32_t dayNumber(std::string_view text, char number) {
   return static_cast<std::int32_t>(
       readDateOrThrow(text, number).time_since_epoch().count());
@@ -38,7 +97,7 @@ std::int32_t dayNumber(std::string_view text, char number) {
 // start = earlier(start, next), as dates.h has it, with the same failures;
 // `day` is start's day once read.
 void mergeStart(std::string_view& start, std::optional<std::int32_t>& day,
-                std::string_view next) {
+                std::string_view next, std::int32_t next_day) {
   if (isOpenDate(start)) {
     start = next;
     day.reset();
@@ -50,7 +109,7 @@ void mergeStart(std::string_view& start, std::optional<std::int32_t>& day,
     day.reset();
     return;
   }
-  std::int32_t second = dayNumber(next, '4');
+  std::int32_t second = next_day != kNoDay ? next_day : dayNumber(next, '4');
   if (first < second) {
     day = first;
   } else {
@@ -62,7 +121,7 @@ void mergeStart(std::string_view& start, std::optional<std::int32_t>& day,
 // end = later(end, next), as dates.h has it, with the same failures; `day`
 // is end's day once read.
 void mergeEnd(std::string_view& end, std::optional<std::int32_t>& day,
-              std::string_view next) {
+              std::string_view next, std::int32_t next_day) {
   if (isOpenDate(end)) return;
   std::int32_t first = day ? *day : dayNumber(end, '5');
   if (isOpenDate(next)) {
@@ -70,7 +129,7 @@ void mergeEnd(std::string_view& end, std::optional<std::int32_t>& day,
     day.reset();
     return;
   }
-  std::int32_t second = dayNumber(next, '6');
+  std::int32_t second = next_day != kNoDay ? next_day : dayNumber(next, '6');
   if (first > second) {
     day = first;
   } else {
@@ -79,8 +138,8 @@ void mergeEnd(std::string_view& end, std::optional<std::int32_t>& day,
   }
 }
 
-void mergePosition(CollatedWork& record, MergedDays& days,
-                   const Work& position) {
+void mergePosition(CollatedWork& record, MergedDays& days, const Work& position,
+                   const PositionDays& position_days) {
   if (!position.Overview.empty()) record.Overview = position.Overview;
   if (record.Overview.empty()) record.Overview = position.Summary;
   if (!position.OverviewHighlights.empty()) {
@@ -90,8 +149,8 @@ void mergePosition(CollatedWork& record, MergedDays& days,
     record.OverviewHighlights = position.Highlights;
   }
   record.Position.push_back(&position);
-  mergeStart(record.Start, days.start, position.Start);
-  mergeEnd(record.End, days.end, position.End);
+  mergeStart(record.Start, days.start, position.Start, position_days.start);
+  mergeEnd(record.End, days.end, position.End, position_days.end);
   record.Omit = record.Omit && position.Omit;
 }
 
@@ -130,7 +189,8 @@ std::vector<SortKey> readSortKeys(const std::vector<CollatedWork>& records,
 
 }  // namespace
 
-std::vector<CollatedWork> collate(std::span<const Work* const> work) {
+std::vector<CollatedWork> collate(std::span<const Work* const> work,
+                                  unsigned threads) {
   // First pass: number the employers in order of first appearance and count
   // their positions, so that each Position list is allocated once.
   std::vector<std::size_t> employer_of(work.size());
@@ -153,6 +213,7 @@ std::vector<CollatedWork> collate(std::span<const Work* const> work) {
   }
   // Second pass: merge in input order, which decides which malformed date
   // is met first.
+  std::vector<PositionDays> ahead = readDaysAhead(work, threads);
   std::vector<CollatedWork> records;
   std::vector<MergedDays> days;
   records.reserve(position_count.size());
@@ -160,11 +221,11 @@ std::vector<CollatedWork> collate(std::span<const Work* const> work) {
   for (std::size_t i = 0; i < work.size(); ++i) {
     std::size_t employer = employer_of[i];
     if (employer == records.size()) {
-      records.push_back(startRecord(*work[i]));
-      records.back().Position.reserve(position_count[employer]);
       days.emplace_back();
+      records.push_back(startRecord(*work[i], ahead[i], days.back()));
+      records.back().Position.reserve(position_count[employer]);
     }
-    mergePosition(records[employer], days[employer], *work[i]);
+    mergePosition(records[employer], days[employer], *work[i], ahead[i]);
   }
   if (records.size() < 2) return records;
 

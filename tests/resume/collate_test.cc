@@ -314,5 +314,60 @@ TEST(CollateTest, MalformedDatesThatAreReadFail) {
   }
 }
 
+// The result of collating `work` on `threads` threads: the records, or
+// the failure's message.
+std::vector<std::string> outcome(const std::vector<Work>& work,
+                                 unsigned threads) {
+  std::vector<const Work*> positions;
+  for (const Work& position : work) positions.push_back(&position);
+  try {
+    return describeAll(
+        collate(std::span<const Work* const>(positions), threads));
+  } catch (const DateError& e) {
+    return {e.what()};
+  }
+}
+
+TEST(CollateTest, DatesReadOnManyThreadsGiveWhatOneThreadGives) {
+  // 6,000 positions at 900 employers, some open, with one kind of fault
+  // placed early, in the middle or last in each case.
+  auto history = [](std::size_t at, std::string start, std::string end) {
+    std::vector<Work> work;
+    for (std::size_t i = 0; i < 6000; ++i) {
+      std::string year = std::to_string(2020 - static_cast<int>(i % 40));
+      work.push_back(workAt("Firm " + std::to_string(i / 3 % 900),
+                            i % 11 == 0 ? "present" : year + "-03-01",
+                            i % 7 == 0 ? "" : year + "-09-30"));
+      if (i == at) {
+        if (!start.empty()) work.back().Start = keptText(start);
+        if (!end.empty()) work.back().End = keptText(end);
+      }
+    }
+    return work;
+  };
+  struct Case {
+    std::size_t at;
+    std::string start, end;
+  };
+  const Case cases[] = {
+      {0, "", ""},
+      {5, "2020-02-30", ""},
+      {3001, "", "2021-13-01"},
+      {5999, "20x0-01-01", ""},
+      {4500, "Current", "2019"},
+      {2999, "2018-06", "bad"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.at) + " " + c.start + " " + c.end);
+    std::vector<Work> work = history(c.at, c.start, c.end);
+    std::vector<std::string> one = outcome(work, 1);
+    EXPECT_EQ(outcome(work, 8), one);
+    if (!c.start.empty() && c.start.find('x') != std::string::npos) {
+      EXPECT_EQ(one,
+                std::vector<std::string>{"4. parsing 20x0-01-01: wrong form"});
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vitae
