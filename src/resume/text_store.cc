@@ -4,12 +4,12 @@
 
 namespace vitae {
 
-std::string_view TextStore::keepCopy(std::string_view text) {
+std::string_view TextPart::keepCopy(std::string_view text) {
   if (text.empty()) return {};
   return made_.emplace_back(text);
 }
 
-std::span<const std::string_view> TextStore::keepList(
+std::span<const std::string_view> TextPart::keepList(
     std::span<const std::string_view> texts) {
   if (texts.empty()) return {};
   constexpr std::size_t kBlock = 4096;
