@@ -86,12 +86,28 @@ std::uint64_t prefixParity(std::uint64_t bits) {
   return bits;
 }
 
+bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+// Whether the bytes from `from` to before `to` are white space around one
+// comma, or with `comma` false, white space alone.
+bool separates(std::string_view text, std::size_t from, std::size_t to,
+               bool comma) {
+  while (from < to && isSpace(text[from])) ++from;
+  if (comma) {
+    if (from == to || text[from] != ',') return false;
+    ++from;
+    while (from < to && isSpace(text[from])) ++from;
+  }
+  return from == to;
+}
+
 }  // namespace
 
 std::optional<ListScan> scanObjectList(std::string_view text,
                                        std::size_t open) {
   ListScan scan;
   std::size_t depth = 0;           // within the list's elements
+  std::size_t after = open + 1;    // the byte after the last element
   std::uint64_t in_text = 0;       // all ones when a block starts in a text
   bool escaped_first = false;      // whether a block starts escaped
   char tail[kBlock];
@@ -118,14 +134,19 @@ std::optional<ListScan> scanObjectList(std::string_view text,
       int bit = std::countr_zero(marks);
       if ((opens >> bit) & 1) {
         if (depth == 0) {
-          if (bytes[bit] != '{') return std::nullopt;
+          if (bytes[bit] != '{' ||
+              !separates(text, after, at + bit, !scan.starts.empty())) {
+            return std::nullopt;
+          }
           scan.starts.push_back(at + bit);
         }
         ++depth;
       } else if (depth > 0) {
-        --depth;
+        if (--depth == 0) after = at + bit + 1;
       } else {
-        if (bytes[bit] != ']') return std::nullopt;
+        if (bytes[bit] != ']' || !separates(text, after, at + bit, false)) {
+          return std::nullopt;
+        }
         scan.close = at + bit;
         return scan;
       }
