@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -18,28 +19,37 @@ constexpr std::size_t kBlock = 64;
 struct BlockMasks {
   std::uint64_t quote = 0;
   std::uint64_t backslash = 0;
-  std::uint64_t open = 0;   // "{" or "["
-  std::uint64_t close = 0;  // "}" or "]"
+  std::uint64_t bracket = 0;  // "{", "[", "}" or "]"
 };
 
+// The bit 0x02 tells an opening bracket from a closing one.
+bool opens(char bracket) { return (bracket & 0x02) != 0; }
+
 #if defined(__SSE2__)
+// The masks of the sixteen bytes at `at`.
+BlockMasks masksOf16(const char* at) {
+  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  // "[" and "]" are "{" and "}" but for the bit 0x20.
+  __m128i folded = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
+  __m128i brackets =
+      _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')),
+                   _mm_cmpeq_epi8(folded, _mm_set1_epi8('}')));
+  auto mask = [](__m128i same) {
+    return std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(same))};
+  };
+  return {mask(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))),
+          mask(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))), mask(brackets)};
+}
+
 BlockMasks masksOf(const char* at) {
-  BlockMasks masks;
-  for (int part = 0; part < 4; ++part) {
-    __m128i bytes =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
-    // "[" and "]" are "{" and "}" but for the bit 0x20.
-    __m128i folded = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
-    auto mask = [&](__m128i same) {
-      return std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(same))}
-             << (16 * part);
-    };
-    masks.quote |= mask(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')));
-    masks.backslash |= mask(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
-    masks.open |= mask(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')));
-    masks.close |= mask(_mm_cmpeq_epi8(folded, _mm_set1_epi8('}')));
-  }
-  return masks;
+  BlockMasks a = masksOf16(at);
+  BlockMasks b = masksOf16(at + 16);
+  BlockMasks c = masksOf16(at + 32);
+  BlockMasks d = masksOf16(at + 48);
+  return {a.quote | b.quote << 16 | c.quote << 32 | d.quote << 48,
+          a.backslash | b.backslash << 16 | c.backslash << 32 |
+              d.backslash << 48,
+          a.bracket | b.bracket << 16 | c.bracket << 32 | d.bracket << 48};
 }
 #else
 BlockMasks masksOf(const char* at) {
@@ -49,8 +59,7 @@ BlockMasks masksOf(const char* at) {
     char c = at[i];
     if (c == '"') masks.quote |= bit;
     if (c == '\\') masks.backslash |= bit;
-    if (c == '{' || c == '[') masks.open |= bit;
-    if (c == '}' || c == ']') masks.close |= bit;
+    if (c == '{' || c == '[' || c == '}' || c == ']') masks.bracket |= bit;
   }
   return masks;
 }
@@ -101,58 +110,84 @@ bool separates(std::string_view text, std::size_t from, std::size_t to,
   return from == to;
 }
 
+// The scan's state from one block to the next.
+class Scanner {
+ public:
+  Scanner(std::string_view text, std::size_t open)
+      : text_(text), after_(open + 1) {}
+
+  enum class Step { More, Done, Fail };
+
+  // Looks at the block `bytes`, which holds the bytes from `at` on.
+  Step block(const char* bytes, std::size_t at) {
+    BlockMasks masks = masksOf(bytes);
+    std::uint64_t quotes = masks.quote;
+    if (masks.backslash != 0 || escaped_first_) {
+      quotes &= ~escapedBytes(masks.backslash, escaped_first_);
+    }
+    // Set from each opening quote up to its closing one, which is clear.
+    std::uint64_t inside = prefixParity(quotes) ^ in_text_;
+    in_text_ = static_cast<std::uint64_t>(static_cast<std::int64_t>(inside) >>
+                                          63);
+    for (std::uint64_t marks = masks.bracket & ~inside; marks != 0;
+         marks &= marks - 1) {
+      int bit = std::countr_zero(marks);
+      if (Step step = bracket(bytes[bit], at + bit); step != Step::More) {
+        return step;
+      }
+    }
+    return Step::More;
+  }
+
+  ListScan& scan() { return scan_; }
+
+ private:
+  Step bracket(char c, std::size_t at) {
+    if (opens(c)) {
+      if (depth_++ > 0) return Step::More;
+      if (c != '{' || !separates(text_, after_, at, !scan_.starts.empty())) {
+        return Step::Fail;
+      }
+      scan_.starts.push_back(at);
+      return Step::More;
+    }
+    if (depth_ > 0) {
+      if (--depth_ == 0) after_ = at + 1;
+      return Step::More;
+    }
+    if (c != ']' || !separates(text_, after_, at, false)) return Step::Fail;
+    scan_.close = at;
+    return Step::Done;
+  }
+
+  std::string_view text_;
+  ListScan scan_;
+  std::size_t depth_ = 0;        // within the list's elements
+  std::size_t after_;            // the byte after the last element
+  std::uint64_t in_text_ = 0;    // all ones when a block starts in a text
+  bool escaped_first_ = false;   // whether a block starts escaped
+};
+
 }  // namespace
 
 std::optional<ListScan> scanObjectList(std::string_view text,
                                        std::size_t open) {
-  ListScan scan;
-  std::size_t depth = 0;           // within the list's elements
-  std::size_t after = open + 1;    // the byte after the last element
-  std::uint64_t in_text = 0;       // all ones when a block starts in a text
-  bool escaped_first = false;      // whether a block starts escaped
-  char tail[kBlock];
-  for (std::size_t at = open + 1; at < text.size(); at += kBlock) {
-    const char* bytes = text.data() + at;
-    if (text.size() - at < kBlock) {
-      // The last block is made whole with white space.
-      std::memset(tail, ' ', kBlock);
-      std::memcpy(tail, bytes, text.size() - at);
-      bytes = tail;
-    }
-    BlockMasks masks = masksOf(bytes);
-    std::uint64_t quotes = masks.quote;
-    if (masks.backslash != 0 || escaped_first) {
-      quotes &= ~escapedBytes(masks.backslash, escaped_first);
-    }
-    // Set from each opening quote up to its closing one, which is clear.
-    std::uint64_t inside = prefixParity(quotes) ^ in_text;
-    in_text = static_cast<std::uint64_t>(static_cast<std::int64_t>(inside) >>
-                                         63);
-    std::uint64_t opens = masks.open & ~inside;
-    std::uint64_t closes = masks.close & ~inside;
-    for (std::uint64_t marks = opens | closes; marks != 0; marks &= marks - 1) {
-      int bit = std::countr_zero(marks);
-      if ((opens >> bit) & 1) {
-        if (depth == 0) {
-          if (bytes[bit] != '{' ||
-              !separates(text, after, at + bit, !scan.starts.empty())) {
-            return std::nullopt;
-          }
-          scan.starts.push_back(at + bit);
-        }
-        ++depth;
-      } else if (depth > 0) {
-        if (--depth == 0) after = at + bit + 1;
-      } else {
-        if (bytes[bit] != ']' || !separates(text, after, at + bit, false)) {
-          return std::nullopt;
-        }
-        scan.close = at + bit;
-        return scan;
-      }
-    }
+  Scanner scanner(text, open);
+  std::size_t at = open + 1;
+  Scanner::Step step = Scanner::Step::More;
+  for (; step == Scanner::Step::More && text.size() - at >= kBlock;
+       at += kBlock) {
+    step = scanner.block(text.data() + at, at);
   }
-  return std::nullopt;
+  if (step == Scanner::Step::More && at < text.size()) {
+    // The last block is made whole with white space.
+    char tail[kBlock];
+    std::memset(tail, ' ', kBlock);
+    std::memcpy(tail, text.data() + at, text.size() - at);
+    step = scanner.block(tail, at);
+  }
+  if (step != Scanner::Step::Done) return std::nullopt;
+  return std::move(scanner.scan());
 }
 
 }  // namespace vitae
