@@ -6,18 +6,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "base/crew.h"
 #include "resume/dates.h"
 #include "resume/json_list_scan.h"
 #include "resume/json_stream.h"
@@ -440,32 +439,25 @@ bool decodeStretch(std::vector<T>& out, Stretch& stretch,
   return !stream.failed() && stream.bytesRead() == stretch.next;
 }
 
-// Reads every stretch into `out`, each on a thread of its own but the
-// first, which the calling thread reads. An exception thrown on any is
+// Reads every stretch into `out`: the first on the calling thread, each
+// other on the crew's thread of its number. An exception thrown on any is
 // thrown again here.
 template <Record T>
 void decodeStretches(std::vector<T>& out, std::vector<Stretch>& stretches,
-                     std::string_view document, std::size_t depth,
+                     Crew& crew, std::string_view document, std::size_t depth,
                      const Path& path, bool noting) {
-  auto read = [&](Stretch& stretch) {
+  auto read = [&](std::size_t k) {
+    if (k >= stretches.size()) return;
+    Stretch& stretch = stretches[k];
     try {
       stretch.read = decodeStretch(out, stretch, document, depth, path, noting);
     } catch (...) {
       stretch.thrown = std::current_exception();
     }
   };
-  std::vector<std::thread> workers;
-  workers.reserve(stretches.size() - 1);
-  for (std::size_t k = 1; k < stretches.size(); ++k) {
-    try {
-      workers.emplace_back(read, std::ref(stretches[k]));
-    } catch (const std::system_error&) {
-      // Without another thread, this one reads the stretch.
-      read(stretches[k]);
-    }
-  }
-  read(stretches[0]);
-  for (std::thread& worker : workers) worker.join();
+  crew.start(read);
+  read(0);
+  crew.wait();
   for (Stretch& stretch : stretches) {
     if (stretch.thrown) std::rethrow_exception(stretch.thrown);
   }
@@ -494,6 +486,8 @@ std::optional<Status> decodeShared(std::vector<T>& out, StreamIn in,
   if (threads < 2 || in.stream.bytesLeft() < rule.min_bytes) {
     return std::nullopt;
   }
+  // The threads start while the list is scanned.
+  Crew crew(threads - 1);
   std::string_view document = in.split->store.document();
   std::size_t open = in.stream.bytesRead();  // the "[", which peek() found
   std::optional<ListScan> scan = scanObjectList(document, open);
@@ -501,13 +495,13 @@ std::optional<Status> decodeShared(std::vector<T>& out, StreamIn in,
     return std::nullopt;
   }
   std::vector<Stretch> stretches =
-      stretchesOf(*scan, open, threads, document);
+      stretchesOf(*scan, open, crew.size() + 1, document);
   std::size_t count = scan->starts.size();
   scan->starts = {};
   if (!in.stream.enterList()) return kStreamStopped;
   out.resize(count);
   std::vector<UnknownKey>* unknown = unknownKeys(path);
-  decodeStretches(out, stretches, document, in.stream.depth(), path,
+  decodeStretches(out, stretches, crew, document, in.stream.depth(), path,
                   unknown != nullptr);
   for (const Stretch& stretch : stretches) {
     if (!stretch.read) return kStreamStopped;
