@@ -482,10 +482,11 @@ std::optional<Status> decodeShared(std::vector<T>& out, StreamIn in,
     return std::nullopt;
   }
   ListSplit& rule = in.split->rule;
+  // Counting the machine's threads takes system calls: short documents
+  // are spared them.
+  if (in.stream.bytesLeft() < rule.min_bytes) return std::nullopt;
   std::size_t threads = threadsFor(rule);
-  if (threads < 2 || in.stream.bytesLeft() < rule.min_bytes) {
-    return std::nullopt;
-  }
+  if (threads < 2) return std::nullopt;
   // The threads start while the list is scanned.
   Crew crew(threads - 1);
   std::string_view document = in.split->store.document();
