@@ -385,7 +385,6 @@ struct Stretch {
   TextPart texts;
   std::vector<UnknownKey> noted;
   bool read = false;
-  std::exception_ptr thrown;
 };
 
 // The stretches of the list scanned from byte `open`, about as long as
@@ -408,7 +407,7 @@ std::vector<Stretch> stretchesOf(const ListScan& scan, std::size_t open,
     std::size_t end = last ? starts.size() : firsts[k + 1];
     stretches.push_back({firsts[k], end, starts[firsts[k]],
                          last ? scan.close : starts[end], last,
-                         TextPart(document), {}, false, nullptr});
+                         TextPart(document), {}, false});
   }
   return stretches;
 }
@@ -439,28 +438,40 @@ bool decodeStretch(std::vector<T>& out, Stretch& stretch,
   return !stream.failed() && stream.bytesRead() == stretch.next;
 }
 
-// Reads every stretch into `out`: the first on the calling thread, each
-// other on the crew's thread of its number. An exception thrown on any is
-// thrown again here.
-template <Record T>
-void decodeStretches(std::vector<T>& out, std::vector<Stretch>& stretches,
-                     Crew& crew, std::string_view document, std::size_t depth,
-                     const Path& path, bool noting) {
-  auto read = [&](std::size_t k) {
-    if (k >= stretches.size()) return;
-    Stretch& stretch = stretches[k];
+// Runs each(k) for every k below `count`, which is at most one more than
+// the crew's size: 0 on the calling thread, each other on the crew's
+// thread of its number. An exception thrown by any is thrown again here.
+template <class Each>
+void runShared(Crew& crew, std::size_t count, Each each) {
+  std::vector<std::exception_ptr> thrown(count);
+  auto run = [&](std::size_t k) {
+    if (k >= count) return;
     try {
-      stretch.read = decodeStretch(out, stretch, document, depth, path, noting);
+      each(k);
     } catch (...) {
-      stretch.thrown = std::current_exception();
+      thrown[k] = std::current_exception();
     }
   };
-  crew.start(read);
-  read(0);
+  crew.start(run);
+  run(0);
   crew.wait();
-  for (Stretch& stretch : stretches) {
-    if (stretch.thrown) std::rethrow_exception(stretch.thrown);
+  for (const std::exception_ptr& error : thrown) {
+    if (error) std::rethrow_exception(error);
   }
+}
+
+// The scan of the list whose "[" is the byte `open` of the document, in
+// pieces looked at by the calling thread and the crew at once.
+std::optional<ListScan> scanShared(std::string_view document, std::size_t open,
+                                   Crew& crew) {
+  std::vector<std::size_t> starts =
+      listPieceStarts(document, open, crew.size() + 1);
+  std::vector<ListPiece> pieces(starts.size());
+  runShared(crew, starts.size(), [&](std::size_t k) {
+    std::size_t to = k + 1 < starts.size() ? starts[k + 1] : document.size();
+    pieces[k] = scanListPiece(document, starts[k], to, k == 0);
+  });
+  return joinListPieces(document, open, pieces);
 }
 
 // How many threads share out a list by `rule`.
@@ -487,11 +498,10 @@ std::optional<Status> decodeShared(std::vector<T>& out, StreamIn in,
   if (in.stream.bytesLeft() < rule.min_bytes) return std::nullopt;
   std::size_t threads = threadsFor(rule);
   if (threads < 2) return std::nullopt;
-  // The threads start while the list is scanned.
   Crew crew(threads - 1);
   std::string_view document = in.split->store.document();
   std::size_t open = in.stream.bytesRead();  // the "[", which peek() found
-  std::optional<ListScan> scan = scanObjectList(document, open);
+  std::optional<ListScan> scan = scanShared(document, open, crew);
   if (!scan || scan->close - open < rule.min_bytes || scan->starts.size() < 2) {
     return std::nullopt;
   }
@@ -502,8 +512,11 @@ std::optional<Status> decodeShared(std::vector<T>& out, StreamIn in,
   if (!in.stream.enterList()) return kStreamStopped;
   out.resize(count);
   std::vector<UnknownKey>* unknown = unknownKeys(path);
-  decodeStretches(out, stretches, crew, document, in.stream.depth(), path,
-                  unknown != nullptr);
+  std::size_t depth = in.stream.depth();
+  runShared(crew, stretches.size(), [&](std::size_t k) {
+    stretches[k].read = decodeStretch(out, stretches[k], document, depth, path,
+                                      unknown != nullptr);
+  });
   for (const Stretch& stretch : stretches) {
     if (!stretch.read) return kStreamStopped;
   }

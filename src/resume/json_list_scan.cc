@@ -1,5 +1,6 @@
 #include "resume/json_list_scan.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -97,29 +98,38 @@ std::uint64_t prefixParity(std::uint64_t bits) {
 
 bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
-// Whether the bytes from `from` to before `to` are white space around one
-// comma, or with `comma` false, white space alone.
-bool separates(std::string_view text, std::size_t from, std::size_t to,
-               bool comma) {
-  while (from < to && isSpace(text[from])) ++from;
-  if (comma) {
-    if (from == to || text[from] != ',') return false;
-    ++from;
-    while (from < to && isSpace(text[from])) ++from;
-  }
-  return from == to;
+// The place before the white space that ends at `at`, no further back than
+// `floor`.
+std::size_t beforeSpace(std::string_view text, std::size_t at,
+                        std::size_t floor) {
+  while (at > floor && isSpace(text[at - 1])) --at;
+  return at;
 }
 
-// The scan's state from one block to the next.
+// Whether the element at `start` of the list whose "[" is at `open` follows
+// "[" (when `first`) or "}" and one comma, with nothing but white space
+// between.
+bool followsSeparator(std::string_view text, std::size_t open,
+                      std::size_t start, bool first) {
+  std::size_t at = beforeSpace(text, start, open);
+  if (first) return at == open + 1;
+  if (at == open + 1 || text[at - 1] != ',') return false;
+  at = beforeSpace(text, at - 1, open);
+  return at > open + 1 && text[at - 1] == '}';
+}
+
+// Looks at one piece of a list's text, which starts outside any text, in
+// blocks, and notes in `piece` the brackets that may open an element or
+// close the list.
 class Scanner {
  public:
-  Scanner(std::string_view text, std::size_t open)
-      : text_(text), after_(open + 1) {}
+  // `first`: the piece starts right after the list's "[", so that its
+  // depth is known and the scan may end at the list's "]".
+  Scanner(ListPiece& piece, bool first) : piece_(piece), first_(first) {}
 
-  enum class Step { More, Done, Fail };
-
-  // Looks at the block `bytes`, which holds the bytes from `at` on.
-  Step block(const char* bytes, std::size_t at) {
+  // Looks at the block `bytes`, which holds the bytes from `at` on; false
+  // once the list's "]" is found.
+  bool block(const char* bytes, std::size_t at) {
     BlockMasks masks = masksOf(bytes);
     std::uint64_t quotes = masks.quote;
     if (masks.backslash != 0 || escaped_first_) {
@@ -132,62 +142,103 @@ class Scanner {
     for (std::uint64_t marks = masks.bracket & ~inside; marks != 0;
          marks &= marks - 1) {
       int bit = std::countr_zero(marks);
-      if (Step step = bracket(bytes[bit], at + bit); step != Step::More) {
-        return step;
-      }
+      if (!bracket(bytes[bit], at + bit)) return false;
     }
-    return Step::More;
+    return true;
   }
-
-  ListScan& scan() { return scan_; }
 
  private:
-  Step bracket(char c, std::size_t at) {
+  bool bracket(char c, std::size_t at) {
+    // Elements open at the lowest depth inside the list, and the list's
+    // "]" goes lower still.
     if (opens(c)) {
-      if (depth_++ > 0) return Step::More;
-      if (c != '{' || !separates(text_, after_, at, !scan_.starts.empty())) {
-        return Step::Fail;
-      }
-      scan_.starts.push_back(at);
-      return Step::More;
+      if (piece_.depth == lowest_) piece_.opens.push_back({at, piece_.depth});
+      ++piece_.depth;
+      return true;
     }
-    if (depth_ > 0) {
-      if (--depth_ == 0) after_ = at + 1;
-      return Step::More;
-    }
-    if (c != ']' || !separates(text_, after_, at, false)) return Step::Fail;
-    scan_.close = at;
-    return Step::Done;
+    if (--piece_.depth >= lowest_) return true;
+    lowest_ = piece_.depth;
+    piece_.lows.push_back({at, piece_.depth});
+    return !(first_ && piece_.depth < 0);
   }
 
-  std::string_view text_;
-  ListScan scan_;
-  std::size_t depth_ = 0;        // within the list's elements
-  std::size_t after_;            // the byte after the last element
-  std::uint64_t in_text_ = 0;    // all ones when a block starts in a text
-  bool escaped_first_ = false;   // whether a block starts escaped
+  ListPiece& piece_;
+  bool first_;
+  std::ptrdiff_t lowest_ = 0;
+  std::uint64_t in_text_ = 0;   // all ones when a block starts in a text
+  bool escaped_first_ = false;  // whether a block starts escaped
 };
 
 }  // namespace
 
-std::optional<ListScan> scanObjectList(std::string_view text,
-                                       std::size_t open) {
-  Scanner scanner(text, open);
-  std::size_t at = open + 1;
-  Scanner::Step step = Scanner::Step::More;
-  for (; step == Scanner::Step::More && text.size() - at >= kBlock;
-       at += kBlock) {
-    step = scanner.block(text.data() + at, at);
+std::vector<std::size_t> listPieceStarts(std::string_view text,
+                                         std::size_t open, std::size_t count) {
+  std::vector<std::size_t> starts{open + 1};
+  std::size_t length = text.size() - (open + 1);
+  for (std::size_t k = 1; k < count; ++k) {
+    std::size_t from = open + 1 + length / count * k;
+    if (from < starts.back()) continue;
+    std::size_t line = text.find('\n', from);
+    if (line == std::string_view::npos) break;
+    if (line + 1 < text.size()) starts.push_back(line + 1);
   }
-  if (step == Scanner::Step::More && at < text.size()) {
+  return starts;
+}
+
+ListPiece scanListPiece(std::string_view text, std::size_t from,
+                        std::size_t to, bool first) {
+  ListPiece piece;
+  Scanner scanner(piece, first);
+  std::size_t at = from;
+  bool more = true;
+  for (; more && to - at >= kBlock; at += kBlock) {
+    more = scanner.block(text.data() + at, at);
+  }
+  if (more && at < to) {
     // The last block is made whole with white space.
     char tail[kBlock];
     std::memset(tail, ' ', kBlock);
-    std::memcpy(tail, text.data() + at, text.size() - at);
-    step = scanner.block(tail, at);
+    std::memcpy(tail, text.data() + at, to - at);
+    scanner.block(tail, at);
   }
-  if (step != Scanner::Step::Done) return std::nullopt;
-  return std::move(scanner.scan());
+  return piece;
+}
+
+std::optional<ListScan> joinListPieces(std::string_view text, std::size_t open,
+                                       std::span<const ListPiece> pieces) {
+  ListScan scan;
+  std::ptrdiff_t depth = 0;  // where each piece starts
+  for (const ListPiece& piece : pieces) {
+    auto close = std::find_if(
+        piece.lows.begin(), piece.lows.end(),
+        [&](const ListPiece::Mark& low) { return depth + low.depth < 0; });
+    std::size_t end = close != piece.lows.end() ? close->at : text.size();
+    for (const ListPiece::Mark& mark : piece.opens) {
+      if (mark.at > end) break;
+      if (depth + mark.depth != 0) continue;
+      if (text[mark.at] != '{' ||
+          !followsSeparator(text, open, mark.at, scan.starts.empty())) {
+        return std::nullopt;
+      }
+      scan.starts.push_back(mark.at);
+    }
+    if (close != piece.lows.end()) {
+      if (depth + close->depth != -1 || text[end] != ']') return std::nullopt;
+      std::size_t at = beforeSpace(text, end, open);
+      if (at != open + 1 && text[at - 1] != '}') return std::nullopt;
+      scan.close = end;
+      return scan;
+    }
+    depth += piece.depth;
+    if (depth < 0) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<ListScan> scanObjectList(std::string_view text,
+                                       std::size_t open) {
+  ListPiece piece = scanListPiece(text, open + 1, text.size(), true);
+  return joinListPieces(text, open, std::span(&piece, 1));
 }
 
 }  // namespace vitae

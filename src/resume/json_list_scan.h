@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -25,5 +26,40 @@ struct ListScan {
 // the elements from them must check that each ends where the next starts.
 std::optional<ListScan> scanObjectList(std::string_view text,
                                        std::size_t open);
+
+// The same scan in pieces that several threads may look at at once, then
+// joined in order: a piece starts right after the "[" or after a line
+// break, which no JSON text holds, so that each piece starts outside any
+// text.
+
+// What one piece holds: the brackets met at the lowest depth so far, which
+// may open elements, and those that go lower, one of which may close the
+// list; depths count from the piece's start.
+struct ListPiece {
+  struct Mark {
+    std::size_t at;        // the bracket's byte
+    std::ptrdiff_t depth;  // before an opening one, after a closing one
+  };
+  std::vector<Mark> opens;
+  std::vector<Mark> lows;
+  std::ptrdiff_t depth = 0;  // at the end of the piece
+};
+
+// Where the pieces of the list at `open` start, at most `count` of them:
+// the first right after the "[", each other after a line break, about as
+// far apart as the rest of the text allows. Each piece ends where the next
+// starts, the last at the end of the text.
+std::vector<std::size_t> listPieceStarts(std::string_view text,
+                                         std::size_t open, std::size_t count);
+
+// Scans the piece of text from `from` to before `to`; `first` for the
+// first piece, whose scan ends at the list's "]".
+ListPiece scanListPiece(std::string_view text, std::size_t from,
+                        std::size_t to, bool first);
+
+// The scan of the list at `open` from its pieces, in order, as
+// scanObjectList() gives it.
+std::optional<ListScan> joinListPieces(std::string_view text, std::size_t open,
+                                       std::span<const ListPiece> pieces);
 
 }  // namespace vitae

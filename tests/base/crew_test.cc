@@ -9,8 +9,9 @@
 namespace vitae {
 namespace {
 
-// Each helper runs its own share once, and wait() sees all of them done.
-TEST(CrewTest, EachHelperRunsItsShareOnce) {
+// Each helper runs its own share of each task once, and wait() sees all of
+// them done.
+TEST(CrewTest, EachHelperRunsItsShareOfEachTaskOnce) {
   for (std::size_t helpers : {0u, 1u, 5u}) {
     SCOPED_TRACE(helpers);
     Crew crew(helpers);
@@ -18,23 +19,24 @@ TEST(CrewTest, EachHelperRunsItsShareOnce) {
     std::vector<std::atomic<int>> runs(helpers + 1);
     crew.start([&](std::size_t k) { ++runs.at(k); });
     crew.wait();
+    crew.start([&](std::size_t k) { runs.at(k) += 10; });
+    crew.wait();
     EXPECT_EQ(runs[0], 0);
-    for (std::size_t k = 1; k <= helpers; ++k) EXPECT_EQ(runs[k], 1) << k;
+    for (std::size_t k = 1; k <= helpers; ++k) EXPECT_EQ(runs[k], 11) << k;
   }
 }
 
-// A crew given no task lets its threads go when it ends.
-TEST(CrewTest, EndsWithoutATask) {
+// A crew that ends waits for the task under way, and one given no task
+// lets its threads go.
+TEST(CrewTest, EndsAfterItsTask) {
   std::atomic<int> runs = 0;
   {
-    Crew crew(3);
-    EXPECT_EQ(crew.size(), 3u);
+    Crew idle(3);
+    EXPECT_EQ(idle.size(), 3u);
+    Crew crew(4);
+    crew.start([&](std::size_t) { ++runs; });
   }
-  Crew crew(2);
-  crew.start([&](std::size_t) { ++runs; });
-  crew.start([&](std::size_t) { runs += 10; });  // a second task is ignored
-  crew.wait();
-  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(runs, 4);
 }
 
 }  // namespace

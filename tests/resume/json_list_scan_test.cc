@@ -91,5 +91,38 @@ TEST(JsonListScanTest, StartsAtTheGivenBracket) {
             (std::vector<std::string>{R"({"a": 1})", R"({"b": "]"})", "]}"}));
 }
 
+// Scanned in pieces that start after line breaks, the list gives what one
+// scan gives, however many pieces there are and wherever they start: inside
+// an element, between two, or after the list.
+TEST(JsonListScanTest, PiecesJoinAsOneScan) {
+  std::string text = R"({"basics": {"a": "[{"}, "work": [)";
+  for (int i = 0; i < 40; ++i) {
+    text += i == 0 ? "\n" : ",\n";
+    text += R"(  {"a": "},{ [\"]\\", "b": [)" + std::string(i % 7, '{') +
+            std::string(i % 7, '}') + R"(],
+    "c": {"d": "\\\"]"}})";
+  }
+  text += "\n],\n\"more\": [{\"x\": \"]\"},\n{}]\n}\n";
+  const std::size_t open = text.find("[\n");
+  std::optional<ListScan> whole = scanObjectList(text, open);
+  ASSERT_TRUE(whole);
+  ASSERT_EQ(whole->starts.size(), 40u);
+  for (std::size_t count = 1; count <= 12; ++count) {
+    SCOPED_TRACE(count);
+    std::vector<std::size_t> starts = listPieceStarts(text, open, count);
+    EXPECT_EQ(starts.size(), count);
+    std::vector<ListPiece> pieces;
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+      std::size_t to = k + 1 < starts.size() ? starts[k + 1] : text.size();
+      EXPECT_TRUE(k == 0 || text[starts[k] - 1] == '\n');
+      pieces.push_back(scanListPiece(text, starts[k], to, k == 0));
+    }
+    std::optional<ListScan> joined = joinListPieces(text, open, pieces);
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(joined->starts, whole->starts);
+    EXPECT_EQ(joined->close, whole->close);
+  }
+}
+
 }  // namespace
 }  // namespace vitae
