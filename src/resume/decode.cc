@@ -377,11 +377,13 @@ Status decodeValue(TextList& out, In in, const Path& path) {
 // next stretch starts at byte `next`, or for the last, the list's "]"
 // stands there. Each stretch keeps its own texts and notes.
 struct Stretch {
-  std::size_t first;
-  std::size_t end;
-  std::size_t at;
-  std::size_t next;
-  bool last;
+  explicit Stretch(std::string_view document) : texts(document) {}
+
+  std::size_t first = 0;
+  std::size_t end = 0;
+  std::size_t at = 0;
+  std::size_t next = 0;
+  bool last = false;
   TextPart texts;
   std::vector<UnknownKey> noted;
   bool read = false;
@@ -403,11 +405,12 @@ std::vector<Stretch> stretchesOf(const ListScan& scan, std::size_t open,
   std::vector<Stretch> stretches;
   stretches.reserve(firsts.size());
   for (std::size_t k = 0; k < firsts.size(); ++k) {
-    bool last = k + 1 == firsts.size();
-    std::size_t end = last ? starts.size() : firsts[k + 1];
-    stretches.push_back({firsts[k], end, starts[firsts[k]],
-                         last ? scan.close : starts[end], last,
-                         TextPart(document), {}, false});
+    Stretch& stretch = stretches.emplace_back(document);
+    stretch.last = k + 1 == firsts.size();
+    stretch.first = firsts[k];
+    stretch.end = stretch.last ? starts.size() : firsts[k + 1];
+    stretch.at = starts[stretch.first];
+    stretch.next = stretch.last ? scan.close : starts[stretch.end];
   }
   return stretches;
 }

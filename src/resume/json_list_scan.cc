@@ -32,9 +32,8 @@ BlockMasks masksOf16(const char* at) {
   __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   // "[" and "]" are "{" and "}" but for the bit 0x20.
   __m128i folded = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
-  __m128i brackets =
-      _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')),
-                   _mm_cmpeq_epi8(folded, _mm_set1_epi8('}')));
+  __m128i brackets = _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')),
+                                  _mm_cmpeq_epi8(folded, _mm_set1_epi8('}')));
   auto mask = [](__m128i same) {
     return std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(same))};
   };
@@ -47,10 +46,10 @@ BlockMasks masksOf(const char* at) {
   BlockMasks b = masksOf16(at + 16);
   BlockMasks c = masksOf16(at + 32);
   BlockMasks d = masksOf16(at + 48);
-  return {a.quote | b.quote << 16 | c.quote << 32 | d.quote << 48,
-          a.backslash | b.backslash << 16 | c.backslash << 32 |
-              d.backslash << 48,
-          a.bracket | b.bracket << 16 | c.bracket << 32 | d.bracket << 48};
+  return {
+      a.quote | b.quote << 16 | c.quote << 32 | d.quote << 48,
+      a.backslash | b.backslash << 16 | c.backslash << 32 | d.backslash << 48,
+      a.bracket | b.bracket << 16 | c.bracket << 32 | d.bracket << 48};
 }
 #else
 BlockMasks masksOf(const char* at) {
@@ -137,8 +136,8 @@ class Scanner {
     }
     // Set from each opening quote up to its closing one, which is clear.
     std::uint64_t inside = prefixParity(quotes) ^ in_text_;
-    in_text_ = static_cast<std::uint64_t>(static_cast<std::int64_t>(inside) >>
-                                          63);
+    in_text_ =
+        static_cast<std::uint64_t>(static_cast<std::int64_t>(inside) >> 63);
     for (std::uint64_t marks = masks.bracket & ~inside; marks != 0;
          marks &= marks - 1) {
       int bit = std::countr_zero(marks);
@@ -185,8 +184,8 @@ std::vector<std::size_t> listPieceStarts(std::string_view text,
   return starts;
 }
 
-ListPiece scanListPiece(std::string_view text, std::size_t from,
-                        std::size_t to, bool first) {
+ListPiece scanListPiece(std::string_view text, std::size_t from, std::size_t to,
+                        bool first) {
   ListPiece piece;
   Scanner scanner(piece, first);
   std::size_t at = from;

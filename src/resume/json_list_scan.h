@@ -24,8 +24,7 @@ struct ListScan {
 // valid JSON list of objects the places are exact; for other texts they
 // may be anything (an object is not checked inside), so that whoever reads
 // the elements from them must check that each ends where the next starts.
-std::optional<ListScan> scanObjectList(std::string_view text,
-                                       std::size_t open);
+std::optional<ListScan> scanObjectList(std::string_view text, std::size_t open);
 
 // The same scan in pieces that several threads may look at at once, then
 // joined in order: a piece starts right after the "[" or after a line
@@ -54,8 +53,8 @@ std::vector<std::size_t> listPieceStarts(std::string_view text,
 
 // Scans the piece of text from `from` to before `to`; `first` for the
 // first piece, whose scan ends at the list's "]".
-ListPiece scanListPiece(std::string_view text, std::size_t from,
-                        std::size_t to, bool first);
+ListPiece scanListPiece(std::string_view text, std::size_t from, std::size_t to,
+                        bool first);
 
 // The scan of the list at `open` from its pieces, in order, as
 // scanObjectList() gives it.
