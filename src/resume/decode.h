@@ -1,6 +1,7 @@
 // Decoding of the résumé JSON document into a Resume.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,14 +48,30 @@ struct UnknownKey {
 Result<Resume> decodeResume(std::string json,
                             std::vector<UnknownKey>* unknown = nullptr);
 
+// When the stream road of decodeResume() shares out a list of records at
+// the top of the document (such as "work", when no earlier key has given
+// it elements) among threads that read a stretch of it each. Whatever the
+// rule, the résumé and the notes are the same.
+struct ListSplit {
+  // Lists that span fewer bytes are read on the calling thread alone.
+  std::size_t min_bytes = std::size_t{1} << 20;
+  // How many threads share a list, the calling one among them; 0 for as
+  // many as the machine runs at once, but no more than 8.
+  std::size_t threads = 0;
+  // Counted by decoding: the lists it shared out.
+  std::size_t lists_split = 0;
+};
+
 // The two roads that decodeResume() takes, apart, for tests that compare
 // them. decodeResumeFromStream() reads the document once with a
 // JsonStream and gives nullopt (noting nothing) for every document that
-// does not decode, and for any it leaves to the tree reader;
+// does not decode, and for any it leaves to the tree reader; it shares out
+// lists by `split` when given, else by the rule decodeResume() follows.
 // decodeResumeFromTree() reads it into a JsonNode tree first and gives
 // every error.
 std::optional<Resume> decodeResumeFromStream(
-    std::string json, std::vector<UnknownKey>* unknown = nullptr);
+    std::string json, std::vector<UnknownKey>* unknown = nullptr,
+    ListSplit* split = nullptr);
 Result<Resume> decodeResumeFromTree(std::string json,
                                     std::vector<UnknownKey>* unknown = nullptr);
 

@@ -4,15 +4,17 @@
 
 namespace vitae {
 
-std::string_view TextStore::keepCopy(std::string_view text) {
+std::string_view TextPart::keepCopy(std::string_view text) {
   if (text.empty()) return {};
   return made_.emplace_back(text);
 }
 
-std::span<const std::string_view> TextStore::keepList(
+std::span<const std::string_view> TextPart::keepList(
     std::span<const std::string_view> texts) {
   if (texts.empty()) return {};
-  constexpr std::size_t kBlock = 4096;
+  // Blocks of 16 KB: every part, one for each thread that decodes, leaves
+  // its last block partly unused.
+  constexpr std::size_t kBlock = 1024;
   if (texts.size() > block_size_ - block_used_) {
     block_size_ = std::max(kBlock, texts.size());
     block_used_ = 0;

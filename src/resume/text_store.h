@@ -4,6 +4,10 @@
 // bytes repaired, texts put together); the résumé's texts are views into
 // the two. It also holds the résumé's lists of texts, each in one piece. A
 // kept text or list stays where it is for as long as the store lives.
+//
+// Made texts are kept in TextParts, one per thread that decodes: a part is
+// used by one thread at a time, and the store takes over the parts of
+// other threads whole, their texts staying where they are.
 #pragma once
 
 #include <cstddef>
@@ -17,16 +21,17 @@
 
 namespace vitae {
 
-class TextStore {
+// The texts and lists of texts made for one document by one thread.
+class TextPart {
  public:
-  explicit TextStore(std::string document) : document_(std::move(document)) {}
-  TextStore(const TextStore&) = delete;
-  TextStore& operator=(const TextStore&) = delete;
+  // A part for texts of `document`, which must outlive it.
+  explicit TextPart(std::string_view document) : document_(document) {}
+  TextPart(const TextPart&) = delete;
+  TextPart& operator=(const TextPart&) = delete;
+  // A moved part keeps every text and list where it was.
+  TextPart(TextPart&&) = default;
 
-  // The document, as given.
-  std::string_view document() const { return document_; }
-
-  // A view of `text` that lives as long as the store: `text` itself when it
+  // A view of `text` that lives as long as the part: `text` itself when it
   // lies within the document or is empty, else a view of a kept copy.
   std::string_view keep(std::string_view text) {
     // Most texts are views of the document already.
@@ -39,23 +44,47 @@ class TextStore {
     return keepCopy(text);
   }
 
-  // A copy of `texts` (views that already live as long as the store) that
-  // lives as long as the store; empty for an empty list.
+  // A copy of `texts` (views that already live as long as the part) that
+  // lives as long as the part; empty for an empty list.
   std::span<const std::string_view> keepList(
       std::span<const std::string_view> texts);
 
  private:
   std::string_view keepCopy(std::string_view text);
 
-  std::string document_;
-  // A deque never moves its elements, so views of short texts held inside
-  // their string stay valid as more are kept.
+  std::string_view document_;
+  // A deque never moves its elements, not even when it is moved itself,
+  // so views of short texts held inside their string stay valid.
   std::deque<std::string> made_;
   // Lists are laid end to end in blocks that never move; a list that does
   // not fit in what is left of the last block starts a new one.
   std::vector<std::unique_ptr<std::string_view[]>> list_blocks_;
   std::size_t block_size_ = 0;  // places in the last block
   std::size_t block_used_ = 0;  // of which taken
+};
+
+class TextStore {
+ public:
+  explicit TextStore(std::string document)
+      : document_(std::move(document)), made_(document_) {}
+  TextStore(const TextStore&) = delete;
+  TextStore& operator=(const TextStore&) = delete;
+
+  // The document, as given.
+  std::string_view document() const { return document_; }
+
+  // Where the calling thread keeps what it makes; the store's texts live as
+  // long as the store.
+  TextPart& made() { return made_; }
+
+  // Takes over `part`, made for this store's document: its texts and lists
+  // stay where they are and now live as long as the store.
+  void adopt(TextPart&& part) { adopted_.push_back(std::move(part)); }
+
+ private:
+  std::string document_;
+  TextPart made_;
+  std::deque<TextPart> adopted_;
 };
 
 }  // namespace vitae

@@ -1,0 +1,164 @@
+// Long lists of records at the top of the document are shared out among
+// threads on the stream road; these tests hold that road to the tree's
+// results, notes and errors.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "resume/decode.h"
+#include "resume_dump.h"
+
+namespace vitae {
+namespace {
+
+// One position, different for each `i`: texts that hold brackets,
+// separators, escapes and a byte to repair, a list of texts, and now and
+// then a key that fills nothing.
+std::string position(std::size_t i) {
+  std::string n = std::to_string(i);
+  std::string json = R"({"company": "Co )" + n + R"( },{ [\"x\"] \\",)" +
+                     R"( "position": "caf\u00e9 )" + n + " \xff\"," +
+                     R"( "startDate": "2020-01-01", "highlights": ["]", ")" +
+                     n + R"(\n"])";
+  if (i % 97 == 5) json += R"(, "compnay": {"a": ["}"]})";
+  return json + "}";
+}
+
+// A document with `count` positions, one a line, the one at `odd` (if any)
+// written as `odd_text`.
+std::string longWork(std::size_t count, std::size_t odd = -1,
+                     std::string_view odd_text = "") {
+  std::string json = R"({"basics": {"name": "A"}, "work": [)";
+  for (std::size_t i = 0; i < count; ++i) {
+    json += i == 0 ? "\n" : ",\n";
+    json += i == odd ? std::string(odd_text) : position(i);
+  }
+  return json + "\n], \"awards\": [{\"titel\": \"t\"}]}";
+}
+
+std::vector<std::string> pathsOf(const std::vector<UnknownKey>& unknown) {
+  std::vector<std::string> paths;
+  for (const UnknownKey& key : unknown) paths.push_back(key.path);
+  return paths;
+}
+
+// What the tree road gives, and notes, for `json`.
+struct Read {
+  std::string dump;
+  std::vector<std::string> unknown;
+};
+Read readByTree(const std::string& json) {
+  std::vector<UnknownKey> unknown;
+  Result<Resume> resume = decodeResumeFromTree(json, &unknown);
+  EXPECT_TRUE(resume) << resume.error().message();
+  return {resume ? dumpResume(*resume) : "", pathsOf(unknown)};
+}
+
+TEST(DecodeLongListTest, SharedOutListsDecodeAsOnOneThread) {
+  struct Case {
+    std::string_view name;
+    std::string json;
+    std::size_t threads;
+    std::size_t want_split;  // lists shared out
+  };
+  const std::string two_work =
+      R"({"work": [{"company": "a"}, {}, {"company": "c"}],)"
+      R"( "military": [{"company": "m"}, {"position": "n"}],)"
+      R"( "work": [{"position": "p"}, null, {}, {"position": "q"}]})";
+  const Case cases[] = {
+      {"two threads", longWork(300), 2, 1},
+      {"seven threads", longWork(300), 7, 1},
+      {"more threads than positions", longWork(5), 16, 1},
+      {"a second work key adds to the first, and military is shared too",
+       two_work, 3, 2},
+      {"an element that is not an object is read on one thread",
+       longWork(300, 150, "null"), 4, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListSplit rule{1, c.threads, 0};
+    std::vector<UnknownKey> unknown;
+    std::optional<Resume> resume =
+        decodeResumeFromStream(c.json, &unknown, &rule);
+    ASSERT_TRUE(resume);
+    Read want = readByTree(c.json);
+    EXPECT_EQ(dumpResume(*resume), want.dump);
+    EXPECT_EQ(pathsOf(unknown), want.unknown);
+    EXPECT_EQ(rule.lists_split, c.want_split);
+  }
+}
+
+// Notes keep document order and name each element by its place in the
+// whole list; texts made on any thread live as long as the résumé.
+TEST(DecodeLongListTest, NotesAndMadeTextsOfLateStretches) {
+  ListSplit rule{1, 4, 0};
+  std::vector<UnknownKey> unknown;
+  std::optional<Resume> resume =
+      decodeResumeFromStream(longWork(300), &unknown, &rule);
+  ASSERT_TRUE(resume);
+  EXPECT_EQ(rule.lists_split, 1u);
+  EXPECT_EQ(pathsOf(unknown),
+            (std::vector<std::string>{"work[5].compnay", "work[102].compnay",
+                                      "work[199].compnay", "work[296].compnay",
+                                      "awards[0].titel"}));
+  Resume kept = *resume;
+  resume.reset();
+  const Work& late = kept.Work.at(299);
+  EXPECT_EQ(late.Company, "Co 299 },{ [\"x\"] \\");
+  EXPECT_EQ(late.Position, "caf\u00e9 299 \uFFFD");
+  std::vector<std::string_view> highlights(late.Highlights.begin(),
+                                           late.Highlights.end());
+  EXPECT_EQ(highlights, (std::vector<std::string_view>{"]", "299\n"}));
+}
+
+// A document past the size from which lists are shared out by default
+// decodes as the tree reads it, and any fault late in it gives the error
+// it gives on one thread: the stream road, shared out, gives up.
+TEST(DecodeLongListTest, FaultsLateInALongListFailAsOnOneThread) {
+  constexpr std::size_t kCount = 12000;  // about 1.3 MB
+  ListSplit rule{ListSplit().min_bytes, 4, 0};
+  const std::string good = longWork(kCount);
+  ASSERT_GT(good.size(), rule.min_bytes);
+  std::optional<Resume> resume = decodeResumeFromStream(good, nullptr, &rule);
+  ASSERT_TRUE(resume);
+  EXPECT_EQ(rule.lists_split, 1u);
+  Result<Resume> whole = decodeResume(good);
+  ASSERT_TRUE(whole) << whole.error().message();
+  EXPECT_EQ(dumpResume(*whole), readByTree(good).dump);
+
+  struct Case {
+    std::string_view name;
+    std::string odd_text;  // position 11990
+    std::string want;
+  };
+  const Case cases[] = {
+      {"wrong kind", R"({"omit": "yes"})",
+       "cannot decode text into boolean field work[11990].omit"},
+      {"no date", R"({"endDate": "2024-09-31"})",
+       "work[11990].endDate: 2024-09-31: day out of range"},
+      {"a list for a record", "[]",
+       "cannot decode list into object element work[11990]"},
+      {"no separator", R"({} {})",
+       "parse error at line 11992, column 4: syntax error while parsing "
+       "array - unexpected '{'; expected ']'"},
+      {"bad escape", R"({"company": "a\q"})",
+       "parse error at line 11992, column 16: syntax error while parsing "
+       "value - invalid string: forbidden character after backslash; last "
+       "read: '\"a\\q'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string json = longWork(kCount, 11990, c.odd_text);
+    rule.lists_split = 0;
+    EXPECT_FALSE(decodeResumeFromStream(json, nullptr, &rule));
+    Result<Resume> failed = decodeResume(json);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().message(), c.want);
+  }
+}
+
+}  // namespace
+}  // namespace vitae
