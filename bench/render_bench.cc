@@ -80,7 +80,7 @@ void setCounters(benchmark::State& state, const std::string& json) {
   state.SetComplexityN(state.range(0));
 }
 
-void BM_Decode(benchmark::State& state) {
+void runDecode(benchmark::State& state, unsigned threads) {
   std::string json = generatedResume(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     // The résumé keeps its document: a copy is handed over untimed, as the
@@ -88,14 +88,22 @@ void BM_Decode(benchmark::State& state) {
     state.PauseTiming();
     std::string document = json;
     state.ResumeTiming();
-    Result<Resume> resume = decodeResume(std::move(document));
+    Result<Resume> resume = decodeResume(std::move(document), nullptr, threads);
     if (!resume) state.SkipWithError(resume.error().message().c_str());
     benchmark::DoNotOptimize(resume);
   }
   setCounters(state, json);
 }
+void BM_Decode(benchmark::State& state) { runDecode(state, 1); }
+void BM_DecodeShared(benchmark::State& state) {
+  runDecode(state, sharingThreads());
+}
 BENCHMARK(BM_Decode)->Arg(10)->Arg(2000)->Arg(20000)->Complexity()->Unit(
     benchmark::kMillisecond);
+BENCHMARK(BM_DecodeShared)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond);
 
 using RenderFunction = Status (*)(std::ostream&, const Config&, const Resume&,
                                   unsigned threads);
@@ -133,7 +141,7 @@ void runWhole(benchmark::State& state, RenderFunction render,
     state.PauseTiming();
     std::string document = json;
     state.ResumeTiming();
-    Result<Resume> resume = decodeResume(std::move(document));
+    Result<Resume> resume = decodeResume(std::move(document), nullptr, threads);
     std::ostringstream out;
     Status status = render(out, config, *resume, threads);
     if (!status) state.SkipWithError(status.error().message().c_str());

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/worker_pool.h"
 #include "cli/input_note.h"
 #include "engine/literal.h"
 #include "output/resume_view.h"
@@ -109,7 +110,8 @@ Status noServer(const Renderer& renderer, const std::vector<std::string>& args,
   Result<std::string> bytes = readInput(args);
   if (!bytes) return bytes.error().wrap("reading file");
   std::vector<UnknownKey> unknown;
-  Result<Resume> decoded = decodeResume(std::move(*bytes), &unknown);
+  Result<Resume> decoded =
+      decodeResume(std::move(*bytes), &unknown, sharingThreads());
   if (!decoded) return decoded.error().wrap("unmarshalling");
   // The process ends after this run and drops its memory whole; freeing a
   // large résumé piece by piece first would only add to the run's time.

@@ -6,17 +6,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <latch>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
-#include "base/crew.h"
+#include "base/worker_pool.h"
 #include "resume/dates.h"
 #include "resume/json_list_scan.h"
 #include "resume/json_stream.h"
@@ -441,36 +441,40 @@ bool decodeStretch(std::vector<T>& out, Stretch& stretch,
   return !stream.failed() && stream.bytesRead() == stretch.next;
 }
 
-// Runs each(k) for every k below `count`, which is at most one more than
-// the crew's size: 0 on the calling thread, each other on the crew's
-// thread of its number. An exception thrown by any is thrown again here.
+// Runs each(k) for every k below `count`: 0 on the calling thread, each
+// other on a thread of the pool. An exception thrown by any is thrown
+// again here.
 template <class Each>
-void runShared(Crew& crew, std::size_t count, Each each) {
+void runShared(WorkerPool& pool, std::size_t count, Each each) {
   std::vector<std::exception_ptr> thrown(count);
   auto run = [&](std::size_t k) {
-    if (k >= count) return;
     try {
       each(k);
     } catch (...) {
       thrown[k] = std::current_exception();
     }
   };
-  crew.start(run);
+  std::latch done(static_cast<std::ptrdiff_t>(count - 1));
+  for (std::size_t k = 1; k < count; ++k) {
+    pool.post([&, k] {
+      run(k);
+      done.count_down();
+    });
+  }
   run(0);
-  crew.wait();
+  done.wait();
   for (const std::exception_ptr& error : thrown) {
     if (error) std::rethrow_exception(error);
   }
 }
 
 // The scan of the list whose "[" is the byte `open` of the document, in
-// pieces looked at by the calling thread and the crew at once.
+// pieces looked at by `threads` threads at once, the calling one among them.
 std::optional<ListScan> scanShared(std::string_view document, std::size_t open,
-                                   Crew& crew) {
-  std::vector<std::size_t> starts =
-      listPieceStarts(document, open, crew.size() + 1);
+                                   WorkerPool& pool, std::size_t threads) {
+  std::vector<std::size_t> starts = listPieceStarts(document, open, threads);
   std::vector<ListPiece> pieces(starts.size());
-  runShared(crew, starts.size(), [&](std::size_t k) {
+  runShared(pool, starts.size(), [&](std::size_t k) {
     std::size_t to = k + 1 < starts.size() ? starts[k + 1] : document.size();
     pieces[k] = scanListPiece(document, starts[k], to, k == 0);
   });
@@ -480,7 +484,7 @@ std::optional<ListScan> scanShared(std::string_view document, std::size_t open,
 // How many threads share out a list by `rule`.
 std::size_t threadsFor(const ListSplit& rule) {
   if (rule.threads != 0) return rule.threads;
-  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+  return sharingThreads();
 }
 
 // Decodes a list of records at the top of the document, which `out` holds
@@ -501,22 +505,22 @@ std::optional<Status> decodeShared(std::vector<T>& out, StreamIn in,
   if (in.stream.bytesLeft() < rule.min_bytes) return std::nullopt;
   std::size_t threads = threadsFor(rule);
   if (threads < 2) return std::nullopt;
-  Crew crew(threads - 1);
+  WorkerPool& pool = WorkerPool::shared(static_cast<unsigned>(threads - 1));
+  threads = std::min<std::size_t>(threads, pool.threads() + 1);
   std::string_view document = in.split->store.document();
   std::size_t open = in.stream.bytesRead();  // the "[", which peek() found
-  std::optional<ListScan> scan = scanShared(document, open, crew);
+  std::optional<ListScan> scan = scanShared(document, open, pool, threads);
   if (!scan || scan->close - open < rule.min_bytes || scan->starts.size() < 2) {
     return std::nullopt;
   }
-  std::vector<Stretch> stretches =
-      stretchesOf(*scan, open, crew.size() + 1, document);
+  std::vector<Stretch> stretches = stretchesOf(*scan, open, threads, document);
   std::size_t count = scan->starts.size();
   scan->starts = {};
   if (!in.stream.enterList()) return kStreamStopped;
   out.resize(count);
   std::vector<UnknownKey>* unknown = unknownKeys(path);
   std::size_t depth = in.stream.depth();
-  runShared(crew, stretches.size(), [&](std::size_t k) {
+  runShared(pool, stretches.size(), [&](std::size_t k) {
     stretches[k].read = decodeStretch(out, stretches[k], document, depth, path,
                                       unknown != nullptr);
   });
@@ -894,14 +898,15 @@ std::optional<Resume> decodeResumeFromStream(std::string json,
                       split != nullptr ? *split : rule);
 }
 
-Result<Resume> decodeResume(std::string json,
-                            std::vector<UnknownKey>* unknown) {
+Result<Resume> decodeResume(std::string json, std::vector<UnknownKey>* unknown,
+                            unsigned threads) {
   // Documents that decode are read once, straight into the résumé. Any
   // other is read again as a tree, whose reader describes what is wrong
   // with it, and where: a syntax error anywhere comes before a value of
   // the wrong kind.
   auto texts = std::make_shared<TextStore>(std::move(json));
   ListSplit rule;
+  rule.threads = std::max(threads, 1u);
   if (std::optional<Resume> resume = decodeStream(texts, unknown, rule)) {
     return std::move(*resume);
   }

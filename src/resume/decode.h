@@ -44,9 +44,12 @@ struct UnknownKey {
 // field or inside an unknown key's value are not looked at.
 //
 // The Resume keeps the document (its texts view it), so a caller that is
-// done with the document hands it over rather than copying it.
+// done with the document hands it over rather than copying it. A long list
+// of records may be read on up to `threads` threads, the caller's
+// included (see ListSplit); the résumé and the notes are the same.
 Result<Resume> decodeResume(std::string json,
-                            std::vector<UnknownKey>* unknown = nullptr);
+                            std::vector<UnknownKey>* unknown = nullptr,
+                            unsigned threads = 1);
 
 // When the stream road of decodeResume() shares out a list of records at
 // the top of the document (such as "work", when no earlier key has given
@@ -55,8 +58,8 @@ Result<Resume> decodeResume(std::string json,
 struct ListSplit {
   // Lists that span fewer bytes are read on the calling thread alone.
   std::size_t min_bytes = std::size_t{1} << 20;
-  // How many threads share a list, the calling one among them; 0 for as
-  // many as the machine runs at once, but no more than 8.
+  // How many threads share a list, the calling one among them; 0 for
+  // sharingThreads() (base/worker_pool.h).
   std::size_t threads = 0;
   // Counted by decoding: the lists it shared out.
   std::size_t lists_split = 0;
