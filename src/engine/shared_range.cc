@@ -166,6 +166,8 @@ void Execution::shareRange(const List& list, const BranchNode& node) {
     Share& share = range.shares[k];
     if (!range.stopping) {
       TextSink sink;
+      // Room for what a share mostly writes, so that its text seldom grows.
+      sink.text.reserve(kShareBytes + kShareBytes / 4);
       std::ostream out(&sink);
       try {
         Execution run(start, out);
