@@ -58,6 +58,7 @@ class TextSink : public std::streambuf {
 struct Share {
   std::string text;
   std::exception_ptr failure;
+  std::function<void()> written;  // Sharing::aside's, when set
   std::atomic<bool> done{false};
 };
 
@@ -169,11 +170,22 @@ void Execution::shareRange(const List& list, const BranchNode& node) {
       // Room for what a share mostly writes, so that its text seldom grows.
       sink.text.reserve(kShareBytes + kShareBytes / 4);
       std::ostream out(&sink);
-      try {
-        Execution run(start, out);
-        run.runIterations(list, range.begin(k), end_of(k), node);
-      } catch (...) {
-        share.failure = std::current_exception();
+      auto run = [&] {
+        try {
+          Execution execution(start, out);
+          execution.runIterations(list, range.begin(k), end_of(k), node);
+        } catch (...) {
+          share.failure = std::current_exception();
+        }
+      };
+      if (sharing_.aside) {
+        try {
+          share.written = sharing_.aside(run);
+        } catch (...) {
+          share.failure = std::current_exception();
+        }
+      } else {
+        run();
       }
       share.text = std::move(sink.text);
     }
@@ -227,6 +239,7 @@ void Execution::shareRange(const List& list, const BranchNode& node) {
       }
       if (share.done) {
         std::string text = std::move(share.text);
+        if (share.written) share.written();
         write(text);
         if (share.failure) std::rethrow_exception(share.failure);
         break;

@@ -20,6 +20,13 @@ struct Sharing {
   // that thread whatever state of its own the functions or records expect
   // there. It must call `work` exactly once.
   std::function<void(const std::function<void()>& work)> enter;
+  // When set, runs `share`, one share run aside (on any thread), and
+  // returns what to do on the writing thread once that share's output is
+  // written, in order: the caller's chance to keep what the functions note
+  // as they go in a record per share and to take the records in order. It
+  // must call `share` exactly once, which throws nothing.
+  std::function<std::function<void()>(const std::function<void()>& share)>
+      aside;
 };
 
 }  // namespace vitae::engine

@@ -25,8 +25,8 @@ namespace vitae {
 // to `unprintable` when it is given; with config.Markup "escape" is the
 // kind's mark-up escape and the other three insert the text as stored.
 // Long lists may be rendered on up to `threads` threads (the caller's
-// included), except where Lout notes unprintable characters, which it
-// does in the order it meets them; the output is the same either way.
+// included); the output, and the characters noted in `unprintable` and
+// their order, are the same either way.
 Status renderKind(const OutputKind& kind, std::ostream& out, bool references,
                   const Config& config, const Resume& resume,
                   Unprintables* unprintable = nullptr, unsigned threads = 1);

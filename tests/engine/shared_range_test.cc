@@ -63,7 +63,7 @@ Outcome execute(const std::string& text, const Value& data, unsigned threads,
   EXPECT_TRUE(tmpl) << tmpl.error().message();
   if (!tmpl) return {};
   std::ostringstream out;
-  Status status = tmpl->execute(out, data, Sharing{threads, std::move(enter)});
+  Status status = tmpl->execute(out, data, Sharing{threads, std::move(enter), {}});
   return {out.str(), status ? "" : status.error().message()};
 }
 
@@ -133,7 +133,7 @@ TEST(SharedRangeTest, StopsAtAFailingStreamAsOneThreadDoes) {
   auto run = [&](unsigned threads) {
     ShortSink sink(30000);
     std::ostream out(&sink);
-    Status status = tmpl->execute(out, data, Sharing{threads, {}});
+    Status status = tmpl->execute(out, data, Sharing{threads, {}, {}});
     return Outcome{sink.text, status ? "" : status.error().message()};
   };
   Outcome one = run(1);

@@ -87,5 +87,53 @@ TEST(RenderSharingTest, ManyThreadsRenderWhatOneRenders) {
   }
 }
 
+// Appends `code` to `out` in UTF-8 (three or four bytes).
+void appendCode(std::string& out, char32_t code) {
+  if (code >= 0x10000) {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (code >> 12));
+  }
+  out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+  out += static_cast<char>(0x80 | (code & 0x3F));
+}
+
+TEST(RenderSharingTest, LoutNotesTheCharactersItCannotPrintInOrder) {
+  // Every summary is a text of its own with characters Lout cannot print,
+  // so that far more than the most noted are met; every title is the same
+  // text, met in every share.
+  std::string json = R"({"work": [)";
+  for (int i = 0; i < 3000; ++i) {
+    std::string summary = "S" + std::to_string(i) + " ";
+    appendCode(summary, 0x4E00 + static_cast<char32_t>(i % 1500));
+    appendCode(summary, 0x1F600 + static_cast<char32_t>(i % 40));
+    if (i > 0) json += ",";
+    json += R"({"name": "Firm )" + std::to_string(i / 5) +
+            R"(", "position": "Dev €", "startDate": "2020-01-01",)"
+            R"( "summary": ")" +
+            summary + R"("})";
+  }
+  json += "]}";
+  Result<Resume> resume = decodeResume(json);
+  ASSERT_TRUE(resume) << resume.error().message();
+  Result<FileTree> tree = embeddedStyles().sub("styles/default");
+  ASSERT_TRUE(tree);
+  Config config = defaultConfig(*tree);
+  auto render = [&](unsigned threads) {
+    Unprintables noted;
+    std::ostringstream out;
+    Status status =
+        renderKind(loutKind(), out, false, config, *resume, &noted, threads);
+    EXPECT_TRUE(status);
+    return std::pair(out.str(), noted);
+  };
+  auto one = render(1);
+  auto shared = render(8);
+  EXPECT_EQ(one.second.size(), kMaxUnprintables);
+  EXPECT_EQ(shared.first, one.first);
+  EXPECT_TRUE(shared.second == one.second);
+}
+
 }  // namespace
 }  // namespace vitae
