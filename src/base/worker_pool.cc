@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <exception>
+#include <latch>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace vitae {
 
@@ -38,6 +41,31 @@ void WorkerPool::post(std::function<void()> job) {
     jobs_.push_back(std::move(job));
   }
   work_posted_.notify_one();
+}
+
+void WorkerPool::runEach(std::size_t count,
+                         const std::function<void(std::size_t)>& each) {
+  if (count == 0) return;
+  std::vector<std::exception_ptr> thrown(count);
+  auto run = [&](std::size_t k) {
+    try {
+      each(k);
+    } catch (...) {
+      thrown[k] = std::current_exception();
+    }
+  };
+  std::latch done(static_cast<std::ptrdiff_t>(count - 1));
+  for (std::size_t k = 1; k < count; ++k) {
+    post([&, k] {
+      run(k);
+      done.count_down();
+    });
+  }
+  run(0);
+  done.wait();
+  for (const std::exception_ptr& error : thrown) {
+    if (error) std::rethrow_exception(error);
+  }
 }
 
 void WorkerPool::serve() {

@@ -26,6 +26,11 @@ class WorkerPool {
   // given. A job must not throw: whatever it may raise, it keeps.
   void post(std::function<void()> job);
 
+  // Runs each(k) for every k below `count` and returns when all have run:
+  // 0 on the calling thread, every other on a thread of the pool. The
+  // first exception of the lowest k is thrown again here, once all ended.
+  void runEach(std::size_t count, const std::function<void(std::size_t)>& each);
+
   unsigned threads() const { return threads_; }
 
  private:

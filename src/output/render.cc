@@ -164,11 +164,8 @@ Status toHtml(std::ostream& out, const Config& config, const Resume& resume) {
 
 Status writeOut(std::ostream& out, std::string_view stem,
                 std::shared_ptr<engine::FuncMap> funcs, const Config& config,
-                const Resume& resume, unsigned threads) {
-  engine::Sharing sharing{threads, nullptr, nullptr};
-  if (threads > 1) sharing.enter = joiningReadLog();
-  return execute(out, stem, std::move(funcs), config, resume,
-                 std::move(sharing));
+                const Resume& resume) {
+  return execute(out, stem, std::move(funcs), config, resume, {});
 }
 
 }  // namespace vitae

@@ -41,12 +41,9 @@ Status toHtml(std::ostream& out, const Config& config, const Resume& resume);
 
 // Loads the template "<stem>.tmpl" from config.StyleDir with `funcs` and
 // "config" installed, and executes it over `resume` into `out`. A missing
-// or unparsable template fails before anything is written. With more than
-// one thread, `funcs` must be safe to call from several threads at once;
-// the threads that help note what they read into the caller's
-// ResumeReadLog.
+// or unparsable template fails before anything is written.
 Status writeOut(std::ostream& out, std::string_view stem,
                 std::shared_ptr<engine::FuncMap> funcs, const Config& config,
-                const Resume& resume, unsigned threads = 1);
+                const Resume& resume);
 
 }  // namespace vitae

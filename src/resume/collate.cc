@@ -4,7 +4,6 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
-#include <latch>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -50,16 +49,10 @@ std::vector<PositionDays> readDaysAhead(std::span<const Work* const> work,
   WorkerPool& pool = WorkerPool::shared(threads - 1);
   unsigned parts = std::min(threads, pool.threads() + 1);
   std::size_t per_part = (work.size() + parts - 1) / parts;
-  std::latch done(parts - 1);
-  for (unsigned k = 1; k < parts; ++k) {
-    pool.post([&, k] {
-      read(std::min(work.size(), k * per_part),
-           std::min(work.size(), (k + 1) * per_part));
-      done.count_down();
-    });
-  }
-  read(0, std::min(work.size(), per_part));
-  done.wait();
+  pool.runEach(parts, [&](std::size_t k) {
+    read(std::min(work.size(), k * per_part),
+         std::min(work.size(), (k + 1) * per_part));
+  });
   return days;
 }
 

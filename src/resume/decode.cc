@@ -5,8 +5,6 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
-#include <latch>
 #include <memory>
 #include <optional>
 #include <span>
@@ -441,40 +439,13 @@ bool decodeStretch(std::vector<T>& out, Stretch& stretch,
   return !stream.failed() && stream.bytesRead() == stretch.next;
 }
 
-// Runs each(k) for every k below `count`: 0 on the calling thread, each
-// other on a thread of the pool. An exception thrown by any is thrown
-// again here.
-template <class Each>
-void runShared(WorkerPool& pool, std::size_t count, Each each) {
-  std::vector<std::exception_ptr> thrown(count);
-  auto run = [&](std::size_t k) {
-    try {
-      each(k);
-    } catch (...) {
-      thrown[k] = std::current_exception();
-    }
-  };
-  std::latch done(static_cast<std::ptrdiff_t>(count - 1));
-  for (std::size_t k = 1; k < count; ++k) {
-    pool.post([&, k] {
-      run(k);
-      done.count_down();
-    });
-  }
-  run(0);
-  done.wait();
-  for (const std::exception_ptr& error : thrown) {
-    if (error) std::rethrow_exception(error);
-  }
-}
-
 // The scan of the list whose "[" is the byte `open` of the document, in
 // pieces looked at by `threads` threads at once, the calling one among them.
 std::optional<ListScan> scanShared(std::string_view document, std::size_t open,
                                    WorkerPool& pool, std::size_t threads) {
   std::vector<std::size_t> starts = listPieceStarts(document, open, threads);
   std::vector<ListPiece> pieces(starts.size());
-  runShared(pool, starts.size(), [&](std::size_t k) {
+  pool.runEach(starts.size(), [&](std::size_t k) {
     std::size_t to = k + 1 < starts.size() ? starts[k + 1] : document.size();
     pieces[k] = scanListPiece(document, starts[k], to, k == 0);
   });
@@ -520,7 +491,7 @@ std::optional<Status> decodeShared(std::vector<T>& out, StreamIn in,
   out.resize(count);
   std::vector<UnknownKey>* unknown = unknownKeys(path);
   std::size_t depth = in.stream.depth();
-  runShared(pool, stretches.size(), [&](std::size_t k) {
+  pool.runEach(stretches.size(), [&](std::size_t k) {
     stretches[k].read = decodeStretch(out, stretches[k], document, depth, path,
                                       unknown != nullptr);
   });

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <atomic>
 #include <csignal>
 #include <future>
+#include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace vitae {
 namespace {
@@ -29,6 +33,21 @@ TEST(WorkerPoolTest, RunsJobsOnThreadsThatBlockSignals) {
   sigset_t mine;
   pthread_sigmask(SIG_SETMASK, nullptr, &mine);
   EXPECT_EQ(sigismember(&mine, SIGINT), 0);
+}
+
+TEST(WorkerPoolTest, RunEachRunsAllAndRethrowsTheFirstFailure) {
+  WorkerPool& pool = WorkerPool::shared(3);
+  std::vector<std::atomic<int>> runs(20);
+  try {
+    pool.runEach(runs.size(), [&](std::size_t k) {
+      ++runs[k];
+      if (k == 12 || k == 7) throw std::runtime_error(std::to_string(k));
+    });
+    ADD_FAILURE() << "no failure";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "7");
+  }
+  for (const std::atomic<int>& count : runs) EXPECT_EQ(count, 1);
 }
 
 }  // namespace
