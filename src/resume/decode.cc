@@ -869,7 +869,7 @@ std::optional<Resume> decodeResumeFromStream(std::string json,
                       split != nullptr ? *split : rule);
 }
 
-Result<Resume> decodeResume(std::string json, std::vector<UnknownKey>* unknown,
+Result<Resume> decodeResume(Document json, std::vector<UnknownKey>* unknown,
                             unsigned threads) {
   // Documents that decode are read once, straight into the résumé. Any
   // other is read again as a tree, whose reader describes what is wrong

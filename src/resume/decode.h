@@ -47,7 +47,7 @@ struct UnknownKey {
 // done with the document hands it over rather than copying it. A long list
 // of records may be read on up to `threads` threads, the caller's
 // included (see ListSplit); the résumé and the notes are the same.
-Result<Resume> decodeResume(std::string json,
+Result<Resume> decodeResume(Document json,
                             std::vector<UnknownKey>* unknown = nullptr,
                             unsigned threads = 1);
 

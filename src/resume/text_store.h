@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "resume/document.h"
+
 namespace vitae {
 
 // The texts and lists of texts made for one document by one thread.
@@ -65,13 +67,13 @@ class TextPart {
 
 class TextStore {
  public:
-  explicit TextStore(std::string document)
-      : document_(std::move(document)), made_(document_) {}
+  explicit TextStore(Document document)
+      : document_(std::move(document)), made_(document_.bytes()) {}
   TextStore(const TextStore&) = delete;
   TextStore& operator=(const TextStore&) = delete;
 
   // The document, as given.
-  std::string_view document() const { return document_; }
+  std::string_view document() const { return document_.bytes(); }
 
   // Where the calling thread keeps what it makes; the store's texts live as
   // long as the store.
@@ -82,7 +84,7 @@ class TextStore {
   void adopt(TextPart&& part) { adopted_.push_back(std::move(part)); }
 
  private:
-  std::string document_;
+  Document document_;
   TextPart made_;
   std::deque<TextPart> adopted_;
 };

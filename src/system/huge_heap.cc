@@ -13,7 +13,7 @@ namespace vitae {
 void readyHeapFor(std::size_t bytes, std::size_t dense) {
   constexpr std::size_t kHugePage = std::size_t{2} << 20;
   // Smaller runs fault little; they gain nothing worth a system call.
-  if (dense < 4 * kHugePage) return;
+  if (bytes < 4 * kHugePage) return;
   // The allocator takes the padding as an int.
   bytes = std::min(bytes, std::size_t{1} << 30);
   // Large blocks come from the heap rather than mappings of their own (up

@@ -16,7 +16,8 @@ namespace vitae {
 // rest, filled piece by piece, keeps small pages, so that no huge page
 // used in part adds to the peak memory. Threads that help the run then
 // share a few heaps rather than each growing one of its own. Does nothing
-// below a few huge pages; marks nothing where the system offers none.
+// below a few huge pages of `bytes`; marks nothing where the system offers
+// none, or for a `dense` part below one huge page.
 void readyHeapFor(std::size_t bytes, std::size_t dense);
 
 }  // namespace vitae

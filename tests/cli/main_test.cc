@@ -51,12 +51,18 @@ class MainTest : public testing::Test {
     return path.string();
   }
 
-  // Runs vitae with `args`, feeding `input` on standard input.
+  // Runs vitae with `args`, feeding `input` on standard input: a file, or
+  // with `piped` a pipe.
   Outcome run(const std::vector<std::string>& args,
-              const std::string& input = "") {
+              const std::string& input = "", bool piped = false) {
     std::string command = shellQuote(VITAE_BINARY);
     for (const std::string& arg : args) command += " " + shellQuote(arg);
-    command += " <" + shellQuote(file("stdin", input));
+    std::string input_file = shellQuote(file("stdin", input));
+    if (piped) {
+      command = "cat " + input_file + " | " + command;
+    } else {
+      command += " <" + input_file;
+    }
     command += " >" + shellQuote((dir_ / "stdout").string());
     command += " 2>" + shellQuote((dir_ / "stderr").string());
     int raw = std::system(command.c_str());
@@ -185,6 +191,35 @@ TEST_F(MainTest, ReadsStandardInputWithoutAFileArgument) {
   EXPECT_EQ(from_stdin.status, 0) << from_stdin.err;
   EXPECT_NE(from_file.out, "");
   EXPECT_EQ(from_stdin.out, from_file.out);
+}
+
+// Large files, which are mapped rather than read, give what the same bytes
+// give through a pipe: whether good, or cut short, or ending just where a
+// page of memory does.
+TEST_F(MainTest, LargeFilesReadAsThroughAPipe) {
+  std::string work = R"({"company": "Acme", "position": "Engineer",
+    "startDate": "2019-01-01", "highlights": ["José wrote C#"]})";
+  std::string large = R"({"basics": {"name": "Ann"}, "work": [)" + work;
+  while (large.size() < 200000) large += ",\n" + work;
+  large += "]}";
+  std::string page_end = large + std::string(4096 - large.size() % 4096, ' ');
+  std::string cut = large.substr(0, 196608);
+  const std::pair<std::string, int> cases[] = {
+      {large, 0}, {page_end, 0}, {cut, 2}};
+  for (const auto& [input, status] : cases) {
+    SCOPED_TRACE(input.size());
+    std::string path = file("large.json", input);
+    Outcome piped = run({"-m"}, input, true);
+    Outcome named = run({"-m", path});
+    Outcome redirected = run({"-m"}, input);
+    EXPECT_EQ(piped.status, status) << piped.err;
+    EXPECT_NE(piped.out + piped.err, "");
+    for (const Outcome& mapped : {named, redirected}) {
+      EXPECT_EQ(mapped.status, piped.status);
+      EXPECT_EQ(mapped.out, piped.out);
+      EXPECT_EQ(mapped.err, piped.err);
+    }
+  }
 }
 
 TEST_F(MainTest, TheFirstOutputOptionDecides) {
