@@ -19,6 +19,7 @@
 #include "resume/json_list_scan.h"
 #include "resume/json_stream.h"
 #include "resume/json_tree.h"
+#include "system/prefault.h"
 
 namespace vitae {
 namespace {
@@ -488,7 +489,7 @@ std::optional<Status> decodeShared(std::vector<T>& out, StreamIn in,
   std::size_t count = scan->starts.size();
   scan->starts = {};
   if (!in.stream.enterList()) return kStreamStopped;
-  out.resize(count);
+  resizePrefaulted(out, count, pool);
   std::vector<UnknownKey>* unknown = unknownKeys(path);
   std::size_t depth = in.stream.depth();
   pool.runEach(stretches.size(), [&](std::size_t k) {
