@@ -46,10 +46,11 @@ std::vector<Work> history(int positions, bool full, bool adjacent = false) {
                                    std::to_string(employer));
     auto start = std::chrono::sys_days(std::chrono::days(random() % 18000));
     w.Start = texts.emplace_back(dateText(start));
+    // Both arms are views: a text made here must outlive the record.
     w.End = random() % 50 == 0
-                ? "current"
-                : texts.emplace_back(
-                      dateText(start + std::chrono::days(random() % 2000)));
+                ? std::string_view("current")
+                : std::string_view(texts.emplace_back(
+                      dateText(start + std::chrono::days(random() % 2000))));
     if (full) {
       w.Position = "Senior engineer, platform team";
       w.Location = "Somewhere, Earth";
