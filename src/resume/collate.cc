@@ -14,13 +14,15 @@
 namespace vitae {
 namespace {
 
-// The days of a position's Start and End, read ahead of the merging; kNoDay
-// where the text is open or does not read as a date, which the merging
-// then reads itself, failing as it would have.
+// What is read of each position ahead of numbering the employers and
+// merging: the days of its Start and End, kNoDay where the text is open or
+// does not read as a date, which the merging then reads itself, failing as
+// it would have; and whether it has the Company of the position before it.
 constexpr std::int32_t kNoDay = INT32_MIN;
 struct PositionDays {
   std::int32_t start = kNoDay;
   std::int32_t end = kNoDay;
+  bool same_employer = false;
 };
 
 // Lists at least this long have their dates read on several threads.
@@ -33,13 +35,14 @@ std::int32_t dayAhead(std::string_view text) {
   return static_cast<std::int32_t>(date->day.time_since_epoch().count());
 }
 
-// The days of every position, read on up to `threads` threads.
+// What is read ahead of every position, on up to `threads` threads.
 std::vector<PositionDays> readDaysAhead(std::span<const Work* const> work,
                                         unsigned threads) {
   std::vector<PositionDays> days(work.size());
   auto read = [&](std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) {
-      days[i] = {dayAhead(work[i]->Start), dayAhead(work[i]->End)};
+      days[i] = {dayAhead(work[i]->Start), dayAhead(work[i]->End),
+                 i > 0 && work[i]->Company == work[i - 1]->Company};
     }
   };
   if (threads < 2 || work.size() < kLeastSharedPositions) {
@@ -184,6 +187,7 @@ std::vector<SortKey> readSortKeys(const std::vector<CollatedWork>& records,
 
 std::vector<CollatedWork> collate(std::span<const Work* const> work,
                                   unsigned threads) {
+  std::vector<PositionDays> ahead = readDaysAhead(work, threads);
   // First pass: number the employers in order of first appearance and count
   // their positions, so that each Position list is allocated once.
   std::vector<std::size_t> employer_of(work.size());
@@ -193,7 +197,7 @@ std::vector<CollatedWork> collate(std::span<const Work* const> work,
     std::unordered_map<std::string_view, std::size_t> index_of;
     for (std::size_t i = 0; i < work.size(); ++i) {
       // The positions of one employer mostly follow each other.
-      if (i > 0 && work[i]->Company == work[i - 1]->Company) {
+      if (ahead[i].same_employer) {
         employer_of[i] = employer_of[i - 1];
       } else {
         auto [it, inserted] =
@@ -206,7 +210,6 @@ std::vector<CollatedWork> collate(std::span<const Work* const> work,
   }
   // Second pass: merge in input order, which decides which malformed date
   // is met first.
-  std::vector<PositionDays> ahead = readDaysAhead(work, threads);
   std::vector<CollatedWork> records;
   std::vector<MergedDays> days;
   records.reserve(position_count.size());

@@ -328,43 +328,55 @@ std::vector<std::string> outcome(const std::vector<Work>& work,
   }
 }
 
-TEST(CollateTest, DatesReadOnManyThreadsGiveWhatOneThreadGives) {
-  // 6,000 positions at 900 employers, some open, with one kind of fault
-  // placed early, in the middle or last in each case.
-  auto history = [](std::size_t at, std::string start, std::string end) {
+TEST(CollateTest, ManyThreadsGiveWhatOneThreadGives) {
+  // 6,000 positions at 900 employers, some open, each employer's positions
+  // spread over the whole list, with faults placed early, in the middle or
+  // last; where there are two, the earlier lies with a later employer.
+  struct Fault {
+    std::size_t at;
+    std::string start, end;
+  };
+  auto history = [](const std::vector<Fault>& faults) {
     std::vector<Work> work;
     for (std::size_t i = 0; i < 6000; ++i) {
       std::string year = std::to_string(2020 - static_cast<int>(i % 40));
       work.push_back(workAt("Firm " + std::to_string(i / 3 % 900),
                             i % 11 == 0 ? "present" : year + "-03-01",
                             i % 7 == 0 ? "" : year + "-09-30"));
-      if (i == at) {
-        if (!start.empty()) work.back().Start = keptText(start);
-        if (!end.empty()) work.back().End = keptText(end);
-      }
+    }
+    for (const Fault& fault : faults) {
+      if (!fault.start.empty()) work[fault.at].Start = keptText(fault.start);
+      if (!fault.end.empty()) work[fault.at].End = keptText(fault.end);
     }
     return work;
   };
   struct Case {
-    std::size_t at;
-    std::string start, end;
+    std::vector<Fault> faults;
+    std::string message;  // of one thread, where the case checks it
   };
   const Case cases[] = {
-      {0, "", ""},
-      {5, "2020-02-30", ""},
-      {3001, "", "2021-13-01"},
-      {5999, "20x0-01-01", ""},
-      {4500, "Current", "2019"},
-      {2999, "2018-06", "bad"},
+      {{}, ""},
+      {{{5, "2020-02-30", ""}}, ""},
+      {{{3001, "", "2021-13-01"}}, ""},
+      {{{5999, "20x0-01-01", ""}}, "4. parsing 20x0-01-01: wrong form"},
+      {{{4500, "Current", "2019"}}, ""},
+      {{{2999, "2018-06", "bad"}}, ""},
+      // Employer 0 fails at 5,400 and employer 500 at 1,500 (first at
+      // 1,500), then employer 10 at 2,730 (first at 30).
+      {{{5400, "", "never"}, {1500, "", "2020-00-01"}, {2730, "", "soon"}},
+       "5. parsing 2020-00-01: month out of range"},
+      {{{5400, "", "never"}, {2730, "", "soon"}},
+       "6. parsing soon: wrong form"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.at) + " " + c.start + " " + c.end);
-    std::vector<Work> work = history(c.at, c.start, c.end);
+    SCOPED_TRACE(testing::PrintToString(c.faults.size()) + " faults, first " +
+                 (c.faults.empty() ? "" : c.faults[0].start + c.faults[0].end));
+    std::vector<Work> work = history(c.faults);
     std::vector<std::string> one = outcome(work, 1);
     EXPECT_EQ(outcome(work, 8), one);
-    if (!c.start.empty() && c.start.find('x') != std::string::npos) {
-      EXPECT_EQ(one,
-                std::vector<std::string>{"4. parsing 20x0-01-01: wrong form"});
+    EXPECT_EQ(outcome(work, 3), one);
+    if (!c.message.empty()) {
+      EXPECT_EQ(one, std::vector<std::string>{c.message});
     }
   }
 }
