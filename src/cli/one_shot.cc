@@ -59,8 +59,11 @@ Result<Input> readAll(int fd, const std::string& name) {
     auto size = static_cast<std::size_t>(status.st_size);
     if (size >= kMapFrom && ::lseek(fd, 0, SEEK_CUR) == 0) {
       if (std::optional<MappedFile> file = MappedFile::map(fd, size)) {
-        // The résumé decoded from it takes about the input's size.
-        readyHeapFor(size, 0);
+        // The résumé decoded from it, and what rendering makes of it, take
+        // up to about the input's size; the first three fifths of that are
+        // filled at once (the list of positions, the templates' views of
+        // it, the collated history), measured at 20,000 positions.
+        readyHeapFor(size, size / 5 * 3);
         auto mapped = std::make_shared<const MappedFile>(std::move(*file));
         return Input{Document(mapped), mapped};
       }
