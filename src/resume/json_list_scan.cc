@@ -123,8 +123,10 @@ bool followsSeparator(std::string_view text, std::size_t open,
 class Scanner {
  public:
   // `first`: the piece starts right after the list's "[", so that its
-  // depth is known and the scan may end at the list's "]".
-  Scanner(ListPiece& piece, bool first) : piece_(piece), first_(first) {}
+  // depth is known and the scan may end at the list's "]". The piece
+  // starts at byte `from` of `text`.
+  Scanner(ListPiece& piece, bool first, std::string_view text, std::size_t from)
+      : piece_(piece), first_(first), text_(text), from_(from) {}
 
   // Looks at the block `bytes`, which holds the bytes from `at` on; false
   // once the list's "]" is found.
@@ -151,7 +153,9 @@ class Scanner {
     // Elements open at the lowest depth inside the list, and the list's
     // "]" goes lower still.
     if (opens(c)) {
-      if (piece_.depth == lowest_) piece_.opens.push_back({at, piece_.depth});
+      if (piece_.depth == lowest_) {
+        piece_.opens.push_back({at, piece_.depth, c == '{', leadOf(at)});
+      }
       ++piece_.depth;
       return true;
     }
@@ -161,8 +165,22 @@ class Scanner {
     return !(first_ && piece_.depth < 0);
   }
 
+  // Looked at here, where the bytes were just read, so that joining the
+  // pieces need not read the text again.
+  ListPiece::Lead leadOf(std::size_t at) const {
+    using Lead = ListPiece::Lead;
+    at = beforeSpace(text_, at, from_);
+    if (at == from_) return Lead::kPieceStart;
+    if (text_[at - 1] != ',') return Lead::kOther;
+    at = beforeSpace(text_, at - 1, from_);
+    if (at == from_) return Lead::kUnknown;
+    return text_[at - 1] == '}' ? Lead::kSeparator : Lead::kOther;
+  }
+
   ListPiece& piece_;
   bool first_;
+  std::string_view text_;
+  std::size_t from_;
   std::ptrdiff_t lowest_ = 0;
   std::uint64_t in_text_ = 0;   // all ones when a block starts in a text
   bool escaped_first_ = false;  // whether a block starts escaped
@@ -187,7 +205,7 @@ std::vector<std::size_t> listPieceStarts(std::string_view text,
 ListPiece scanListPiece(std::string_view text, std::size_t from, std::size_t to,
                         bool first) {
   ListPiece piece;
-  Scanner scanner(piece, first);
+  Scanner scanner(piece, first, text, from);
   std::size_t at = from;
   bool more = true;
   for (; more && to - at >= kBlock; at += kBlock) {
@@ -215,10 +233,16 @@ std::optional<ListScan> joinListPieces(std::string_view text, std::size_t open,
     for (const ListPiece::Mark& mark : piece.opens) {
       if (mark.at > end) break;
       if (depth + mark.depth != 0) continue;
-      if (text[mark.at] != '{' ||
-          !followsSeparator(text, open, mark.at, scan.starts.empty())) {
-        return std::nullopt;
+      if (!mark.brace) return std::nullopt;
+      // What the piece could not tell is read from the text.
+      using Lead = ListPiece::Lead;
+      bool first = scan.starts.empty();
+      bool separated = mark.lead == Lead::kSeparator;
+      if (first || mark.lead == Lead::kPieceStart ||
+          mark.lead == Lead::kUnknown) {
+        separated = followsSeparator(text, open, mark.at, first);
       }
+      if (!separated) return std::nullopt;
       scan.starts.push_back(mark.at);
     }
     if (close != piece.lows.end()) {

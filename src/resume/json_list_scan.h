@@ -35,9 +35,18 @@ std::optional<ListScan> scanObjectList(std::string_view text, std::size_t open);
 // may open elements, and those that go lower, one of which may close the
 // list; depths count from the piece's start.
 struct ListPiece {
+  // What stands before an opening bracket, as far as its piece shows.
+  enum class Lead : unsigned char {
+    kPieceStart,  // white space back to the start of the piece, or none
+    kSeparator,   // "}" and one comma, with white space around them
+    kOther,       // anything else
+    kUnknown,     // a comma, and white space back to the start of the piece
+  };
   struct Mark {
     std::size_t at;        // the bracket's byte
     std::ptrdiff_t depth;  // before an opening one, after a closing one
+    bool brace = false;    // an opening "{"
+    Lead lead = Lead::kOther;
   };
   std::vector<Mark> opens;
   std::vector<Mark> lows;

@@ -96,8 +96,10 @@ TEST(JsonListScanTest, StartsAtTheGivenBracket) {
 // an element, between two, or after the list.
 TEST(JsonListScanTest, PiecesJoinAsOneScan) {
   std::string text = R"({"basics": {"a": "[{"}, "work": [)";
+  // Separators whose comma ends a line, starts one, or stands alone on one.
+  const char* const separators[] = {",\n", "\n, ", " \n,\n"};
   for (int i = 0; i < 40; ++i) {
-    text += i == 0 ? "\n" : ",\n";
+    text += i == 0 ? "\n" : separators[i % 3];
     text += R"(  {"a": "},{ [\"]\\", "b": [)" + std::string(i % 7, '{') +
             std::string(i % 7, '}') + R"(],
     "c": {"d": "\\\"]"}})";
@@ -121,6 +123,28 @@ TEST(JsonListScanTest, PiecesJoinAsOneScan) {
     ASSERT_TRUE(joined);
     EXPECT_EQ(joined->starts, whole->starts);
     EXPECT_EQ(joined->close, whole->close);
+  }
+}
+
+// Lists whose separators are wrong across a line break fail in pieces as
+// they fail in one scan.
+TEST(JsonListScanTest, PiecesRejectWhatOneScanRejects) {
+  const std::string_view cases[] = {
+      "[\n{}\n{}\n]", "[\n{},\n,\n{}\n]", "[\n{}\n,\n1,{}\n]", "[\n{},\n[]\n]",
+      "[\n,\n{}\n]",  "[\n{} ,\n ,{}\n]", "[\n{}, {}\n,\n]",
+  };
+  for (std::string_view text : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(scanObjectList(text, 0));
+    for (std::size_t count = 2; count <= 5; ++count) {
+      std::vector<std::size_t> starts = listPieceStarts(text, 0, count);
+      std::vector<ListPiece> pieces;
+      for (std::size_t k = 0; k < starts.size(); ++k) {
+        std::size_t to = k + 1 < starts.size() ? starts[k + 1] : text.size();
+        pieces.push_back(scanListPiece(text, starts[k], to, k == 0));
+      }
+      EXPECT_FALSE(joinListPieces(text, 0, pieces)) << count << " pieces";
+    }
   }
 }
 
