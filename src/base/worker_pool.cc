@@ -4,9 +4,11 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <exception>
 #include <latch>
+#include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -46,24 +48,37 @@ void WorkerPool::post(std::function<void()> job) {
 void WorkerPool::runEach(std::size_t count,
                          const std::function<void(std::size_t)>& each) {
   if (count == 0) return;
-  std::vector<std::exception_ptr> thrown(count);
-  auto run = [&](std::size_t k) {
-    try {
-      each(k);
-    } catch (...) {
-      thrown[k] = std::current_exception();
-    }
-  };
-  std::latch done(static_cast<std::ptrdiff_t>(count - 1));
-  for (std::size_t k = 1; k < count; ++k) {
-    post([&, k] {
-      run(k);
+  // What the threads that help share with this call. A thread that starts
+  // once every piece is claimed finds none left and leaves, touching
+  // nothing of the call, which may have returned by then.
+  struct Pieces {
+    Pieces(std::size_t count, const std::function<void(std::size_t)>& each)
+        : each(each), thrown(count), done(static_cast<std::ptrdiff_t>(count)) {}
+    void run(std::size_t k) {
+      try {
+        each(k);
+      } catch (...) {
+        thrown[k] = std::current_exception();
+      }
       done.count_down();
-    });
+    }
+    void runUnclaimed() {
+      for (std::size_t k = next++; k < thrown.size(); k = next++) run(k);
+    }
+    const std::function<void(std::size_t)>& each;
+    std::vector<std::exception_ptr> thrown;
+    std::latch done;
+    std::atomic<std::size_t> next{1};
+  };
+  auto pieces = std::make_shared<Pieces>(count, each);
+  std::size_t helpers = std::min<std::size_t>(count - 1, threads_);
+  for (std::size_t i = 0; i < helpers; ++i) {
+    post([pieces] { pieces->runUnclaimed(); });
   }
-  run(0);
-  done.wait();
-  for (const std::exception_ptr& error : thrown) {
+  pieces->run(0);
+  pieces->runUnclaimed();
+  pieces->done.wait();
+  for (const std::exception_ptr& error : pieces->thrown) {
     if (error) std::rethrow_exception(error);
   }
 }

@@ -27,8 +27,9 @@ class WorkerPool {
   void post(std::function<void()> job);
 
   // Runs each(k) for every k below `count` and returns when all have run:
-  // 0 on the calling thread, every other on a thread of the pool. The
-  // first exception of the lowest k is thrown again here, once all ended.
+  // 0 on the calling thread, which then takes the others in turn with the
+  // pool's threads, each k once. The first exception of the lowest k is
+  // thrown again here, once all ended.
   void runEach(std::size_t count, const std::function<void(std::size_t)>& each);
 
   unsigned threads() const { return threads_; }

@@ -388,6 +388,8 @@ struct Stretch {
   bool read = false;
 };
 
+constexpr std::size_t kStretchesPerThread = 4;
+
 // The stretches of the list scanned from byte `open`, about as long as
 // each other in bytes, at most `count` of them.
 std::vector<Stretch> stretchesOf(const ListScan& scan, std::size_t open,
@@ -485,7 +487,10 @@ std::optional<Status> decodeShared(std::vector<T>& out, StreamIn in,
   if (!scan || scan->close - open < rule.min_bytes || scan->starts.size() < 2) {
     return std::nullopt;
   }
-  std::vector<Stretch> stretches = stretchesOf(*scan, open, threads, document);
+  // A few stretches for each thread, taken in turn, so that threads that
+  // meet denser stretches or start late hold up the rest less.
+  std::vector<Stretch> stretches =
+      stretchesOf(*scan, open, threads * kStretchesPerThread, document);
   std::size_t count = scan->starts.size();
   scan->starts = {};
   if (!in.stream.enterList()) return kStreamStopped;
