@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -115,7 +116,8 @@ Value printDate(DateLayout layout, const std::weak_ptr<const FuncMap>& table,
   return escaped;
 }
 
-Value collateWork(unsigned threads, Args args) {
+// The positions of a list of Work records, in order.
+std::vector<const Work*> positionsOf(Args args) {
   const List* list = listArg(args, 0, "list of Work");
   std::vector<const Work*> positions;
   if (list != nullptr) {
@@ -127,21 +129,53 @@ Value collateWork(unsigned threads, Args args) {
       positions.push_back(position);
     }
   }
+  return positions;
+}
+
+// The collate function of one table. It keeps its last result, with the
+// list it was made from, and hands that back when called again with the
+// same positions: a template that collates the history twice pays once.
+class CollateOnce {
+ public:
+  explicit CollateOnce(unsigned threads) : threads_(threads) {}
+
+  Value operator()(Args args) {
+    std::vector<const Work*> positions = positionsOf(args);
+    {
+      std::lock_guard lock(mutex_);
+      if (last_ && positions == last_positions_) return *last_;
+    }
+    Value result = collateWork(args[0], positions);
+    std::lock_guard lock(mutex_);
+    last_positions_ = std::move(positions);
+    last_ = result;
+    return result;
+  }
+
+ private:
   // The records point into the positions of the input list, so the result
   // keeps that list (and through it the positions' owners) alive.
-  struct Collated {
-    Value input;
-    std::vector<CollatedWork> records;
-  };
-  auto collated = std::make_shared<const Collated>(Collated{
-      args[0], collate(std::span<const Work* const>(positions), threads)});
-  List result;
-  result.reserve(collated->records.size());
-  for (const CollatedWork& record : collated->records) {
-    result.push_back(Value::recordIn(collated, record));
+  Value collateWork(const Value& input,
+                    const std::vector<const Work*>& positions) const {
+    struct Collated {
+      Value input;
+      std::vector<CollatedWork> records;
+    };
+    auto collated = std::make_shared<const Collated>(Collated{
+        input, collate(std::span<const Work* const>(positions), threads_)});
+    List result;
+    result.reserve(collated->records.size());
+    for (const CollatedWork& record : collated->records) {
+      result.push_back(Value::recordIn(collated, record));
+    }
+    return Value(std::move(result));
   }
-  return Value(std::move(result));
-}
+
+  const unsigned threads_;
+  std::mutex mutex_;
+  std::vector<const Work*> last_positions_;
+  std::optional<Value> last_;
+};
 
 // The text of `period`'s accessor `name`, or nullopt when it has none.
 std::optional<std::string> periodDate(const Value& period,
@@ -388,7 +422,9 @@ std::shared_ptr<FuncMap> funcMap(DateLayout layout,
                              return printDate(layout, self, itself, args);
                            }};
   funcs["collate"] =
-      Function{1, [threads](Args args) { return collateWork(threads, args); }};
+      Function{1, [once = std::make_shared<CollateOnce>(threads)](Args args) {
+                 return (*once)(args);
+               }};
   funcs["timeDiff"] = Function{1, timeDiff};
   funcs["year"] = Function{1, year};
   funcs["join"] = Function{1, join};

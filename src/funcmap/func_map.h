@@ -57,7 +57,10 @@ namespace vitae {
 //                           map with Name (text) and Keywords (list)
 //
 // `collate` reads the dates of a long work history on up to `threads`
-// threads, the caller's included.
+// threads, the caller's included. It keeps its last result while the table
+// lives and hands it back when called again with the same positions, so
+// the records a table collates must outlive the table, as a rendering's
+// records outlive its table.
 std::shared_ptr<engine::FuncMap> funcMap(
     DateLayout layout,
     std::optional<std::chrono::sys_days> today = std::nullopt,
