@@ -4,48 +4,66 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
 
 #include "base/worker_pool.h"
 #include "resume/dates.h"
+#include "system/prefault.h"
 
 namespace vitae {
 namespace {
 
 // What is read of each position ahead of numbering the employers and
-// merging: the days of its Start and End, kNoDay where the text is open or
-// does not read as a date, which the merging then reads itself, failing as
-// it would have; and whether it has the Company of the position before it.
+// merging, so that those, which run on one thread, read no text of the
+// positions but where a date does not read: the days of its Start and End
+// (kOpen where the text is an open date, kNoDay where it does not read as
+// a date, which the merging then reads itself, failing as it would have);
+// the hash of its Company; and whether it has the Company of the position
+// before it.
 constexpr std::int32_t kNoDay = INT32_MIN;
+constexpr std::int32_t kOpen = INT32_MIN + 1;
+// The numbering then notes the position's employer beside them. Each is
+// made by the pass that reads ahead, which fills the whole list, so the
+// list is left unset until then and its pages are first touched by the
+// threads of that pass.
 struct PositionDays {
-  std::int32_t start = kNoDay;
-  std::int32_t end = kNoDay;
-  bool same_employer = false;
+  std::int32_t start;
+  std::int32_t end;
+  std::size_t company_hash;
+  std::uint32_t employer;
+  bool same_employer;
 };
 
 // Lists at least this long have their dates read on several threads.
 constexpr std::size_t kLeastSharedPositions = 4096;
 
+bool sharesWork(std::size_t positions, unsigned threads) {
+  return threads > 1 && positions >= kLeastSharedPositions;
+}
+
 std::int32_t dayAhead(std::string_view text) {
-  if (isOpenDate(text)) return kNoDay;
+  if (isOpenDate(text)) return kOpen;
   std::optional<CalendarDate> date = calendarDate(text);
   if (!date) return kNoDay;
   return static_cast<std::int32_t>(date->day.time_since_epoch().count());
 }
 
 // What is read ahead of every position, on up to `threads` threads.
-std::vector<PositionDays> readDaysAhead(std::span<const Work* const> work,
-                                        unsigned threads) {
-  std::vector<PositionDays> days(work.size());
+std::unique_ptr<PositionDays[]> readDaysAhead(
+    std::span<const Work* const> work, unsigned threads) {
+  auto days = std::make_unique_for_overwrite<PositionDays[]>(work.size());
   auto read = [&](std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) {
+      std::string_view company = work[i]->Company;
       days[i] = {dayAhead(work[i]->Start), dayAhead(work[i]->End),
-                 i > 0 && work[i]->Company == work[i - 1]->Company};
+                 std::hash<std::string_view>{}(company), 0,
+                 i > 0 && company == work[i - 1]->Company};
     }
   };
-  if (threads < 2 || work.size() < kLeastSharedPositions) {
+  if (!sharesWork(work.size(), threads)) {
     read(0, work.size());
     return days;
   }
@@ -59,8 +77,22 @@ std::vector<PositionDays> readDaysAhead(std::span<const Work* const> work,
   return days;
 }
 
+// An employer's Company as the numbering looks it up, with the hash read
+// ahead.
+struct CompanyKey {
+  std::string_view text;
+  std::size_t hash;
+  bool operator==(const CompanyKey& other) const {
+    return hash == other.hash && text == other.text;
+  }
+};
+struct CompanyKeyHash {
+  std::size_t operator()(const CompanyKey& key) const { return key.hash; }
+};
+
 // The days of an employer's merged Start and End while its positions are
-// merged, once they have been read, so that no date is read twice.
+// merged (kOpen for an open date), once they have been read, so that no
+// date is read twice.
 struct MergedDays {
   std::optional<std::int32_t> start;
   std::optional<std::int32_t> end;
@@ -90,19 +122,24 @@ std::int32_t dayNumber(std::string_view text, char number) {
       readDateOrThrow(text, number).time_since_epoch().count());
 }
 
+// Whether a date is open, by its day when read, else by its text.
+bool isOpen(std::string_view text, std::optional<std::int32_t> day) {
+  return day ? *day == kOpen : isOpenDate(text);
+}
+
 // start = earlier(start, next), as dates.h has it, with the same failures;
 // `day` is start's day once read.
 void mergeStart(std::string_view& start, std::optional<std::int32_t>& day,
                 std::string_view next, std::int32_t next_day) {
-  if (isOpenDate(start)) {
+  if (isOpen(start, day)) {
     start = next;
-    day.reset();
+    day = known(next_day);
     return;
   }
   std::int32_t first = day ? *day : dayNumber(start, '3');
-  if (isOpenDate(next)) {
+  if (next_day == kOpen) {
     start = next;
-    day.reset();
+    day = kOpen;
     return;
   }
   std::int32_t second = next_day != kNoDay ? next_day : dayNumber(next, '4');
@@ -118,11 +155,11 @@ void mergeStart(std::string_view& start, std::optional<std::int32_t>& day,
 // is end's day once read.
 void mergeEnd(std::string_view& end, std::optional<std::int32_t>& day,
               std::string_view next, std::int32_t next_day) {
-  if (isOpenDate(end)) return;
+  if (isOpen(end, day)) return;
   std::int32_t first = day ? *day : dayNumber(end, '5');
-  if (isOpenDate(next)) {
+  if (next_day == kOpen) {
     end = next;
-    day.reset();
+    day = kOpen;
     return;
   }
   std::int32_t second = next_day != kNoDay ? next_day : dayNumber(next, '6');
@@ -174,7 +211,7 @@ std::vector<SortKey> readSortKeys(const std::vector<CollatedWork>& records,
   keys.reserve(records.size());
   for (std::size_t i = 0; i < records.size(); ++i) {
     std::string_view start = records[i].Start;
-    SortKey key{isOpenDate(start), 0, static_cast<std::uint32_t>(i)};
+    SortKey key{isOpen(start, days[i].start), 0, static_cast<std::uint32_t>(i)};
     if (!key.open) {
       key.day = days[i].start ? *days[i].start : dayNumber(start, '1');
     }
@@ -187,25 +224,25 @@ std::vector<SortKey> readSortKeys(const std::vector<CollatedWork>& records,
 
 std::vector<CollatedWork> collate(std::span<const Work* const> work,
                                   unsigned threads) {
-  std::vector<PositionDays> ahead = readDaysAhead(work, threads);
+  std::unique_ptr<PositionDays[]> ahead = readDaysAhead(work, threads);
   // First pass: number the employers in order of first appearance and count
   // their positions, so that each Position list is allocated once.
-  std::vector<std::size_t> employer_of(work.size());
   std::vector<std::size_t> position_count;
   {
     // Keys view the Company texts of the input, which outlives the call.
-    std::unordered_map<std::string_view, std::size_t> index_of;
+    std::unordered_map<CompanyKey, std::size_t, CompanyKeyHash> index_of;
     for (std::size_t i = 0; i < work.size(); ++i) {
       // The positions of one employer mostly follow each other.
       if (ahead[i].same_employer) {
-        employer_of[i] = employer_of[i - 1];
+        ahead[i].employer = ahead[i - 1].employer;
       } else {
-        auto [it, inserted] =
-            index_of.try_emplace(work[i]->Company, position_count.size());
+        auto [it, inserted] = index_of.try_emplace(
+            CompanyKey{work[i]->Company, ahead[i].company_hash},
+            position_count.size());
         if (inserted) position_count.push_back(0);
-        employer_of[i] = it->second;
+        ahead[i].employer = static_cast<std::uint32_t>(it->second);
       }
-      ++position_count[employer_of[i]];
+      ++position_count[ahead[i].employer];
     }
   }
   // Second pass: merge in input order, which decides which malformed date
@@ -214,8 +251,14 @@ std::vector<CollatedWork> collate(std::span<const Work* const> work,
   std::vector<MergedDays> days;
   records.reserve(position_count.size());
   days.reserve(position_count.size());
+  if (sharesWork(work.size(), threads)) {
+    // The records are filled here, on one thread: the pool faults their
+    // pages in first, at once.
+    prefault(records.data(), records.capacity() * sizeof(CollatedWork),
+             WorkerPool::shared(threads - 1));
+  }
   for (std::size_t i = 0; i < work.size(); ++i) {
-    std::size_t employer = employer_of[i];
+    std::size_t employer = ahead[i].employer;
     if (employer == records.size()) {
       days.emplace_back();
       records.push_back(startRecord(*work[i], ahead[i], days.back()));

@@ -9,7 +9,7 @@
 namespace vitae {
 
 void prefault(void* data, std::size_t bytes, WorkerPool& pool) {
-  constexpr std::size_t kLeastBytes = std::size_t{1} << 20;
+  constexpr std::size_t kLeastBytes = std::size_t{1} << 18;
   if (bytes < kLeastBytes) return;
   const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
   const auto begin =
@@ -17,9 +17,9 @@ void prefault(void* data, std::size_t bytes, WorkerPool& pool) {
   const auto end =
       (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(page - 1);
   if (end <= begin) return;
-  // Pieces of at least a quarter megabyte, each a whole number of pages.
+  // Pieces of at least 64 KB, each a whole number of pages.
   std::size_t pieces = std::min<std::size_t>(
-      pool.threads() + 1, std::max<std::size_t>(1, (end - begin) >> 18));
+      pool.threads() + 1, std::max<std::size_t>(1, (end - begin) >> 16));
   std::size_t step = ((end - begin) / pieces + page - 1) & ~(page - 1);
   pool.runEach(pieces, [&](std::size_t k) {
     std::uintptr_t from = begin + k * step;

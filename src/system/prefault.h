@@ -14,7 +14,7 @@ namespace vitae {
 
 // Faults in the pages that lie wholly within the `bytes` at `data`, their
 // contents unchanged, sharing them out among the pool's threads and the
-// caller's; returns when all are in. Does nothing for less than a
+// caller's; returns when all are in. Does nothing for less than a quarter
 // megabyte, or where the system cannot.
 void prefault(void* data, std::size_t bytes, WorkerPool& pool);
 
