@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <exception>
 #include <latch>
@@ -14,6 +15,16 @@
 #include <vector>
 
 namespace vitae {
+namespace {
+
+// Tells the processor that this thread is spinning.
+void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
 
 WorkerPool& WorkerPool::shared(unsigned threads) {
   // Made once and never destroyed: its threads may still wait on it while
@@ -41,6 +52,7 @@ void WorkerPool::post(std::function<void()> job) {
   {
     std::lock_guard lock(mutex_);
     jobs_.push_back(std::move(job));
+    waiting_.store(jobs_.size(), std::memory_order_relaxed);
   }
   work_posted_.notify_one();
 }
@@ -84,13 +96,23 @@ void WorkerPool::runEach(std::size_t count,
 }
 
 void WorkerPool::serve() {
+  // A run hands out its pieces of work in bursts a fraction of a
+  // millisecond apart; a thread that has just finished watches that long
+  // for the next before it sleeps, since waking a sleeping thread costs the
+  // poster a system call and the thread the time the scheduler takes.
+  constexpr auto kWatch = std::chrono::microseconds(200);
   for (;;) {
+    auto until = std::chrono::steady_clock::now() + kWatch;
+    while (!awaitsJob() && std::chrono::steady_clock::now() < until) {
+      for (int i = 0; i < 64 && !awaitsJob(); ++i) pause();
+    }
     std::function<void()> job;
     {
       std::unique_lock lock(mutex_);
       work_posted_.wait(lock, [this] { return !jobs_.empty(); });
       job = std::move(jobs_.front());
       jobs_.pop_front();
+      waiting_.store(jobs_.size(), std::memory_order_relaxed);
     }
     job();
   }

@@ -4,6 +4,7 @@
 // they block the signals sent to the process (Ctrl-C, SIGTERM and such).
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -38,10 +39,15 @@ class WorkerPool {
   explicit WorkerPool(unsigned threads);
   void serve();
 
+  // Whether a job waits, looked at without the lock by threads that have
+  // just finished one and watch for the next a little before they sleep.
+  bool awaitsJob() const { return waiting_.load(std::memory_order_relaxed) > 0; }
+
   unsigned threads_;
   std::mutex mutex_;
   std::condition_variable work_posted_;
   std::deque<std::function<void()>> jobs_;
+  std::atomic<std::size_t> waiting_{0};  // jobs_.size(), for the watchers
 };
 
 // How many threads in all, the caller's included, are worth sharing one
