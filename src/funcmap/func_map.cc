@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <mutex>
@@ -97,46 +96,25 @@ bool takesOneArgument(const Function& f) {
   return f.call && (f.arity == 1 || f.arity == -1);
 }
 
-// The date function of one table. It finds "escape" in the table the
-// first time it needs it and then reads that entry, which a later
-// assignment to "escape" changes in place, without looking it up again.
-class PrintDate {
- public:
-  PrintDate(DateLayout layout, std::weak_ptr<const FuncMap> table,
-            const FuncMap* table_itself)
-      : layout_(layout), table_(std::move(table)), table_itself_(table_itself) {}
-
-  Value operator()(Args args) {
-    std::string_view text = textArg(args, 0);
-    if (isOpenDate(text)) return Value("Current");
-    std::optional<CalendarDate> date = calendarDate(text);
-    if (!date) throw dateError('9', text, readCalendarDate(text).error());
-    // Only whether the table is gone is asked: locking it would count a
-    // reference that every thread running the template shares.
-    if (table_.expired()) return Value("");
-    const Function* escape = escapeEntry();
-    if (escape == nullptr || !takesOneArgument(*escape)) return Value("");
-    const Value formatted(formatDateText(text, *date, layout_));
-    Value escaped = escape->call(Args(&formatted, 1));
-    if (escaped.kind() != Value::Kind::Text) return Value("");
-    return escaped;
+Value printDate(DateLayout layout, const std::weak_ptr<const FuncMap>& table,
+                const FuncMap* table_itself, Args args) {
+  std::string_view text = textArg(args, 0);
+  if (isOpenDate(text)) return Value("Current");
+  std::optional<CalendarDate> date = calendarDate(text);
+  if (!date) throw dateError('9', text, readCalendarDate(text).error());
+  // Only whether the table is gone is asked: locking it would count a
+  // reference that every thread running the template shares.
+  if (table.expired()) return Value("");
+  const FuncMap* funcs = table_itself;
+  auto escape = funcs->find("escape");
+  if (escape == funcs->end() || !takesOneArgument(escape->second)) {
+    return Value("");
   }
-
- private:
-  const Function* escapeEntry() {
-    const Function* entry = escape_.load(std::memory_order_acquire);
-    if (entry != nullptr) return entry;
-    auto found = table_itself_->find("escape");
-    if (found == table_itself_->end()) return nullptr;
-    escape_.store(&found->second, std::memory_order_release);
-    return &found->second;
-  }
-
-  const DateLayout layout_;
-  const std::weak_ptr<const FuncMap> table_;
-  const FuncMap* const table_itself_;
-  std::atomic<const Function*> escape_{nullptr};
-};
+  const Value formatted(formatDateText(text, *date, layout));
+  Value escaped = escape->second.call(Args(&formatted, 1));
+  if (escaped.kind() != Value::Kind::Text) return Value("");
+  return escaped;
+}
 
 // The positions of a list of Work records, in order.
 std::vector<const Work*> positionsOf(Args args) {
@@ -440,9 +418,9 @@ std::shared_ptr<FuncMap> funcMap(DateLayout layout,
   FuncMap& funcs = *table;
   funcs["isBefore"] = Function{2, isBefore};
   funcs["isAfter"] = Function{2, isAfter};
-  funcs["date"] = Function{
-      1, [date = std::make_shared<PrintDate>(layout, self, table.get())](
-             Args args) { return (*date)(args); }};
+  funcs["date"] = Function{1, [layout, self, itself = table.get()](Args args) {
+                             return printDate(layout, self, itself, args);
+                           }};
   funcs["collate"] =
       Function{1, [once = std::make_shared<CollateOnce>(threads)](Args args) {
                  return (*once)(args);

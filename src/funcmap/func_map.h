@@ -16,9 +16,8 @@ namespace vitae {
 // Returns a new table with isBefore, isAfter, date, collate, timeDiff, year,
 // join and numbers, and the functions of the styles that print in the
 // résumé's language (below). The caller adds "escape" (and "config")
-// afterwards: `date` uses this very table's "escape", looked up when first
-// needed and read again at each call (so the table must not erase it), and
-// prints the empty text while the table holds no escape taking one text, or
+// afterwards: `date` looks "escape" up in this very table each time it runs,
+// and prints the empty text while the table holds no escape taking one text, or
 // once the table is gone (which must not happen while it runs). `date` prints
 // calendar dates in `layout`, a month or a year only as far as it goes.
 //
