@@ -1,10 +1,13 @@
 // One-shot runs as a user starts them: the whole process of `vitae` on a
 // generated résumé, beside `cat` on the same file, which is the floor of
 // starting a program that reads the file and writes to standard output.
-// Arguments of each case: the number of positions in the résumé. Besides
-// the time, each case reports the peak resident memory of one run (the
-// largest over the iterations), in KiB and as a multiple of the input's
-// size. The child counts this process's memory until it starts the
+// Arguments of each case: the number of positions in the résumé, and which
+// generator made it: 0 for bench/generate_resume.js, the one
+// bench/compare.sh uses (about 470 bytes a position), 1 for
+// bench/make_resume.py, whose positions carry more text (about 715 bytes).
+// Besides the time, each case reports the peak resident memory of one run
+// (the largest over the iterations), in KiB and as a multiple of the
+// input's size. The child counts this process's memory until it starts the
 // program, so below about 4 MiB the figure is the benchmark's own.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -20,22 +23,23 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
 
 namespace {
 
-// A generated résumé of `positions` positions in a temporary file, made by
-// bench/make_resume.py once per size and removed at exit.
+// A generated résumé of `positions` positions in a temporary file, made
+// once per size and generator and removed at exit.
 class ResumeFiles {
  public:
   ~ResumeFiles() {
-    for (const auto& [positions, path] : paths_) ::unlink(path.c_str());
+    for (const auto& [key, path] : paths_) ::unlink(path.c_str());
   }
 
-  const std::string& path(int positions) {
-    auto found = paths_.find(positions);
+  const std::string& path(int positions, int generator) {
+    auto found = paths_.find({positions, generator});
     if (found != paths_.end()) return found->second;
     std::string path =
         (std::filesystem::temp_directory_path() / "vitae-bench-XXXXXX.json")
@@ -43,17 +47,20 @@ class ResumeFiles {
     int fd = ::mkstemps(path.data(), 5);
     if (fd < 0) throw std::runtime_error("cannot create " + path);
     ::close(fd);
-    std::string command = "python3 '" + std::string(VITAE_SOURCE_DIR) +
-                          "/bench/make_resume.py' " +
-                          std::to_string(positions) + " >'" + path + "'";
+    std::string bench = std::string(VITAE_SOURCE_DIR) + "/bench/";
+    std::string command =
+        (generator == 0 ? "node '" + bench + "generate_resume.js' "
+                        : "python3 '" + bench + "make_resume.py' ") +
+        std::to_string(positions) + " >'" + path + "'";
     if (std::system(command.c_str()) != 0) {
       throw std::runtime_error("cannot generate a résumé: " + command);
     }
-    return paths_.emplace(positions, path).first->second;
+    return paths_.emplace(std::pair(positions, generator), path)
+        .first->second;
   }
 
  private:
-  std::map<int, std::string> paths_;
+  std::map<std::pair<int, int>, std::string> paths_;
 };
 
 ResumeFiles& resumeFiles() {
@@ -92,8 +99,8 @@ long runProcess(const std::vector<std::string>& argv) {
 }
 
 void runEach(benchmark::State& state, std::vector<std::string> argv) {
-  const std::string& input =
-      resumeFiles().path(static_cast<int>(state.range(0)));
+  const std::string& input = resumeFiles().path(
+      static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   argv.push_back(input);
   long peak = 0;
   for (auto _ : state) {
@@ -123,9 +130,12 @@ void BM_VitaeHtml(benchmark::State& state) {
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
-  b->Arg(10)
-      ->Arg(200)
-      ->Arg(20000)
+  b->ArgNames({"positions", "generator"})
+      ->Args({10, 0})
+      ->Args({200, 0})
+      ->Args({20000, 0})
+      ->Args({10, 1})
+      ->Args({20000, 1})
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
 }

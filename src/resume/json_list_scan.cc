@@ -224,6 +224,12 @@ ListPiece scanListPiece(std::string_view text, std::size_t from, std::size_t to,
 std::optional<ListScan> joinListPieces(std::string_view text, std::size_t open,
                                        std::span<const ListPiece> pieces) {
   ListScan scan;
+  // Room for every bracket that may open an element, taken at once: the
+  // list grows on one thread, and its doublings would fault in fresh pages
+  // twice over.
+  std::size_t opens = 0;
+  for (const ListPiece& piece : pieces) opens += piece.opens.size();
+  scan.starts.reserve(opens);
   std::ptrdiff_t depth = 0;  // where each piece starts
   for (const ListPiece& piece : pieces) {
     auto close = std::find_if(
