@@ -55,8 +55,7 @@ class ResumeFiles {
     if (std::system(command.c_str()) != 0) {
       throw std::runtime_error("cannot generate a résumé: " + command);
     }
-    return paths_.emplace(std::pair(positions, generator), path)
-        .first->second;
+    return paths_.emplace(std::pair(positions, generator), path).first->second;
   }
 
  private:

@@ -41,7 +41,9 @@ class WorkerPool {
 
   // Whether a job waits, looked at without the lock by threads that have
   // just finished one and watch for the next a little before they sleep.
-  bool awaitsJob() const { return waiting_.load(std::memory_order_relaxed) > 0; }
+  bool awaitsJob() const {
+    return waiting_.load(std::memory_order_relaxed) > 0;
+  }
 
   unsigned threads_;
   std::mutex mutex_;

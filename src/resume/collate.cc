@@ -32,7 +32,7 @@ constexpr std::int32_t kOpen = INT32_MIN + 1;
 struct PositionDays {
   std::int32_t start;
   std::int32_t end;
-  std::size_t company_hash;
+  std::uint32_t company_hash;  // the low half of the text's hash
   std::uint32_t employer;
   bool same_employer;
 };
@@ -52,15 +52,16 @@ std::int32_t dayAhead(std::string_view text) {
 }
 
 // What is read ahead of every position, on up to `threads` threads.
-std::unique_ptr<PositionDays[]> readDaysAhead(
-    std::span<const Work* const> work, unsigned threads) {
+std::unique_ptr<PositionDays[]> readDaysAhead(std::span<const Work* const> work,
+                                              unsigned threads) {
   auto days = std::make_unique_for_overwrite<PositionDays[]>(work.size());
   auto read = [&](std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) {
       std::string_view company = work[i]->Company;
-      days[i] = {dayAhead(work[i]->Start), dayAhead(work[i]->End),
-                 std::hash<std::string_view>{}(company), 0,
-                 i > 0 && company == work[i - 1]->Company};
+      days[i] = {
+          dayAhead(work[i]->Start), dayAhead(work[i]->End),
+          static_cast<std::uint32_t>(std::hash<std::string_view>{}(company)), 0,
+          i > 0 && company == work[i - 1]->Company};
     }
   };
   if (!sharesWork(work.size(), threads)) {
@@ -81,7 +82,7 @@ std::unique_ptr<PositionDays[]> readDaysAhead(
 // ahead.
 struct CompanyKey {
   std::string_view text;
-  std::size_t hash;
+  std::uint32_t hash;
   bool operator==(const CompanyKey& other) const {
     return hash == other.hash && text == other.text;
   }
