@@ -140,13 +140,16 @@ class CollateOnce {
   explicit CollateOnce(unsigned threads) : threads_(threads) {}
 
   Value operator()(Args args) {
+    std::vector<const Work*> positions = positionsOf(args);
     {
       std::lock_guard lock(mutex_);
-      if (last_ && sameRecords(args[0], last_input_)) return *last_;
+      if (last_ && positions == last_positions_) return *last_;
     }
-    Value result = collateWork(args[0], positionsOf(args));
+    Value result = collateWork(args[0], positions);
     std::lock_guard lock(mutex_);
-    last_input_ = args[0];
+    // The positions are kept rather than the list, which may be a view that
+    // keeps nothing alive.
+    last_positions_ = std::move(positions);
     last_ = result;
     return result;
   }
@@ -170,24 +173,9 @@ class CollateOnce {
     return Value(std::move(result));
   }
 
-  // Whether two lists hold the same Work records, in the same order.
-  static bool sameRecords(const Value& list, const Value& other) {
-    if (list.kind() != Value::Kind::List || other.kind() != Value::Kind::List) {
-      return false;
-    }
-    const List& items = list.asList();
-    const List& others = other.asList();
-    if (items.size() != others.size()) return false;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      const Work* item = items[i].as<Work>().get();
-      if (item == nullptr || item != others[i].as<Work>().get()) return false;
-    }
-    return true;
-  }
-
   const unsigned threads_;
   std::mutex mutex_;
-  Value last_input_;  // the list the last result was made from
+  std::vector<const Work*> last_positions_;  // what `last_` was made from
   std::optional<Value> last_;
 };
 
