@@ -133,8 +133,9 @@ std::vector<const Work*> positionsOf(Args args) {
 }
 
 // The collate function of one table. It keeps its last result, with the
-// list it was made from, and hands that back when called again with the
-// same positions: a template that collates the history twice pays once.
+// positions it was made from, and hands that back when called again with
+// the same positions: a template that collates the history twice pays
+// once.
 class CollateOnce {
  public:
   explicit CollateOnce(unsigned threads) : threads_(threads) {}
