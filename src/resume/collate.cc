@@ -234,11 +234,9 @@ std::vector<CollatedWork> collate(std::span<const Work* const> work,
     std::unordered_map<CompanyKey, std::size_t, CompanyKeyHash> index_of;
     // Each first position of a run at one employer is looked up; there
     // are at most as many employers, and the table need not grow.
-    std::size_t runs = 0;
-    for (std::size_t i = 0; i < work.size(); ++i) {
-      runs += ahead[i].same_employer ? 0 : 1;
-    }
-    index_of.reserve(runs);
+    index_of.reserve(static_cast<std::size_t>(
+        std::count_if(ahead.get(), ahead.get() + work.size(),
+                      [](const PositionDays& p) { return !p.same_employer; })));
     for (std::size_t i = 0; i < work.size(); ++i) {
       // The positions of one employer mostly follow each other.
       if (ahead[i].same_employer) {
