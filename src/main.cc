@@ -11,6 +11,7 @@
 #include "cli/output.h"
 #include "cli/serve.h"
 #include "cli/service_flags.h"
+#include "cli/version.h"
 #include "output/render.h"
 #include "output/styles.h"
 
@@ -75,6 +76,10 @@ int main(int argc, char** argv) {
   }
   if (options.Help) {
     printHelp(program, flags);
+    return 0;
+  }
+  if (options.Version) {
+    std::cout << vitae::versionReport();
     return 0;
   }
 

@@ -43,6 +43,8 @@ void declareOptions(FlagSet& flags, Options& o) {
                 "(e.g., 2024-06-30)");
   flags.addBool("markup", &o.Markup, false,
                 "Insert fields as stored, keeping mark-up in them");
+  flags.addBool("version", &o.Version, false,
+                "Print the version and the typesetters found");
 }
 
 namespace {
