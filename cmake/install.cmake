@@ -39,6 +39,11 @@ install(PROGRAMS packaging/lout/lout.sh DESTINATION lib/vitae/lout/bin
 install(PROGRAMS ${VITAE_LOUT_DIR}/bin/lout DESTINATION lib/vitae/lout/libexec)
 install(DIRECTORY ${VITAE_LOUT_LIBRARY}/ DESTINATION lib/vitae/lout/lib)
 
+install(FILES ${CMAKE_BINARY_DIR}/vitae.1.gz DESTINATION share/man/man1)
+install(FILES ${CMAKE_BINARY_DIR}/vitae.bash
+        DESTINATION share/bash-completion/completions RENAME vitae)
+install(FILES ${CMAKE_BINARY_DIR}/_vitae
+        DESTINATION share/zsh/vendor-completions)
 install(FILES README.md packaging/nginx/vitae.conf
         DESTINATION share/doc/vitae)
 install(FILES third_party/lout/COPYING DESTINATION share/doc/vitae

@@ -81,7 +81,9 @@ in_root=(dpkg --root="$root" --admindir="$root/var/lib/dpkg"
   { cat "$scratch/dpkg.log" >&2; echo "FAIL: dpkg -i" >&2; exit 1; }
 for file in usr/bin/vitae usr/bin/vitae-server usr/lib/vitae/typst/bin/typst \
             usr/lib/vitae/lout/bin/lout usr/lib/vitae/lout/libexec/lout \
-            usr/lib/vitae/lout/lib/include/doc \
+            usr/lib/vitae/lout/lib/include/doc usr/share/man/man1/vitae.1.gz \
+            usr/share/bash-completion/completions/vitae \
+            usr/share/zsh/vendor-completions/_vitae \
             usr/lib/systemd/system/vitae.service \
             usr/lib/systemd/system/vitae@.service etc/default/vitae \
             usr/share/doc/vitae/copyright usr/share/doc/vitae/vitae.conf; do
@@ -117,6 +119,21 @@ for run in "-t -o cv.pdf" "-o resume.pdf"; do
     fail "vitae $run: $(cat "$scratch/err")"
   fi
 done
+
+# The manual page reads without a warning.
+man_out=$(fresh env MANWIDTH=80 MANPAGER=cat man --warnings -l \
+            "$root/usr/share/man/man1/vitae.1.gz" 2>"$scratch/man.err") || fail "man -l failed"
+[ ! -s "$scratch/man.err" ] || fail "man -l warns: $(head -3 "$scratch/man.err")"
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS STYLES "EXIT STATUS" ENVIRONMENT FILES EXAMPLES; do
+  grep -q "^$section" <<<"$man_out" || fail "the manual page has no $section"
+done
+grep -q "^ *-version$" <<<"$man_out" || fail "the manual page lists no -version"
+ok "man -l vitae.1.gz ($(wc -l <<<"$man_out") lines)"
+
+# The installed bash completion completes vitae's options.
+completed=$(cd "$work" && fresh bash --norc --noprofile -c \
+  ". $root/usr/share/bash-completion/completions/vitae; COMP_WORDS=(vitae -vers); COMP_CWORD=1; _vitae; echo \"\${COMPREPLY[*]}\"")
+[ "$completed" = "-version" ] || fail "bash completion of -vers gives: $completed"
 
 # The service, started as its unit starts it: the unit's ExecStart with
 # the variables of its EnvironmentFile and Environment lines, the unit's
