@@ -12,6 +12,7 @@
 #include "cli/serve.h"
 #include "cli/service_flags.h"
 #include "cli/watch.h"
+#include "cli/version.h"
 #include "output/render.h"
 #include "output/style_catalog.h"
 #include "output/styles.h"
@@ -118,6 +119,10 @@ int main(int argc, char** argv) {
   }
   if (options.Help) {
     printHelp(program, flags);
+    return 0;
+  }
+  if (options.Version) {
+    std::cout << vitae::versionReport();
     return 0;
   }
 
