@@ -15,7 +15,7 @@ packages=(
   fonts-noto-core fonts-noto-color-emoji fonts-wqy-microhei fontconfig poppler-utils
   cmark python3-html5lib ghostscript zlib1g-dev
   chromium wrk hyperfine nginx
-  time curl
+  time curl bubblewrap
 )
 
 missing=()

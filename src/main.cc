@@ -91,19 +91,22 @@ int main(int argc, char** argv) {
     return 1;
   }
   Config config = vitae::configFromOptions(options, *style);
+  vitae::Result<vitae::ServiceLimits> limits =
+      vitae::readLimitFlags(limit_flags);
+  if (!limits) {
+    std::cerr << limits.error().message() << "\n" << flags.usage();
+    return 2;
+  }
 
   if (!options.Bind.empty()) {
-    vitae::Result<vitae::ServiceLimits> limits =
-        vitae::readLimitFlags(limit_flags);
-    if (!limits) {
-      std::cerr << limits.error().message() << "\n" << flags.usage();
-      return 2;
-    }
     vitae::Status served = vitae::serve(argv, options.Bind, config, *limits);
     return served ? 0 : panic(served.error());
   }
-  auto output =
-      vitae::openOutput(options.Output, vitae::typesetterFor(options));
+  vitae::TypesetLimits typeset_limits;
+  typeset_limits.memory_limit = limits->typeset_memory_limit;
+  typeset_limits.markup = options.Markup;
+  auto output = vitae::openOutput(options.Output, vitae::typesetterFor(options),
+                                  typeset_limits);
   if (!output) return panic(output.error());
   // The references page prints the references only, on purpose.
   vitae::RunNote note{options.Style, !options.References, ""};
