@@ -36,9 +36,15 @@ if (!socketPath || !(idleSeconds > 0)) {
   process.exit(2);
 }
 const folder = path.dirname(socketPath);
-const threads = Math.max(1, Math.min(kMaxThreads, os.availableParallelism() - 1));
+// At least two, so that one is always left for ordinary documents.
+const threads = Math.max(2, Math.min(kMaxThreads, os.availableParallelism() - 1));
+// A source larger than this is a large document: large ones compile on all
+// threads but one, so that they wait in line rather than hold up the
+// ordinary ones behind them.
+const kLargeBytes = 256 << 10;
 
 const queue = [];     // requests waiting for a thread: {request, reply}
+const running = [];   // requests a thread compiles
 const idle = [];      // threads ready for work
 let started = 0;      // threads started and not yet ended
 let starting = 0;     // threads still loading their compiler
@@ -98,8 +104,7 @@ function startThread(replacing = null) {
       process.exit(1);
     }
     started--;
-    fs.rmSync(link, {force: true});
-    fs.rmSync(`${link}.next`, {force: true});
+    fs.rmSync(link, {recursive: true, force: true});
     const at = idle.indexOf(worker);
     if (at >= 0) idle.splice(at, 1);
     if (worker.job) {
@@ -159,13 +164,30 @@ function abandon(job) {
 // Hands waiting requests to idle threads. A thread is added, up to the cap,
 // when requests wait that the threads already loading will not take.
 function dispatch() {
-  while (idle.length > 0 && queue.length > 0) {
+  while (idle.length > 0) {
+    const runningLarge = running.filter((job) => job.large).length;
+    const next = queue.findIndex(
+        (job) => !job.large || runningLarge < threads - 1);
+    if (next < 0) break;
     const worker = idle.shift();
-    worker.job = queue.shift();
-    worker.job.worker = worker;
-    worker.postMessage(worker.job.request);
+    const [job] = queue.splice(next, 1);
+    worker.job = job;
+    job.worker = worker;
+    running.push(job);
+    worker.postMessage(job.request);
   }
   if (queue.length > starting && started < threads) startThread();
+}
+
+// Whether the request compiles a large source.
+function isLarge(request) {
+  const [command, source] = request.argv;
+  if ((command !== 'compile' && command !== 'c') || !source) return false;
+  try {
+    return fs.statSync(path.resolve(request.cwd, source)).size > kLargeBytes;
+  } catch {
+    return false;
+  }
 }
 
 function serve(connection) {
@@ -188,11 +210,14 @@ function serve(connection) {
     lastActivity = Date.now();
     const job = {
       request,
+      large: isLarge(request),
       worker: null,
       done: false,
       reply: (answer) => {
         if (job.done) return;
         job.done = true;
+        const at = running.indexOf(job);
+        if (at >= 0) running.splice(at, 1);
         busy--;
         lastActivity = Date.now();
         if (!connection.destroyed) connection.end(encodeAnswer(answer));
@@ -217,14 +242,31 @@ function socketIdentity() {
   }
 }
 
-function removeRootLinks() {
-  const prefix = `root-${process.pid}-`;
+// Whether process `pid` still runs (a zombie does not).
+function isAlive(pid) {
+  let stat;
+  try {
+    stat = fs.readFileSync(`/proc/${pid}/stat`, 'latin1');
+  } catch (e) {
+    return e.code !== 'ENOENT';
+  }
+  const state = stat.slice(stat.lastIndexOf(')') + 2)[0];
+  return state !== 'Z' && state !== 'X';
+}
+
+// Removes the compiling threads' root folders: this daemon's, or (at the
+// start) those that daemons killed before they could left behind.
+function removeRootLinks(whose = (pid) => pid === process.pid) {
   for (const name of fs.readdirSync(folder)) {
-    if (name.startsWith(prefix)) fs.rmSync(path.join(folder, name), {force: true});
+    const match = /^root-(\d+)-/.exec(name);
+    if (match && whose(Number(match[1]))) {
+      fs.rmSync(path.join(folder, name), {recursive: true, force: true});
+    }
   }
 }
 
-process.on('exit', removeRootLinks);
+process.on('exit', () => removeRootLinks());
+removeRootLinks((pid) => pid !== process.pid && !isAlive(pid));
 
 fs.rmSync(socketPath, {force: true});
 // Half-open, so that an answer can still be written after the client's

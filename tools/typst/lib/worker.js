@@ -2,11 +2,11 @@
 // into its own compiler and runs the command lines the daemon hands it, one
 // at a time.
 //
-// The compiler's root is a symbolic link of this thread's own in the
-// daemon's private folder, pointed at the source's folder before each
-// compile: the compiler resolves every path below that link, so a document
-// reads files of its own folder and of nothing above it, exactly as with a
-// compiler made for that folder.
+// The compiler's root is a folder of this thread's own in the daemon's
+// private folder, which holds a copy of the regular files of the source's
+// folder during each compile: the compiler resolves every path below it,
+// so a document reads the files of its own folder and nothing else, not
+// even what a symbolic link placed there names.
 'use strict';
 
 const fs = require('fs');
@@ -19,27 +19,45 @@ const kEvictAfter = 10;  // compiles a cached item may go unused
 // reuse what it made of the last one.
 const kMainName = '.vitae-typst-main.typ';
 
+// Regular files of a source's folder copied for one compile, at most.
+const kMaxCopiedBytes = 256 << 20;
+
 class ResidentCompilers {
   constructor(folder) {
-    this.link = path.join(folder, `root-${process.pid}-${threadId}`);
-    this.empty = path.join(folder, 'empty');
-    fs.mkdirSync(this.empty, {recursive: true, mode: 0o700});
-    this.pointAt(this.empty);
-    this.compiler = newCompiler(this.link);
+    this.root = path.join(folder, `root-${process.pid}-${threadId}`);
+    this.empty();
+    this.compiler = newCompiler(this.root);
   }
-  // Replaces the link in one step, so that it always names some folder.
-  pointAt(root) {
-    const next = `${this.link}.next`;
-    fs.rmSync(next, {force: true});
-    fs.symlinkSync(root, next);
-    fs.renameSync(next, this.link);
+  empty() {
+    fs.rmSync(this.root, {recursive: true, force: true});
+    fs.mkdirSync(this.root, {mode: 0o700});
+  }
+  // Copies the regular files of `folder`, not what links there name.
+  fillFrom(folder) {
+    let copied = 0;
+    for (const entry of fs.readdirSync(folder, {withFileTypes: true})) {
+      if (!entry.isFile()) continue;
+      const from = path.join(folder, entry.name);
+      const fd = fs.openSync(from, fs.constants.O_RDONLY | fs.constants.O_NOFOLLOW);
+      try {
+        const bytes = fs.readFileSync(fd);
+        copied += bytes.length;
+        if (copied > kMaxCopiedBytes) {
+          throw new Error(`the source's folder holds more than ${kMaxCopiedBytes >> 20} MiB`);
+        }
+        fs.writeFileSync(path.join(this.root, entry.name), bytes, {mode: 0o600});
+      } finally {
+        fs.closeSync(fd);
+      }
+    }
   }
   acquire(root) {
-    this.pointAt(root);
-    return {compiler: this.compiler, workspace: this.link, mainName: kMainName};
+    this.empty();
+    this.fillFrom(root);
+    return {compiler: this.compiler, workspace: this.root, mainName: kMainName};
   }
   release() {
-    this.pointAt(this.empty);
+    this.empty();
     this.compiler.evictCache(kEvictAfter);
   }
   forText() {
@@ -47,7 +65,7 @@ class ResidentCompilers {
   }
 }
 
-// The daemon removes the link when the thread has ended.
+// The daemon removes the folder when the thread has ended.
 const compilers = new ResidentCompilers(workerData.folder);
 parentPort.on('message', (request) => {
   const answer = run(request.argv, {...request, compilers});

@@ -12,11 +12,18 @@
 // The socket lives in a private folder: $XDG_RUNTIME_DIR/vitae-typst, or
 // /tmp/vitae-typst-<uid> without one. The folder must be a real folder of
 // this user with mode 0700, or the daemon is not used.
+//
+// While it waits, the client watches the daemon: one that has been stopped
+// (SIGSTOP) is ended, so that the next command starts a fresh one, and a
+// command that has had no answer within ten minutes gives up; either way
+// it exits with status 70, which says that the compiler failed, not the
+// document.
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -31,9 +38,12 @@
 #include <unistd.h>
 
 enum {
-  kSocketPathMax = 108,  // the size of sockaddr_un.sun_path
-  kStartWaitMs = 20000,  // how long a starting daemon may take to listen
-  kAttempts = 2,         // exchanges tried before compiling in-process
+  kSocketPathMax = 108,     // the size of sockaddr_un.sun_path
+  kStartWaitMs = 20000,     // how long a starting daemon may take to listen
+  kAttempts = 2,            // exchanges tried before compiling in-process
+  kWatchMs = 500,           // how often the daemon is looked at while we wait
+  kAnswerDeadlineMs = 600000,  // the longest wait for an answer
+  kBrokenStatus = 70,       // the exit status when the compiler failed
 };
 
 typedef struct {
@@ -290,14 +300,54 @@ static int connectOrStart(const char *tool, const char *socket_path) {
   return fd;
 }
 
+// The daemon's process id, from SOCKET.pid; -1 when it cannot be read.
+static pid_t daemonPid(const char *socket_path) {
+  char pid_path[kSocketPathMax + 8];
+  snprintf(pid_path, sizeof pid_path, "%s.pid", socket_path);
+  FILE *file = fopen(pid_path, "re");
+  if (!file) return -1;
+  long pid = -1;
+  if (fscanf(file, "%ld", &pid) != 1 || pid <= 0) pid = -1;
+  fclose(file);
+  return (pid_t)pid;
+}
+
+// Whether process `pid` can still answer: it exists and is neither stopped
+// nor a zombie.
+static int isAnswering(pid_t pid) {
+  char stat_path[64], stat[512];
+  snprintf(stat_path, sizeof stat_path, "/proc/%ld/stat", (long)pid);
+  int fd = open(stat_path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno != ENOENT;  // without /proc: assume it can
+  ssize_t n = read(fd, stat, sizeof stat - 1);
+  close(fd);
+  if (n <= 0) return 1;
+  stat[n] = '\0';
+  const char *end = strrchr(stat, ')');  // the name may hold anything
+  if (!end || end[1] != ' ') return 1;
+  char state = end[2];
+  return state != 'T' && state != 't' && state != 'Z' && state != 'X';
+}
+
 // Sends the command line and reads the whole answer; -1 when the daemon
-// went away before answering. Our side stays open while we wait: the
-// daemon takes its end for our own (killed at a time limit, say) and
-// abandons the compile.
-static int exchange(int fd, const Buffer *request, Buffer *answer) {
+// went away before answering, -2 when it stopped answering. Our side stays
+// open while we wait: the daemon takes its end for our own (killed at a
+// time limit, say) and abandons the compile.
+static int exchange(int fd, const char *socket_path, const Buffer *request,
+                    Buffer *answer) {
   if (writeAll(fd, request->data, request->size) != 0) return -1;
+  pid_t daemon = daemonPid(socket_path);
+  long deadline = nowMs() + kAnswerDeadlineMs;
   char chunk[65536];
   for (;;) {
+    struct pollfd ready = {.fd = fd, .events = POLLIN};
+    int polled = poll(&ready, 1, kWatchMs);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled == 0) {
+      if (nowMs() >= deadline) return -2;
+      if (daemon > 0 && !isAnswering(daemon)) return -2;
+      continue;
+    }
     ssize_t n = read(fd, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return -1;
@@ -308,6 +358,26 @@ static int exchange(int fd, const Buffer *request, Buffer *answer) {
   uint64_t expected =
       12 + (uint64_t)readU32(answer->data + 4) + readU32(answer->data + 8);
   return answer->size == expected ? 0 : -1;
+}
+
+// Ends a daemon that stopped answering; the next command starts a fresh
+// one in its place.
+static void replaceDaemon(const char *socket_path) {
+  char lock_path[kSocketPathMax + 8], pid_path[kSocketPathMax + 8];
+  snprintf(lock_path, sizeof lock_path, "%s.lock", socket_path);
+  snprintf(pid_path, sizeof pid_path, "%s.pid", socket_path);
+  int lock = open(lock_path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock < 0) return;
+  while (flock(lock, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  pid_t daemon = daemonPid(socket_path);
+  // Another client may have replaced it already.
+  if (daemon > 0 && !isAnswering(daemon)) {
+    kill(daemon, SIGKILL);
+    unlink(socket_path);
+    unlink(pid_path);
+  }
+  close(lock);
 }
 
 // The request for this command line; -1 when the working folder has no
@@ -366,8 +436,15 @@ int main(int argc, char **argv) {
     int fd = connectOrStart(tool, socket_path);
     if (fd < 0) break;
     Buffer answer = {0};
-    int ok = exchange(fd, &request, &answer);
+    int ok = exchange(fd, socket_path, &request, &answer);
     close(fd);
+    if (ok == -2) {
+      replaceDaemon(socket_path);
+      fputs("error: the resident typst compiler stopped answering; it has "
+            "been replaced, and the command may be tried again\n",
+            stderr);
+      return kBrokenStatus;
+    }
     if (ok == 0) {
       uint32_t status = readU32(answer.data);
       uint32_t out_size = readU32(answer.data + 4);
