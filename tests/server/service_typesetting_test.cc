@@ -3,9 +3,16 @@
 // nothing, and the log names the typesetter that failed without quoting the
 // résumé. Each test is bounded to seconds.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "http_client.h"
@@ -102,6 +109,104 @@ TEST(ServiceTypesettingTest, ALoutFailureIsLoggedAsLoutWithoutTheResume) {
       << log[1];
   EXPECT_EQ(service.log().find("PrivateWordOfAda"), std::string::npos)
       << service.log();
+}
+
+// The real typst on PATH, with a runtime folder of the test's own, so that
+// the resident compiler it starts is the test's; ended with the test.
+struct RealTypstService {
+  TestDir bin, tmp, runtime;
+  ScopedEnv xdg{"XDG_RUNTIME_DIR", runtime.path()};
+  std::unique_ptr<ServiceProcess> service;
+
+  explicit RealTypstService(std::vector<std::string> args = {}) {
+    chmod(runtime.path().c_str(), 0700);
+    symlink(realTypst().c_str(), (bin.path() + "/typst").c_str());
+    service = std::make_unique<ServiceProcess>(ServiceOptions{
+        bin.path() + ":/usr/bin:/bin", tmp.path(), std::move(args), ""});
+  }
+  ~RealTypstService() {
+    service->stop();
+    pid_t pid = daemonPid();
+    if (pid > 0) kill(pid, SIGKILL);
+  }
+  // The resident compiler's process id, from its id file; -1 when none.
+  pid_t daemonPid() const {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(
+             runtime.path() + "/vitae-typst", ignored)) {
+      std::string name = entry.path().string();
+      if (name.size() > 4 && name.substr(name.size() - 4) == ".pid") {
+        std::ifstream file(name);
+        long pid = -1;
+        file >> pid;
+        return static_cast<pid_t>(pid);
+      }
+    }
+    return -1;
+  }
+};
+
+std::vector<FormPart> typstForm(const std::string& resume) {
+  return {{"output", "Typst"}, {"markup", "on"}, {"file", resume, true}};
+}
+
+TEST(ServiceTypesettingTest, AStoppedCompilerIsReplacedAndBlamedNotTheResume) {
+  if (realTypst().empty()) GTEST_SKIP() << "tools/typst is not installed";
+  RealTypstService setup;
+  ASSERT_TRUE(setup.service->ready()) << setup.service->log();
+  const std::string resume = resumeNamed("Ada Lovelace");
+  HttpReply first = postForm(setup.service->port(), "/render", typstForm(resume));
+  ASSERT_EQ(first.status, 200) << first.body;
+  pid_t stopped = setup.daemonPid();
+  ASSERT_GT(stopped, 0);
+  ASSERT_EQ(kill(stopped, SIGSTOP), 0);
+  HttpReply failed =
+      postForm(setup.service->port(), "/render", typstForm(resume));
+  EXPECT_EQ(failed.status, 503);
+  EXPECT_EQ(failed.body,
+            "The service's typesetter failed while making this document (a "
+            "problem on the server's side, not in the résumé); it has been "
+            "restarted. Please try again.\n");
+  HttpReply again = postForm(setup.service->port(), "/render", typstForm(resume));
+  EXPECT_EQ(again.status, 200) << again.body;
+  EXPECT_NE(setup.daemonPid(), stopped);
+}
+
+// Four large documents that compute for long, then, while they run, eight
+// ordinary ones: the large ones wait in line for all threads but one, and
+// the ordinary ones are all served.
+TEST(ServiceTypesettingTest, FourLargeDocumentsDoNotStopEightSmallOnes) {
+  if (realTypst().empty()) GTEST_SKIP() << "tools/typst is not installed";
+  RealTypstService setup({"-max-renders", "16", "-typeset-timeout", "15s"});
+  ASSERT_TRUE(setup.service->ready()) << setup.service->log();
+  std::string filler(300 << 10, 'x');
+  for (size_t i = 80; i < filler.size(); i += 80) filler[i] = ' ';
+  const std::string large = resumeNamed(
+      "#{let s = 0; for i in range(200000000) { s += 1 }; s} " + filler);
+  std::vector<std::future<HttpReply>> large_posts;
+  for (int i = 0; i < 4; ++i) {
+    large_posts.push_back(std::async(std::launch::async, [&] {
+      return postForm(setup.service->port(), "/render", typstForm(large));
+    }));
+  }
+  // Let them reach the compiler before the ordinary ones come.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  std::vector<std::future<HttpReply>> small_posts;
+  for (int i = 0; i < 8; ++i) {
+    small_posts.push_back(std::async(std::launch::async, [&] {
+      return postForm(setup.service->port(), "/render",
+                      typstForm(resumeNamed("Ada Lovelace")));
+    }));
+  }
+  for (auto& post : small_posts) {
+    HttpReply reply = post.get();
+    EXPECT_EQ(reply.status, 200) << reply.body;
+    EXPECT_EQ(reply.body.substr(0, 5), "%PDF-");
+  }
+  for (auto& post : large_posts) {
+    HttpReply reply = post.get();
+    EXPECT_TRUE(reply.status == 200 || reply.status == 500) << reply.status;
+  }
 }
 
 }  // namespace
