@@ -312,31 +312,39 @@ static pid_t daemonPid(const char *socket_path) {
   return (pid_t)pid;
 }
 
-// Whether process `pid` can still answer: it exists and is neither stopped
-// nor a zombie.
-static int isAnswering(pid_t pid) {
+// Whether process `pid` has been stopped (SIGSTOP, or a tracer's stop);
+// one that has ended is not, for its end closes our connection.
+static int isStopped(pid_t pid) {
   char stat_path[64], stat[512];
   snprintf(stat_path, sizeof stat_path, "/proc/%ld/stat", (long)pid);
   int fd = open(stat_path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno != ENOENT;  // without /proc: assume it can
+  if (fd < 0) return 0;
   ssize_t n = read(fd, stat, sizeof stat - 1);
   close(fd);
-  if (n <= 0) return 1;
+  if (n <= 0) return 0;
   stat[n] = '\0';
   const char *end = strrchr(stat, ')');  // the name may hold anything
-  if (!end || end[1] != ' ') return 1;
-  char state = end[2];
-  return state != 'T' && state != 't' && state != 'Z' && state != 'X';
+  if (!end || end[1] != ' ') return 0;
+  return end[2] == 'T' || end[2] == 't';
+}
+
+// The process that listens on the other end of `fd`; -1 when unknown.
+static pid_t peerPid(int fd) {
+  struct ucred peer;
+  socklen_t size = sizeof peer;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return -1;
+  return peer.pid > 0 ? peer.pid : -1;
 }
 
 // Sends the command line and reads the whole answer; -1 when the daemon
 // went away before answering, -2 when it stopped answering. Our side stays
 // open while we wait: the daemon takes its end for our own (killed at a
 // time limit, say) and abandons the compile.
-static int exchange(int fd, const char *socket_path, const Buffer *request,
-                    Buffer *answer) {
+static int exchange(int fd, const Buffer *request, Buffer *answer,
+                    pid_t *daemon_out) {
   if (writeAll(fd, request->data, request->size) != 0) return -1;
-  pid_t daemon = daemonPid(socket_path);
+  pid_t daemon = peerPid(fd);
+  *daemon_out = daemon;
   long deadline = nowMs() + kAnswerDeadlineMs;
   char chunk[65536];
   for (;;) {
@@ -345,7 +353,7 @@ static int exchange(int fd, const char *socket_path, const Buffer *request,
     if (polled < 0 && errno == EINTR) continue;
     if (polled == 0) {
       if (nowMs() >= deadline) return -2;
-      if (daemon > 0 && !isAnswering(daemon)) return -2;
+      if (daemon > 0 && isStopped(daemon)) return -2;
       continue;
     }
     ssize_t n = read(fd, chunk, sizeof chunk);
@@ -362,22 +370,16 @@ static int exchange(int fd, const char *socket_path, const Buffer *request,
 
 // Ends a daemon that stopped answering; the next command starts a fresh
 // one in its place.
-static void replaceDaemon(const char *socket_path) {
-  char lock_path[kSocketPathMax + 8], pid_path[kSocketPathMax + 8];
-  snprintf(lock_path, sizeof lock_path, "%s.lock", socket_path);
+static void replaceDaemon(const char *socket_path, pid_t daemon) {
+  if (daemon <= 0) return;
+  char pid_path[kSocketPathMax + 8];
   snprintf(pid_path, sizeof pid_path, "%s.pid", socket_path);
-  int lock = open(lock_path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (lock < 0) return;
-  while (flock(lock, LOCK_EX) != 0 && errno == EINTR) {
-  }
-  pid_t daemon = daemonPid(socket_path);
-  // Another client may have replaced it already.
-  if (daemon > 0 && !isAnswering(daemon)) {
-    kill(daemon, SIGKILL);
+  kill(daemon, SIGKILL);
+  // Unless another client has replaced it already, its names go with it.
+  if (daemonPid(socket_path) == daemon) {
     unlink(socket_path);
     unlink(pid_path);
   }
-  close(lock);
 }
 
 // The request for this command line; -1 when the working folder has no
@@ -436,10 +438,11 @@ int main(int argc, char **argv) {
     int fd = connectOrStart(tool, socket_path);
     if (fd < 0) break;
     Buffer answer = {0};
-    int ok = exchange(fd, socket_path, &request, &answer);
+    pid_t daemon = -1;
+    int ok = exchange(fd, &request, &answer, &daemon);
     close(fd);
     if (ok == -2) {
-      replaceDaemon(socket_path);
+      replaceDaemon(socket_path, daemon);
       fputs("error: the resident typst compiler stopped answering; it has "
             "been replaced, and the command may be tried again\n",
             stderr);
