@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -71,6 +72,18 @@ void fail(Response& response, int status, std::string_view log_message,
   if (status == 503) response.headers.push_back({"Retry-After", "5"});
   response.write(explanation);
   response.write("\n");
+}
+
+// The address of the client of `socket`; empty when unknown.
+std::string clientAddress(int socket) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (socket < 0 ||
+      ::getpeername(socket, reinterpret_cast<sockaddr*>(&address), &length) !=
+          0) {
+    return "";
+  }
+  return clientKey(reinterpret_cast<const sockaddr*>(&address));
 }
 
 // Whether the client of `socket` has hung up.
@@ -379,6 +392,7 @@ void typesetAndAnswer(Response& response, const Request& request,
   limits.cancelled = give_up;
   limits.memory_limit = setup.memory_limit;
   limits.markup = config.Markup;
+  limits.client = clientAddress(request.client_socket);
   TypesetOutcome outcome =
       typesetPdf(lout ? Typesetter::Lout : Typesetter::Typst, file.path(),
                  pdf_path, limits);

@@ -95,8 +95,9 @@ TypesetOutcome typesetTypst(const std::string& source_path,
   Clock::time_point deadline = Clock::now() + limits.time_limit;
   ProcessOptions options = commandOptions(limits, deadline);
   options.memory_limit = 0;
-  options.environment = {"VITAE_TYPST_MEMORY=" +
-                         std::to_string(limits.memory_limit)};
+  options.environment = {
+      "VITAE_TYPST_MEMORY=" + std::to_string(limits.memory_limit),
+      "VITAE_TYPST_CLIENT=" + limits.client};
   ProcessOutput run =
       runProcess("typst", {"compile", source_path, pdf_path}, options);
   TypesetOutcome outcome = judge("typst", run, firstTypstDiagnostic, limits);

@@ -35,8 +35,10 @@ struct TypesetLimits {
   // Asked a few times a second while a command runs; answering true ends
   // the run (for instance when the client that asked has gone away).
   std::function<bool()> cancelled;
-  // The memory each command may take, in bytes; past it the command is
-  // ended and the run fails saying so. Zero: no limit.
+  // The memory each command may take, in bytes (for typst, the memory a
+  // compile may add to its resident compiler); past it the command is
+  // ended and the run fails saying so. Zero: no limit (for typst, the
+  // compiler's own default).
   size_t memory_limit = kDefaultTypesetMemoryLimit;
   // Whether the source holds the résumé's own mark-up, whose commands may
   // ask the typesetter to read files: Lout is then refused where it cannot
@@ -44,6 +46,9 @@ struct TypesetLimits {
   bool markup = false;
   // Where the commands run; null: Sandbox::machine().
   const Sandbox* sandbox = nullptr;
+  // Whom the run is for (a client's address); typst's resident compiler
+  // gives no one of several waiting more than a fair share of itself.
+  std::string client;
 };
 
 // How a run ended. Refused: it was not started, as the reason says.

@@ -155,7 +155,8 @@ TEST(ServiceTypesettingTest, AStoppedCompilerIsReplacedAndBlamedNotTheResume) {
   RealTypstService setup;
   ASSERT_TRUE(setup.service->ready()) << setup.service->log();
   const std::string resume = resumeNamed("Ada Lovelace");
-  HttpReply first = postForm(setup.service->port(), "/render", typstForm(resume));
+  HttpReply first =
+      postForm(setup.service->port(), "/render", typstForm(resume));
   ASSERT_EQ(first.status, 200) << first.body;
   pid_t stopped = setup.daemonPid();
   ASSERT_GT(stopped, 0);
@@ -167,9 +168,65 @@ TEST(ServiceTypesettingTest, AStoppedCompilerIsReplacedAndBlamedNotTheResume) {
             "The service's typesetter failed while making this document (a "
             "problem on the server's side, not in the résumé); it has been "
             "restarted. Please try again.\n");
-  HttpReply again = postForm(setup.service->port(), "/render", typstForm(resume));
+  HttpReply again =
+      postForm(setup.service->port(), "/render", typstForm(resume));
   EXPECT_EQ(again.status, 200) << again.body;
   EXPECT_NE(setup.daemonPid(), stopped);
+}
+
+// With the memory limit of the command line, a runaway compile is ended
+// and answered so, while an ordinary post beside it is served.
+TEST(ServiceTypesettingTest,
+     ACompileOverTheMemoryLimitIsEndedWhileOthersSucceed) {
+  if (realTypst().empty()) GTEST_SKIP() << "tools/typst is not installed";
+  RealTypstService setup({"-typeset-memory", "256MiB"});
+  ASSERT_TRUE(setup.service->ready()) << setup.service->log();
+  auto runaway = std::async(std::launch::async, [&] {
+    return postForm(
+        setup.service->port(), "/render",
+        typstForm(resumeNamed("#{let a = range(100000000); a.len()}")));
+  });
+  HttpReply ordinary = postForm(setup.service->port(), "/render",
+                                typstForm(resumeNamed("Ada Lovelace")));
+  HttpReply ended = runaway.get();
+  EXPECT_EQ(ordinary.status, 200) << ordinary.body;
+  EXPECT_EQ(ordinary.body.substr(0, 5), "%PDF-");
+  EXPECT_EQ(ended.status, 500);
+  EXPECT_EQ(ended.body,
+            "Typesetting failed: error: the document needs more memory than "
+            "the limit of 256 MiB; its compile was ended\n");
+  setup.service->stop();
+  EXPECT_EQ(setup.service->log().find("range("), std::string::npos);
+}
+
+// Typst mark-up asking for files by any path reads only the request's own
+// folder, which holds nothing but the document.
+TEST(ServiceTypesettingTest, TypstMarkupReadsNothingOutsideTheRequestsFolder) {
+  if (realTypst().empty()) GTEST_SKIP() << "tools/typst is not installed";
+  RealTypstService setup;
+  ASSERT_TRUE(setup.service->ready()) << setup.service->log();
+  setup.tmp.writeFile("secret.txt", "Hidden words");
+  setup.tmp.writeFile("secret.svg",
+                      "<svg xmlns='http://www.w3.org/2000/svg' width='4' "
+                      "height='4'/>");
+  const std::string tmp = setup.tmp.path();
+  const std::string cases[] = {
+      "#read(\"" + tmp + "/secret.txt\")",
+      "#read(\"../secret.txt\")",
+      "#read(\"../../../../../../.." + tmp + "/secret.txt\")",
+      "#read(\"/etc/passwd\")",
+      "#image(\"../secret.svg\")",
+      "#image(\"" + tmp + "/secret.svg\")",
+  };
+  for (const std::string& markup : cases) {
+    SCOPED_TRACE(markup);
+    HttpReply reply = postForm(setup.service->port(), "/render",
+                               typstForm(resumeNamed(markup)));
+    EXPECT_EQ(reply.status, 500);
+    EXPECT_EQ(reply.body.find("Hidden"), std::string::npos);
+    EXPECT_EQ(reply.body.find("root:"), std::string::npos);
+    EXPECT_EQ(setup.tmp.listing(), "secret.svg secret.txt");
+  }
 }
 
 // Four large documents that compute for long, then, while they run, eight
@@ -182,7 +239,7 @@ TEST(ServiceTypesettingTest, FourLargeDocumentsDoNotStopEightSmallOnes) {
   std::string filler(300 << 10, 'x');
   for (size_t i = 80; i < filler.size(); i += 80) filler[i] = ' ';
   const std::string large = resumeNamed(
-      "#{let s = 0; for i in range(200000000) { s += 1 }; s} " + filler);
+      "#for i in range(100000) { for j in range(100000) { } } " + filler);
   std::vector<std::future<HttpReply>> large_posts;
   for (int i = 0; i < 4; ++i) {
     large_posts.push_back(std::async(std::launch::async, [&] {
@@ -202,6 +259,11 @@ TEST(ServiceTypesettingTest, FourLargeDocumentsDoNotStopEightSmallOnes) {
     HttpReply reply = post.get();
     EXPECT_EQ(reply.status, 200) << reply.body;
     EXPECT_EQ(reply.body.substr(0, 5), "%PDF-");
+  }
+  // They were served while the large ones still ran, not after them.
+  for (auto& post : large_posts) {
+    EXPECT_NE(post.wait_for(std::chrono::seconds(0)),
+              std::future_status::ready);
   }
   for (auto& post : large_posts) {
     HttpReply reply = post.get();

@@ -355,6 +355,84 @@ TEST_F(TypstToolTest, AStoppedDaemonIsReplaced) {
   EXPECT_EQ(after.count(stopped), 0u);
 }
 
+// The compiling processes of the daemon in the runtime folder, from their
+// root folders ("root-<daemon>-<process>").
+std::set<pid_t> compilingProcesses(const std::string& folder) {
+  std::set<pid_t> pids;
+  std::istringstream names(namesIn(folder));
+  for (std::string name; names >> name;) {
+    size_t dash = name.rfind('-');
+    if (name.rfind("root-", 0) == 0 && dash > 5) {
+      pids.insert(static_cast<pid_t>(std::stol(name.substr(dash + 1))));
+    }
+  }
+  return pids;
+}
+
+// The state letter of process `pid` ('R' running, 'S' sleeping, ...), or
+// '?' when it cannot be read.
+char processState(pid_t pid) {
+  std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t end = stat.rfind(')');
+  return end == std::string::npos || end + 2 >= stat.size() ? '?'
+                                                            : stat[end + 2];
+}
+
+// A compile past its memory limit is ended and says so; a compile beside
+// it, in another process, is not touched, and the daemon serves on.
+TEST_F(TypstToolTest, ACompilePastItsMemoryLimitIsEndedAlone) {
+  std::string runaway =
+      work_.writeFile("runaway.typ", "#{let a = range(100000000); a.len()}\n");
+  std::string small = work_.writeFile("small.typ", "Beside it\n");
+  ASSERT_TRUE(client({"compile", small, small + ".pdf"}).ok);
+  ScopedEnv memory("VITAE_TYPST_MEMORY", std::to_string(256 << 20));
+  auto ended = std::async(std::launch::async, [&] {
+    return client({"compile", runaway, runaway + ".pdf"});
+  });
+  Answer beside = client({"compile", small, small + ".pdf"});
+  Answer failed = ended.get();
+  EXPECT_TRUE(beside.ok) << beside.err;
+  EXPECT_EQ(failed.status, "exit status 1");
+  EXPECT_EQ(failed.err,
+            "error: the document needs more memory than the limit of 256 "
+            "MiB; its compile was ended\n");
+  EXPECT_FALSE(exists(runaway + ".pdf"));
+  EXPECT_EQ(daemons().size(), 1u);
+  EXPECT_TRUE(client({"compile", small, small + ".pdf"}).ok);
+}
+
+// A compiling process stopped in the middle of a compile is replaced; the
+// compile is answered as the compiler's failure (70), not the document's.
+TEST_F(TypstToolTest, AStoppedCompilingProcessIsReplaced) {
+  std::string slow = work_.writeFile(
+      "slow.typ", "#for i in range(100000) { for j in range(100000) { } }\n");
+  std::string small = work_.writeFile("small.typ", "After it\n");
+  ASSERT_TRUE(client({"compile", small, small + ".pdf"}).ok);
+  std::set<pid_t> before = compilingProcesses(folder());
+  auto stopped = std::async(std::launch::async, [&] {
+    return client({"compile", slow, slow + ".pdf"});
+  });
+  // Once a process computes, the compile has begun: all are stopped.
+  bool computing = false;
+  for (int i = 0; i < 1000 && !computing; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (pid_t pid : compilingProcesses(folder())) {
+      computing = computing || processState(pid) == 'R';
+    }
+  }
+  ASSERT_TRUE(computing);
+  for (pid_t pid : compilingProcesses(folder())) kill(pid, SIGSTOP);
+  Answer failed = stopped.get();
+  EXPECT_EQ(failed.status, "exit status 70");
+  EXPECT_EQ(failed.err,
+            "error: the compiler stopped answering; it has been replaced\n");
+  Answer after = client({"compile", small, small + ".pdf"});
+  EXPECT_TRUE(after.ok) << after.err;
+  EXPECT_EQ(daemons().size(), 1u);
+  for (pid_t pid : before)
+    EXPECT_EQ(compilingProcesses(folder()).count(pid), 0u);
+}
+
 // A compile reads the regular files of its folder: a link placed there
 // names nothing, whatever it points at, and files above the folder are out
 // of reach by any path.

@@ -145,7 +145,8 @@ function compile(args, context, answer) {
   const source = path.resolve(context.cwd, args[0]);
   const out = args.length === 2 ? path.resolve(context.cwd, args[1]) :
       source.replace(/\.typ$/, '') + '.pdf';
-  if (!fs.existsSync(source) || !fs.lstatSync(source).isFile()) {
+  if (!context.sourceChecked &&
+      (!fs.existsSync(source) || !fs.statSync(source).isFile())) {
     answer.stderr += `error: input file not found (searched at ${source})\n`;
     return 1;
   }
@@ -254,9 +255,10 @@ function version(answer) {
 
 // Runs one command line (without the program name). `context` holds the
 // caller's working folder (cwd), its environment (env), where compilers
-// come from (compilers; FreshCompilers when absent) and, optionally, what
-// takes the PDF instead of OUT (deliver, called with its bytes). Answers
-// {status, stdout, stderr}.
+// come from (compilers; FreshCompilers when absent) and, for the resident
+// compiler, what takes the PDF instead of OUT (deliver, called with its
+// bytes) and whether the source is known to be there (sourceChecked).
+// Answers {status, stdout, stderr}.
 function run(argv, context) {
   context = {compilers: new FreshCompilers(), ...context};
   const answer = {status: 0, stdout: '', stderr: ''};
