@@ -13,6 +13,7 @@
 #include "cli/service_flags.h"
 #include "cli/watch.h"
 #include "output/render.h"
+#include "output/style_catalog.h"
 #include "output/styles.h"
 
 namespace {
@@ -34,6 +35,13 @@ void printHelp(const std::string& program, const vitae::FlagSet& flags) {
             << "  If run in server mode, any file argument is ignored.\n";
   std::cout.flush();
   std::cerr << flags.defaults();
+  std::cerr << "Styles (-style NAME):\n";
+  for (const vitae::StyleDescription& style :
+       vitae::StyleCatalog::builtIn().styles()) {
+    std::string name = style.name();
+    name.resize(std::max<std::size_t>(name.size() + 2, 12), ' ');
+    std::cerr << "  " << name << vitae::describeKinds(style) << "\n";
+  }
 }
 
 // The renderer of the output kind that the options choose, bound to
@@ -120,13 +128,13 @@ int main(int argc, char** argv) {
               << "\n";
     return 1;
   }
-  vitae::Result<vitae::FileTree> style = root->sub(options.Style);
-  if (!style) {
+  vitae::Result<vitae::FileTree> path = root->sub(options.Style);
+  if (!path) {
     std::cout << "unable to locate style " << options.Style << ": "
-              << style.error().message() << "\n";
+              << path.error().message() << "\n";
     return 1;
   }
-  Config config = vitae::configFromOptions(options, *style);
+  Config config = vitae::configFromOptions(options, *path);
   vitae::Result<vitae::ServiceLimits> limits =
       vitae::readLimitFlags(limit_flags);
   if (!limits) {
@@ -137,6 +145,16 @@ int main(int argc, char** argv) {
   if (!options.Bind.empty()) {
     vitae::Status served = vitae::serve(argv, options.Bind, config, *limits);
     return served ? 0 : panic(served.error());
+  }
+  // A one-shot run renders one pair of style and kind: one the style
+  // lacks fails here, naming what it has.
+  vitae::Result<const vitae::StyleDescription*> style =
+      vitae::StyleCatalog::builtIn().lookup(options.Style);
+  if (!style) return panic(style.error());
+  if (vitae::Status has = vitae::checkStyleHas(
+          **style, vitae::chosenKind(options), options.References);
+      !has) {
+    return panic(has.error());
   }
   vitae::TypesetLimits typeset_limits;
   typeset_limits.memory_limit = limits->typeset_memory_limit;

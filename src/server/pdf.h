@@ -38,7 +38,8 @@ struct RenderSetup {
   const std::atomic<bool>* stopping = nullptr;
 };
 
-// The handler of "/render". Answers 200 with the document; otherwise 400
+// The handler of "/render". Answers 200 with the document (with the form
+// field preview=svg, a Typst document comes as one SVG image of its pages); otherwise 400
 // (empty upload, unknown style), 413 (handled by the HTTP layer), 500 (what
 // the upload or the typesetter made fail), 400 (Lout mark-up that cannot be
 // confined here) or 503 with Retry-After (busy, stopping, or a typesetter

@@ -2,7 +2,9 @@
 // (lib/direct.js) and the resident compiler (lib/daemon.js):
 //
 //   typst compile SRC [OUT]  typesets SRC into the PDF file OUT (by default
-//                            SRC with the ending .pdf). The root of the
+//                            SRC with the ending .pdf), or into one SVG
+//                            image of every page when OUT ends in .svg
+//                            (a preview for browsers). The root of the
 //                            compile is SRC's folder: files outside it
 //                            cannot be read. Exit 0 with OUT written, or 1
 //                            with the diagnostics on standard error and OUT
@@ -182,22 +184,25 @@ function compile(args, context, answer) {
       }
       return 1;
     }
-    let pdf;
+    const svg = out.endsWith('.svg');
+    const format = svg ? 'SVG' : 'PDF';
+    let bytes;
     try {
-      pdf = compiler.pdf(result.result, pdfOptions(context.env));
+      bytes = svg ? compiler.plainSvg(result.result) :
+          compiler.pdf(result.result, pdfOptions(context.env));
     } catch (e) {
-      answer.stderr +=
-          `error: exporting the pdf failed: ${names.text(e.message)}\n`;
+      answer.stderr += `error: exporting the ${format.toLowerCase()} ` +
+          `failed: ${names.text(e.message)}\n`;
       return 1;
     }
     if (context.deliver) {
-      context.deliver(pdf);
+      context.deliver(Buffer.from(bytes));
       return 0;
     }
     try {
-      writeWhole(out, pdf);
+      writeWhole(out, bytes);
     } catch (e) {
-      answer.stderr += `error: failed to write PDF file (${e.message})\n`;
+      answer.stderr += `error: failed to write ${format} file (${e.message})\n`;
       return 1;
     }
     return 0;
@@ -256,8 +261,8 @@ function version(answer) {
 // Runs one command line (without the program name). `context` holds the
 // caller's working folder (cwd), its environment (env), where compilers
 // come from (compilers; FreshCompilers when absent) and, for the resident
-// compiler, what takes the PDF instead of OUT (deliver, called with its
-// bytes) and whether the source is known to be there (sourceChecked).
+// compiler, what takes the document instead of OUT (deliver, called with
+// its bytes) and whether the source is known to be there (sourceChecked).
 // Answers {status, stdout, stderr}.
 function run(argv, context) {
   context = {compilers: new FreshCompilers(), ...context};
