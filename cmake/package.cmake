@@ -28,6 +28,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Run by the programs: node for the typst compiler, ps2pdf (Ghostscript)
 # after Lout; the fonts of the Typst styles.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "nodejs (>= 18), ghostscript, fonts-noto-core")
+# Bubblewrap confines the typesetters; without it they run unconfined and
+# Lout mark-up in résumé fields is refused.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bubblewrap")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "nginx")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
   ${CMAKE_SOURCE_DIR}/packaging/debian/conffiles
