@@ -139,6 +139,11 @@ completed=$(cd "$work" && fresh bash --norc --noprofile -c \
 # the variables of its EnvironmentFile and Environment lines, the unit's
 # paths taken inside the scratch root, and %t (the runtime folder) in the
 # scratch folder. Only the address is changed, to a free loopback port.
+# Where this test runs as root it also confines the service roughly as the
+# unit does: another user (nobody, as DynamicUser gives one), no new
+# privileges and no capabilities, a read-only system, a private /tmp, and
+# nothing writable but its runtime folder; the service confines its
+# typesetters with bubblewrap inside that.
 unit=$root/usr/lib/systemd/system/vitae.service
 unit_value() { sed -n "s/^$1=//p" "$unit"; }
 exec_start=$(unit_value ExecStart)
@@ -148,7 +153,21 @@ env_file=$(unit_value EnvironmentFile)
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 sed "s/^VITAE_ADDRESS=.*/VITAE_ADDRESS=127.0.0.1:$port/" "$root$env_file" >"$scratch/settings"
 unit_environment=$(unit_value Environment | sed "s|%t|$scratch/run|g")
-mkdir -p -m 700 "$scratch/run" "$scratch/run/vitae"
+mkdir -p -m 700 "$scratch/run/vitae"
+confine=()
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null && command -v bwrap >/dev/null &&
+   setpriv --reuid=65534 --regid=65534 --clear-groups --no-new-privs \
+     bwrap --ro-bind / / --proc /proc --dev /dev true 2>/dev/null; then
+  chmod 755 "$scratch" "$scratch/run"
+  chown 65534:65534 "$scratch/run/vitae"
+  confine=(setpriv --reuid=65534 --regid=65534 --clear-groups --no-new-privs
+           --inh-caps=-all --bounding-set=-all
+           bwrap --die-with-parent --ro-bind / / --dev /dev --proc /proc
+           --tmpfs /tmp --ro-bind "$root" "$root"
+           --bind "$scratch/run/vitae" "$scratch/run/vitae" --chdir / --)
+else
+  echo "note: the service runs unconfined here (this needs root, setpriv and bwrap)"
+fi
 (
   cd "$work"
   set -a
@@ -157,8 +176,8 @@ mkdir -p -m 700 "$scratch/run" "$scratch/run/vitae"
   set +a
   # systemd splits $VITAE_OPTIONS into words and keeps ${VITAE_ADDRESS}
   # one word, as the shell does here.
-  eval "exec env -i PATH=/usr/bin:/bin XDG_RUNTIME_DIR=\"\$XDG_RUNTIME_DIR\" \
-        $root${exec_start}"
+  eval "exec \"\${confine[@]}\" env -i PATH=/usr/bin:/bin \
+        XDG_RUNTIME_DIR=\"\$XDG_RUNTIME_DIR\" $root${exec_start}"
 ) 2>"$scratch/service.log" &
 service_pid=$!
 healthy=
@@ -172,21 +191,27 @@ done
 if [ -z "$healthy" ]; then
   fail "the service did not answer: $(cat "$scratch/service.log")"
 else
-  status=$(curl -s --max-time 60 -o "$work/served.pdf" -w '%{http_code}' \
-             -F output=Typst -F "file=@$example;type=application/json" \
-             "http://127.0.0.1:$port/render")
-  if [ "$status" = 200 ] && [ "$(head -c 5 "$work/served.pdf")" = "%PDF-" ]; then
-    ok "the service started by the unit's command line answers a PDF"
-  else
-    fail "POST /render answered $status: $(head -c 300 "$work/served.pdf")"
-  fi
+  for output in Typst Lout; do
+    status=$(curl -s --max-time 60 -o "$work/served.pdf" -w '%{http_code}' \
+               -F output=$output -F "file=@$example;type=application/json" \
+               "http://127.0.0.1:$port/render")
+    if [ "$status" = 200 ] && [ "$(head -c 5 "$work/served.pdf")" = "%PDF-" ]; then
+      ok "the service started by the unit's command line${confine:+, confined,} answers a $output PDF"
+    else
+      fail "POST /render of $output answered $status: $(head -c 300 "$work/served.pdf")"
+    fi
+  done
 fi
-kill -TERM "$service_pid"
+# The drain: SIGTERM to the service itself (below bubblewrap when confined).
+service=$service_pid
+if [ ${#confine[@]} -gt 0 ]; then service=$(pgrep -P "$service_pid" | head -1); fi
+kill -TERM "${service:-$service_pid}"
+timeout 60 tail --pid="${service:-$service_pid}" -f /dev/null ||
+  fail "the service did not end on SIGTERM"
 service_status=0
-timeout 60 tail --pid="$service_pid" -f /dev/null || fail "the service did not end on SIGTERM"
 wait "$service_pid" || service_status=$?
 service_pid=
-[ "$service_status" -eq 0 ] || fail "the service ended with $service_status on SIGTERM"
+[ "$service_status" -eq 0 ] || fail "the service ended with $service_status on SIGTERM: $(tail -3 "$scratch/service.log")"
 
 # The units verify; their paths point into the scratch root here, since the
 # programs are not installed on this machine itself.
