@@ -38,8 +38,17 @@ install(PROGRAMS packaging/lout/lout.sh DESTINATION lib/vitae/lout/bin
         RENAME lout)
 install(PROGRAMS ${VITAE_LOUT_DIR}/bin/lout DESTINATION lib/vitae/lout/libexec)
 install(DIRECTORY ${VITAE_LOUT_LIBRARY}/ DESTINATION lib/vitae/lout/lib)
+# Stripped like the programs when the install strips (CPack's does).
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(program lib/vitae/typst/bin/typst lib/vitae/lout/libexec/lout)
+      execute_process(COMMAND \"${CMAKE_STRIP}\"
+                      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${program}\")
+    endforeach()
+  endif()")
 
-install(FILES ${CMAKE_BINARY_DIR}/vitae.1.gz DESTINATION share/man/man1)
+install(FILES ${CMAKE_BINARY_DIR}/vitae.1.gz ${CMAKE_BINARY_DIR}/vitae-server.1.gz
+        DESTINATION share/man/man1)
 install(FILES ${CMAKE_BINARY_DIR}/vitae.bash
         DESTINATION share/bash-completion/completions RENAME vitae)
 install(FILES ${CMAKE_BINARY_DIR}/_vitae

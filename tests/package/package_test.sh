@@ -82,6 +82,7 @@ in_root=(dpkg --root="$root" --admindir="$root/var/lib/dpkg"
 for file in usr/bin/vitae usr/bin/vitae-server usr/lib/vitae/typst/bin/typst \
             usr/lib/vitae/lout/bin/lout usr/lib/vitae/lout/libexec/lout \
             usr/lib/vitae/lout/lib/include/doc usr/share/man/man1/vitae.1.gz \
+            usr/share/man/man1/vitae-server.1.gz \
             usr/share/bash-completion/completions/vitae \
             usr/share/zsh/vendor-completions/_vitae \
             usr/lib/systemd/system/vitae.service \
