@@ -14,7 +14,7 @@
 
 #include "cli/input_note.h"
 #include "engine/literal.h"
-#include "output/resume_view.h"
+#include "view/resume_view.h"
 #include "resume/decode.h"
 #include "resume/document.h"
 #include "resume/json_tree.h"

@@ -14,7 +14,7 @@
 #include "funcmap/date_words.h"
 #include "funcmap/links.h"
 #include "funcmap/words.h"
-#include "output/resume_view.h"
+#include "view/resume_view.h"
 #include "resume/collate.h"
 #include "resume/dates.h"
 

@@ -4,7 +4,7 @@
 
 #include "engine/template.h"
 #include "funcmap/func_map.h"
-#include "output/resume_view.h"
+#include "view/resume_view.h"
 #include "resume/dates.h"
 
 namespace vitae {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/template.h"
-#include "output/resume_view.h"
+#include "view/resume_view.h"
 #include "resume/collate.h"
 #include "resume/dates.h"
 #include "support/kept_text.h"
