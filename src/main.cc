@@ -11,7 +11,9 @@
 #include "cli/serve.h"
 #include "cli/service_flags.h"
 #include "cli/watch.h"
+#include "cli/version.h"
 #include "output/render.h"
+#include "output/style_catalog.h"
 #include "output/styles.h"
 
 namespace {
@@ -33,6 +35,13 @@ void printHelp(const std::string& program, const vitae::FlagSet& flags) {
             << "  If run in server mode, any file argument is ignored.\n";
   std::cout.flush();
   std::cerr << flags.defaults();
+  std::cerr << "Styles (-style NAME):\n";
+  for (const vitae::StyleDescription& style :
+       vitae::StyleCatalog::builtIn().styles()) {
+    std::string name = style.name();
+    name.resize(std::max<std::size_t>(name.size() + 2, 12), ' ');
+    std::cerr << "  " << name << vitae::describeKinds(style) << "\n";
+  }
 }
 
 // The renderer of the output kind that the options choose, bound to
@@ -50,10 +59,11 @@ Renderer chooseRenderer(const Options& o, Config config) {
 // file or the PDF. What the run has to say beside its output (warnings on
 // characters it could not print, and on success the notes on the input) is
 // in `said`.
-vitae::BuildReport runOnce(const Options& options, const Config& config) {
+vitae::BuildReport runOnce(const Options& options, const Config& config,
+                           const vitae::TypesetLimits& typeset_limits) {
   vitae::BuildReport report;
-  auto output =
-      vitae::openOutput(options.Output, vitae::typesetterFor(options));
+  auto output = vitae::openOutput(options.Output, vitae::typesetterFor(options),
+                                  typeset_limits);
   if (!output) {
     report.status = output.error();
     return report;
@@ -110,6 +120,10 @@ int main(int argc, char** argv) {
     printHelp(program, flags);
     return 0;
   }
+  if (options.Version) {
+    std::cout << vitae::versionReport();
+    return 0;
+  }
 
   vitae::Result<vitae::FileTree> root = vitae::embeddedStyles().sub("styles");
   if (!root) {
@@ -117,32 +131,46 @@ int main(int argc, char** argv) {
               << "\n";
     return 1;
   }
-  vitae::Result<vitae::FileTree> style = root->sub(options.Style);
-  if (!style) {
+  vitae::Result<vitae::FileTree> path = root->sub(options.Style);
+  if (!path) {
     std::cout << "unable to locate style " << options.Style << ": "
-              << style.error().message() << "\n";
+              << path.error().message() << "\n";
     return 1;
   }
-  Config config = vitae::configFromOptions(options, *style);
+  Config config = vitae::configFromOptions(options, *path);
+  vitae::Result<vitae::ServiceLimits> limits =
+      vitae::readLimitFlags(limit_flags);
+  if (!limits) {
+    std::cerr << limits.error().message() << "\n" << flags.usage();
+    return 2;
+  }
 
   if (!options.Bind.empty()) {
-    vitae::Result<vitae::ServiceLimits> limits =
-        vitae::readLimitFlags(limit_flags);
-    if (!limits) {
-      std::cerr << limits.error().message() << "\n" << flags.usage();
-      return 2;
-    }
     vitae::Status served = vitae::serve(argv, options.Bind, config, *limits);
     return served ? 0 : panic(served.error());
   }
+  // A one-shot run renders one pair of style and kind: one the style
+  // lacks fails here, naming what it has.
+  vitae::Result<const vitae::StyleDescription*> style =
+      vitae::StyleCatalog::builtIn().lookup(options.Style);
+  if (!style) return panic(style.error());
+  if (vitae::Status has = vitae::checkStyleHas(
+          **style, vitae::chosenKind(options), options.References);
+      !has) {
+    return panic(has.error());
+  }
+  vitae::TypesetLimits typeset_limits;
+  typeset_limits.memory_limit = limits->typeset_memory_limit;
+  typeset_limits.markup = options.Markup;
   if (options.Watch) {
     vitae::WatchedFiles files{options.Args[0], styleFolders(options),
                               options.Output};
     vitae::Status watched = vitae::watchAndBuild(
-        files, [&] { return runOnce(options, config); }, std::cerr);
+        files, [&] { return runOnce(options, config, typeset_limits); },
+        std::cerr);
     return watched ? 0 : panic(watched.error());
   }
-  vitae::BuildReport report = runOnce(options, config);
+  vitae::BuildReport report = runOnce(options, config, typeset_limits);
   std::cerr << report.said;
   if (!report.status) return panic(report.status.error());
   return 0;

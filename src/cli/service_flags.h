@@ -23,6 +23,7 @@ struct LimitFlags {
   std::string max_upload;
   std::string max_form_parts;
   std::string typeset_timeout;
+  std::string typeset_memory;
   std::string max_renders;
   std::string render_queue;
   std::string queue_wait;

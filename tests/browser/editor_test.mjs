@@ -104,7 +104,14 @@ async function checkWidth(browser, base, width, height, scratch) {
     await text.fill(typed.replace('Senior', 'Senior'.repeat(i + 1)));
     await page.waitForTimeout(450);
   }
-  const third = await nextPreview(page, second);
+  await nextPreview(page, second);
+  // Quiet: nothing on its way for longer than the pause before a render.
+  let quietSince = Date.now();
+  while (Date.now() - quietSince < 1000) {
+    if (inFlight > 0) quietSince = Date.now();
+    await page.waitForTimeout(50);
+  }
+  const third = await page.evaluate(() => document.querySelector('#preview img').src);
   check(mostInFlight === 1, `one render on its way at a time (${mostInFlight})`);
 
   // A syntax error: its place is shown, and the last good pages stay.
