@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "base/worker_pool.h"
 #include "cli/flags.h"
 #include "cli/one_shot.h"
 #include "cli/options.h"
@@ -52,8 +51,7 @@ Renderer chooseRenderer(const Options& o, Config config) {
   bool references = o.References;
   return [&kind, config, references](std::ostream& out, const vitae::Resume& r,
                                      vitae::Unprintables* unprintable) {
-    return vitae::renderKind(kind, out, references, config, r, unprintable,
-                             vitae::sharingThreads());
+    return vitae::renderKind(kind, out, references, config, r, unprintable);
   };
 }
 
