@@ -116,6 +116,9 @@ Status checkWhole(const Input& input, const std::vector<std::string>& args) {
       .wrap("reading file");
 }
 
+// The résumé of the last run, kept until the process ends.
+const Resume* kept_resume = nullptr;
+
 // Calls visit(text, path) for each text of `node`, in document order.
 template <class Visit>
 void forEachText(const JsonNode& node, const Visit& visit,
@@ -153,8 +156,11 @@ Status noServer(const Renderer& renderer, const std::vector<std::string>& args,
   if (Status whole = checkWhole(*input, args); !whole) return whole;
   if (!decoded) return decoded.error().wrap("unmarshalling");
   // The process ends after this run and drops its memory whole; freeing a
-  // large résumé piece by piece first would only add to the run's time.
-  const Resume* resume = new Resume(std::move(*decoded));
+  // large résumé piece by piece first would only add to the run's time. It
+  // stays reachable, so that leak checking does not count it as lost.
+  delete kept_resume;
+  kept_resume = new Resume(std::move(*decoded));
+  const Resume* resume = kept_resume;
   ResumeReadLog read;
   Unprintables unprintable;
   Status rendered = renderer(out, *resume, &unprintable);

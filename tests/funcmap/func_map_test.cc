@@ -353,12 +353,13 @@ TEST(FuncMapTest, CollateKeepsItsLastResultForTheSamePositions) {
   auto firstRecord = [](const Value& result) {
     return result.asList().at(0).as<CollatedWork>().get();
   };
-  const CollatedWork* first = firstRecord(call(*funcs, "collate", {work}));
+  const CollatedWork* first =
+      firstRecord(call(*funcs, "collate", {Value(work)}));
   // A list of its own, holding the same records.
-  EXPECT_EQ(firstRecord(call(*funcs, "collate", {List(work)})), first);
+  EXPECT_EQ(firstRecord(call(*funcs, "collate", {Value(List(work))})), first);
 
   List other = {workValue("Old", "2010-01-01", "2011-01-01"), work[1]};
-  Value changed = call(*funcs, "collate", {other});
+  Value changed = call(*funcs, "collate", {Value(other)});
   EXPECT_NE(firstRecord(changed), first);
   EXPECT_EQ(changed.asList().at(0).field("Company")->asText(), "New");
   ASSERT_EQ(changed.asList().size(), 2u);
@@ -367,7 +368,7 @@ TEST(FuncMapTest, CollateKeepsItsLastResultForTheSamePositions) {
   // A failure is not kept: the same positions fail again.
   List bad = {workValue("A", "2020-02-30", "")};
   for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(outcome([&] { return call(*funcs, "collate", {bad}); }),
+    EXPECT_EQ(outcome([&] { return call(*funcs, "collate", {Value(bad)}); }),
               "fails: 3. parsing 2020-02-30: day out of range");
   }
 }
