@@ -15,6 +15,7 @@
 #include <unordered_set>
 
 #include "base/worker_pool.h"
+#include "cli/input_limits.h"
 #include "cli/input_note.h"
 #include "engine/literal.h"
 #include "output/resume_view.h"
@@ -48,15 +49,20 @@ struct Input {
 // into fresh memory costs more than mapping does.
 constexpr std::size_t kMapFrom = std::size_t{64} << 10;
 
-Result<Input> readAll(int fd, const std::string& name) {
+// Reads at most `limit` bytes, and stops as soon as the input shows that it
+// cannot be JSON, leaving the decoder to say why.
+Result<Input> readAll(int fd, const std::string& name, std::size_t limit) {
   std::string bytes;
   std::size_t got = 0;
+  JsonStart start = JsonStart::Undecided;
+  std::size_t looked = 0;
   // A file's size is known: it is read straight into one allocation of
   // that size, which keeps the copies that growing would make out of the
   // run's time and peak memory.
   struct stat status;
   if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
     auto size = static_cast<std::size_t>(status.st_size);
+    if (size > limit) return inputTooLarge(name, limit);
     if (size >= kMapFrom && ::lseek(fd, 0, SEEK_CUR) == 0) {
       if (std::optional<MappedFile> file = MappedFile::map(fd, size)) {
         // The résumé decoded from it, and what rendering makes of it, take
@@ -92,6 +98,14 @@ Result<Input> readAll(int fd, const std::string& name) {
     }
     if (!in_place) bytes.append(more, static_cast<std::size_t>(n));
     got += static_cast<std::size_t>(n);
+    if (got > limit) return inputTooLarge(name, limit);
+    if (start == JsonStart::Undecided) {
+      start = jsonStart(std::string_view(bytes.data(), got), looked);
+    }
+    if (start == JsonStart::Impossible) {
+      bytes.resize(got);
+      return Input{std::move(bytes), nullptr};
+    }
   }
 }
 
@@ -99,11 +113,12 @@ std::string inputName(const std::vector<std::string>& args) {
   return args.empty() ? "/dev/stdin" : args[0];
 }
 
-Result<Input> readInput(const std::vector<std::string>& args) {
-  if (args.empty()) return readAll(STDIN_FILENO, inputName(args));
+Result<Input> readInput(const std::vector<std::string>& args,
+                        std::size_t limit) {
+  if (args.empty()) return readAll(STDIN_FILENO, inputName(args), limit);
   int fd = ::open(args[0].c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return systemError("open", args[0], errno);
-  Result<Input> input = readAll(fd, args[0]);
+  Result<Input> input = readAll(fd, args[0], limit);
   ::close(fd);
   return input;
 }
@@ -147,8 +162,8 @@ void forEachText(const JsonNode& node, const Visit& visit,
 
 Status noServer(const Renderer& renderer, const std::vector<std::string>& args,
                 std::ostream& out, RunNote* note,
-                std::vector<std::string>* warnings) {
-  Result<Input> input = readInput(args);
+                std::vector<std::string>* warnings, std::size_t max_input) {
+  Result<Input> input = readInput(args, max_input);
   if (!input) return input.error().wrap("reading file");
   std::vector<UnknownKey> unknown;
   Result<Resume> decoded =
