@@ -39,14 +39,13 @@ void removeAndEnd(int signal) {
   ::raise(signal);
 }
 
-void installRemovalOnce() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
+// Where a signal would end the program as it stands, it removes the paths
+// first; a catcher of the caller's, or an ignored signal, stays.
+void installRemovalWhereDefault() {
   for (int signal : kEndingSignals) {
     struct sigaction old {};
     sigaction(signal, nullptr, &old);
-    if (old.sa_handler == SIG_IGN) continue;
+    if (old.sa_handler != SIG_DFL) continue;
     struct sigaction action {};
     action.sa_handler = removeAndEnd;
     sigemptyset(&action.sa_mask);
@@ -66,12 +65,14 @@ sigset_t endingSignals() {
 
 InterruptCatcher::InterruptCatcher() {
   static_assert(std::size(kEndingSignals) == sizeof old_ / sizeof old_[0]);
-  interrupt_seen = 0;
   struct sigaction action {};
   action.sa_handler = noteInterrupt;
   sigemptyset(&action.sa_mask);
   for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
     sigaction(kEndingSignals[i], nullptr, &old_[i]);
+    // Within another catcher (a build of -watch), what that one noted
+    // stays noted.
+    if (i == 0 && old_[i].sa_handler != noteInterrupt) interrupt_seen = 0;
     if (old_[i].sa_handler != SIG_IGN) {
       sigaction(kEndingSignals[i], &action, nullptr);
     }
@@ -88,7 +89,7 @@ bool InterruptCatcher::interrupted() const { return interrupt_seen != 0; }
 
 RemovedOnInterrupt::RemovedOnInterrupt(std::string path)
     : path_(std::move(path)), slot_(-1) {
-  installRemovalOnce();
+  installRemovalWhereDefault();
   for (int i = 0; i < kMaxRemoved && slot_ < 0; ++i) {
     const char* empty = nullptr;
     if (removed_paths[i].compare_exchange_strong(empty, path_.c_str())) {

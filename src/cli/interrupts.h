@@ -25,7 +25,8 @@ class InterruptCatcher {
   InterruptCatcher(const InterruptCatcher&) = delete;
   InterruptCatcher& operator=(const InterruptCatcher&) = delete;
 
-  // Whether one of the signals has arrived since construction.
+  // Whether one of the signals has arrived since construction, or, within
+  // another catcher, since that one's.
   bool interrupted() const;
 
  private:
@@ -33,9 +34,9 @@ class InterruptCatcher {
 };
 
 // While one lives, a signal that ends the program removes `path` first (a
-// file, or a folder once the files named beside it are gone). Signals the
-// program was started with ignored stay ignored. At most kMaxRemoved paths
-// are named at once.
+// file, or a folder once the files named beside it are gone). A signal
+// that is ignored, or caught by an InterruptCatcher (whose owner removes
+// its files itself), stays so. At most kMaxRemoved paths are named at once.
 class RemovedOnInterrupt {
  public:
   static constexpr int kMaxRemoved = 16;

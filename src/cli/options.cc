@@ -47,6 +47,11 @@ void declareOptions(FlagSet& flags, Options& o) {
                 "Insert fields as stored, keeping mark-up in them");
   flags.addText("max-input", &o.MaxInput, sizeText(kDefaultMaxInput),
                 "Fail on input larger than this (e.g., 1GiB)");
+  flags.addBool("watch", &o.Watch, false,
+                "Build the -o file again whenever the resume file changes, "
+                "until Ctrl-C");
+  flags.addBool("version", &o.Version, false,
+                "Print the version and the typesetters found");
 }
 
 namespace {
@@ -86,6 +91,16 @@ Status checkOptions(const Options& o) {
   }
   if (Status lang = checkChoice("lang", o.Lang, languageCodes()); !lang) {
     return lang;
+  }
+  if (o.Watch && o.Bind.empty()) {
+    if (o.Output.empty()) {
+      return Error("flag -watch needs -o FILE: the file to build again after "
+                   "each change");
+    }
+    if (o.Args.empty()) {
+      return Error("flag -watch needs a resume file to watch: standard input "
+                   "cannot be read again");
+    }
   }
   if (!o.Today.empty()) {
     if (Result<std::chrono::sys_days> day = readDate(o.Today); !day) {
