@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 #include "system/errno_text.h"
 
@@ -47,11 +48,13 @@ Result<std::string> linkTarget(const std::string& path) {
       return Error(errnoText(errno));
     }
     if (!S_ISLNK(info.st_mode)) return name;
-    std::string link(static_cast<size_t>(info.st_size) + 1, '\0');
+    // Not sized by st_size, which some file systems leave at zero.
+    std::string link(PATH_MAX, '\0');
     ssize_t length = ::readlink(name.c_str(), link.data(), link.size());
     if (length < 0) return Error(errnoText(errno));
-    // A link that grew while it was read comes round once more.
-    if (static_cast<size_t>(length) >= link.size()) continue;
+    if (static_cast<size_t>(length) >= link.size()) {
+      return Error(errnoText(ENAMETOOLONG));
+    }
     link.resize(static_cast<size_t>(length));
     name = link.front() == '/' ? link : folderOf(name) + link;
   }
