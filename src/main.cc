@@ -73,7 +73,8 @@ vitae::BuildReport runOnce(const Options& options, const Config& config,
   std::vector<std::string> warnings;
   vitae::Status done =
       vitae::noServer(chooseRenderer(options, config), options.Args,
-                      (*output)->stream(), &note, &warnings);
+                      (*output)->stream(), &note, &warnings,
+                      vitae::maxInputBytes(options));
   for (const std::string& warning : warnings) report.said += warning + "\n";
   if (done) done = (*output)->finish();
   // What a failed run wrote to standard output stays; a file goes.

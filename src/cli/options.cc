@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "cli/input_limits.h"
+#include "cli/service_flags.h"
 #include "funcmap/words.h"
 #include "resume/dates.h"
 
@@ -43,6 +45,8 @@ void declareOptions(FlagSet& flags, Options& o) {
                 "(e.g., 2024-06-30)");
   flags.addBool("markup", &o.Markup, false,
                 "Insert fields as stored, keeping mark-up in them");
+  flags.addText("max-input", &o.MaxInput, sizeText(kDefaultMaxInput),
+                "Fail on input larger than this (e.g., 1GiB)");
   flags.addBool("watch", &o.Watch, false,
                 "Build the -o file again whenever the resume file changes, "
                 "until Ctrl-C");
@@ -104,7 +108,18 @@ Status checkOptions(const Options& o) {
                                o.Today, day.error().message()));
     }
   }
+  if (!o.MaxInput.empty() && !parseSize(o.MaxInput)) {
+    return Error(fmt::format(
+        "invalid value \"{}\" for flag -max-input: want a size such as {}",
+        o.MaxInput, sizeText(kDefaultMaxInput)));
+  }
   return {};
+}
+
+std::size_t maxInputBytes(const Options& o) {
+  if (o.MaxInput.empty()) return kDefaultMaxInput;
+  Result<std::size_t> bytes = parseSize(o.MaxInput);
+  return bytes ? *bytes : kDefaultMaxInput;
 }
 
 const OutputKind& chosenKind(const Options& o) {
