@@ -26,6 +26,9 @@ void declareOptions(FlagSet& flags, Options& o) {
   flags.addBool("include-skills", &o.IncludeSkills, false,
                 "Include skills in resume");
   flags.addBool("show-dates", &o.ShowDates, false, "Show dates in resume");
+  flags.addBool("hide-dates", &o.HideDates, false,
+                "Leave the dates out of the modern style, keeping the lengths "
+                "of service");
   flags.addBool("years-only", &o.YearsOnly, true, "Show only years in dates");
   flags.addBool("p", &o.PageNumber, true,
                 "Add page numbers (if template allows)");
@@ -105,6 +108,7 @@ Config configFromOptions(const Options& o, FileTree style_dir) {
   config.HistoryLimit = o.LimitHistory.empty() ? "2011-12-01" : o.LimitHistory;
   config.PageNumber = o.PageNumber;
   config.ShowDates = o.ShowDates;
+  config.HideDates = o.HideDates;
   config.IncludeReferences = o.IncludeReferences;
   config.IncludeInterests = o.IncludeInterests;
   config.IncludeAchievements = o.IncludeAchievements;

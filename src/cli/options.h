@@ -26,6 +26,7 @@ struct Options {
   bool IncludeAchievements = false;
   bool IncludeSkills = false;
   bool ShowDates = false;
+  bool HideDates = false;
   bool YearsOnly = true;
   bool PageNumber = true;
   bool Markup = false;
