@@ -67,7 +67,8 @@ fi
 lout_tarball=third_party/lout/lout-3.43.tar.gz
 if [ -f "$lout_tarball" ]; then
   lout_prefix="$PWD/tools/lout"
-  lout_stamp="$(sha256sum "$lout_tarball" | cut -d' ' -f1) $lout_prefix"
+  lout_fixes="latin2-lslash"  # name the fixes below, so a change rebuilds
+  lout_stamp="$(sha256sum "$lout_tarball" | cut -d' ' -f1) $lout_prefix $lout_fixes"
   if [ ! -x tools/lout/bin/lout ] || [ "$(cat tools/lout/.stamp 2>/dev/null)" != "$lout_stamp" ]; then
     echo "setup: building tools/lout"
     lout_build="$(mktemp -d)"
@@ -79,6 +80,11 @@ if [ -f "$lout_tarball" ]; then
     "${lout_make[@]}" -j"$(( $(nproc) < 6 ? $(nproc) : 6 ))" lout prg2lout >"$lout_build/log" 2>&1 &&
       "${lout_make[@]}" install >>"$lout_build/log" 2>&1 ||
       { cat "$lout_build/log" >&2; echo "setup: building Lout failed" >&2; exit 1; }
+    # The extra metrics of Times Roman and Italic make the Latin-2 letters
+    # Ł and ł from an acute accent, which text extraction reads as "´L";
+    # without them the fonts' own glyphs are used, as in every other face.
+    sed -i '/^CC [Ll]slash /d' tools/lout/share/lout-3.43/lib/font/Ti-Rm+ \
+      tools/lout/share/lout-3.43/lib/font/Ti-It+
     echo "$lout_stamp" > tools/lout/.stamp
   fi
 fi

@@ -126,6 +126,15 @@ Status renderKind(const OutputKind& kind, std::ostream& out, bool references,
     (*funcs)["linkText"] =
         escapeFunction(kind.link_escape, nullptr, unprintable);
   }
+  // Whether the résumé holds letters that Lout prints from its Latin-2
+  // fonts, which a Lout template then declares.
+  (*funcs)["needsLatin2"] =
+      engine::Function{1, [](std::span<const engine::Value> args) {
+                         std::shared_ptr<const Resume> r = args[0].as<Resume>();
+                         return engine::Value(
+                             r != nullptr && r->texts != nullptr &&
+                             loutNeedsLatin2(r->texts->document()));
+                       }};
   // A kind without a references page renders its résumé either way.
   std::string_view stem = references && !kind.references_stem.empty()
                               ? kind.references_stem

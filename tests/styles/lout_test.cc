@@ -443,5 +443,63 @@ TEST(LoutTypesetTest, RealLoutTypesetsEveryOutputCleanly) {
   }
 }
 
+// `text` in Unicode's composed form (NFC), as Python's unicodedata makes it.
+std::string composed(const std::string& text) {
+  ProgramRun run = runProgramOnText(
+      {"/usr/bin/python3", "-c",
+       "import sys, unicodedata; sys.stdout.write(unicodedata.normalize("
+       "'NFC', open(sys.argv[1], encoding='utf-8').read()))"},
+      text);
+  EXPECT_EQ(run.status, 0) << run.err;
+  return run.out;
+}
+
+// Central European names print through Lout's Latin-2 fonts: typeset by
+// the real Lout, the text reads back as written, with no warning and no
+// "?", in the résumé and on the references page, whichever way the JSON
+// writes the letters.
+TEST(LoutTypesetTest, CentralEuropeanNamesRoundTrip) {
+  if (!typesettersInstalled()) return;
+  const std::string written = R"({"basics": {"name": "Łukasz Žižek",
+      "email": "lukasz@example.pl", "summary": "Knows Škoda and Łódź."},
+    "work": [{"name": "Spółka Řeka", "position": "Inżynier",
+              "startDate": "2020-01-01", "endDate": "current",
+              "summary": "Vedl tým v Brně; ő ű ů ć ń ś ź."}],
+    "references": [{"name": "Dvořák", "reference": "Šimon je pečlivý člověk."}]})";
+  std::string escaped = written;
+  for (const auto& [letter, code] :
+       std::vector<std::pair<std::string, std::string>>{
+           {"Ł", "\\u0141"}, {"ž", "\\u017e"}}) {
+    for (std::size_t at = escaped.find(letter); at != std::string::npos;
+         at = escaped.find(letter, at)) {
+      escaped.replace(at, letter.size(), code);
+    }
+  }
+  struct Case {
+    std::vector<std::string> options;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {{}, {"Łukasz Žižek", "Knows Škoda and Łódź.", "Spółka Řeka",
+            "Inżynier", "Vedl tým v Brně; ő ű ů ć ń ś ź."}},
+      {{"-r"}, {"Łukasz Žižek", "Šimon je pečlivý člověk.", "Dvořák"}},
+  };
+  for (const std::string& json : {written, escaped}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::PrintToString(c.options) + " " + json);
+      Typeset result = typeset(Reader::Lout, renderTextOk(c.options, json));
+      ASSERT_TRUE(result.ok) << result.diagnostics;
+      // The letters Lout composes from a letter and an accent read back
+      // as the two; composed again they are the letters written.
+      std::string text = composed(result.text);
+      for (const std::string& want : c.want) {
+        EXPECT_NE(text.find(want), std::string::npos)
+            << want << " in:\n" << text;
+      }
+      EXPECT_EQ(result.text.find('?'), std::string::npos) << result.text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vitae
