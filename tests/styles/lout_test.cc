@@ -455,21 +455,22 @@ std::string composed(const std::string& text) {
 }
 
 // Central European names print through Lout's Latin-2 fonts: typeset by
-// the real Lout, the text reads back as written, with no warning and no
-// "?", in the résumé and on the references page, whichever way the JSON
-// writes the letters.
+// the real Lout, the text reads back as written, every blank kept (after
+// "}", "]" and "1" too), with no warning and no "?", in the résumé and on
+// the references page of both Lout styles, whichever way the JSON writes
+// the letters.
 TEST(LoutTypesetTest, CentralEuropeanNamesRoundTrip) {
   if (!typesettersInstalled()) return;
   const std::string written = R"({"basics": {"name": "Łukasz Žižek",
-      "email": "lukasz@example.pl", "summary": "Knows Škoda and Łódź."},
+      "email": "lukasz@example.pl", "summary": "Knows {curly} and [square] Škoda, 1 Łódź."},
     "work": [{"name": "Spółka Řeka", "position": "Inżynier",
               "startDate": "2020-01-01", "endDate": "current",
               "summary": "Vedl tým v Brně; ő ű ů ć ń ś ź."}],
     "references": [{"name": "Dvořák", "reference": "Šimon je pečlivý člověk."}]})";
   std::string escaped = written;
   for (const auto& [letter, code] :
-       std::vector<std::pair<std::string, std::string>>{
-           {"Ł", "\\u0141"}, {"ž", "\\u017e"}}) {
+       std::vector<std::pair<std::string, std::string>>{{"Ł", "\\u0141"},
+                                                        {"ž", "\\u017e"}}) {
     for (std::size_t at = escaped.find(letter); at != std::string::npos;
          at = escaped.find(letter, at)) {
       escaped.replace(at, letter.size(), code);
@@ -480,23 +481,28 @@ TEST(LoutTypesetTest, CentralEuropeanNamesRoundTrip) {
     std::vector<std::string> want;
   };
   const Case cases[] = {
-      {{}, {"Łukasz Žižek", "Knows Škoda and Łódź.", "Spółka Řeka",
-            "Inżynier", "Vedl tým v Brně; ő ű ů ć ń ś ź."}},
+      {{},
+       {"Łukasz Žižek", "Knows {curly} and [square] Škoda, 1 Łódź.",
+        "Spółka Řeka", "Inżynier", "Vedl tým v Brně; ő ű ů ć ń ś ź."}},
       {{"-r"}, {"Łukasz Žižek", "Šimon je pečlivý člověk.", "Dvořák"}},
   };
   for (const std::string& json : {written, escaped}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(testing::PrintToString(c.options) + " " + json);
-      Typeset result = typeset(Reader::Lout, renderTextOk(c.options, json));
-      ASSERT_TRUE(result.ok) << result.diagnostics;
-      // The letters Lout composes from a letter and an accent read back
-      // as the two; composed again they are the letters written.
-      std::string text = composed(result.text);
-      for (const std::string& want : c.want) {
-        EXPECT_NE(text.find(want), std::string::npos)
-            << want << " in:\n" << text;
+      for (std::string style : {"default", "modern"}) {
+        std::vector<std::string> options = c.options;
+        options.insert(options.end(), {"-style", style});
+        SCOPED_TRACE(testing::PrintToString(options) + " " + json);
+        Typeset result = typeset(Reader::Lout, renderTextOk(options, json));
+        ASSERT_TRUE(result.ok) << result.diagnostics;
+        // The letters Lout composes from a letter and an accent read back
+        // as the two; composed again they are the letters written.
+        std::string text = composed(result.text);
+        for (const std::string& want : c.want) {
+          EXPECT_NE(text.find(want), std::string::npos) << want << " in:\n"
+                                                        << text;
+        }
+        EXPECT_EQ(result.text.find('?'), std::string::npos) << result.text;
       }
-      EXPECT_EQ(result.text.find('?'), std::string::npos) << result.text;
     }
   }
 }

@@ -27,13 +27,14 @@
 #include "support/program_run.h"
 #include "support/test_dir.h"
 #include "support/test_text.h"
+#include "typesetters.h"
 
 namespace vitae {
 namespace {
 
 constexpr std::string_view kToday = "2024-06-15";
 
-enum class Kind { Typst, References, Html, Markdown };
+enum class Kind { Typst, References, Html, Markdown, Lout, LoutReferences };
 
 std::string extension(Kind kind) {
   switch (kind) {
@@ -45,6 +46,10 @@ std::string extension(Kind kind) {
       return ".html";
     case Kind::Markdown:
       return ".md";
+    case Kind::Lout:
+      return ".lout";
+    case Kind::LoutReferences:
+      return "_references.lout";
   }
   return "";
 }
@@ -126,6 +131,12 @@ std::string render(Kind kind, const Config& config, const Resume& resume) {
     case Kind::Markdown:
       status = toMarkdown(out, config, resume);
       break;
+    case Kind::Lout:
+      status = toLout(out, false, config, resume);
+      break;
+    case Kind::LoutReferences:
+      status = toLout(out, true, config, resume);
+      break;
   }
   EXPECT_TRUE(status) << status.error().message();
   return out.str();
@@ -156,20 +167,23 @@ std::vector<GoldenCase> goldenCases() {
   std::vector<GoldenCase> cases;
   for (const Fixture& fixture : {kSample, kFull}) {
     for (std::string_view lang : languageCodes()) {
-      for (Kind kind : {Kind::Typst, Kind::Html, Kind::Markdown}) {
+      for (Kind kind : {Kind::Typst, Kind::Html, Kind::Markdown, Kind::Lout}) {
         cases.push_back({fixture, Variant::Dates, std::string(lang), kind});
       }
     }
   }
   for (Variant variant :
        {Variant::Defaults, Variant::NoDates, Variant::Limited}) {
-    for (Kind kind : {Kind::Typst, Kind::Html, Kind::Markdown}) {
+    for (Kind kind : {Kind::Typst, Kind::Html, Kind::Markdown, Kind::Lout}) {
       cases.push_back({kFull, variant, "en", kind});
     }
   }
-  for (Kind kind : {Kind::Typst, Kind::Html, Kind::Markdown}) {
+  for (Kind kind : {Kind::Typst, Kind::Html, Kind::Markdown, Kind::Lout,
+                    Kind::LoutReferences}) {
     cases.push_back({kEmpty, Variant::Dates, "en", kind});
   }
+  cases.push_back({kSample, Variant::Dates, "en", Kind::LoutReferences});
+  cases.push_back({kFull, Variant::Dates, "de", Kind::LoutReferences});
   cases.push_back({kSample, Variant::Dates, "en", Kind::References});
   cases.push_back({kFull, Variant::Dates, "en", Kind::References});
   cases.push_back({kFull, Variant::Dates, "de", Kind::References});
@@ -498,6 +512,55 @@ TEST(ModernStyleTest, LinkedInIsListedOnce) {
     }
     // The link's target and its text.
     EXPECT_EQ(shown, 2u) << out;
+  }
+}
+
+// The Lout résumé and references page, typeset by the real Lout in every
+// language at both paper sizes, report nothing; the JSON Resume sample
+// holds one page, and its text reads in order.
+TEST(ModernStyleTest, LoutTypesetsCleanlyAndTheSampleFitsOnePage) {
+  if (!typesettersInstalled()) return;
+  for (std::string_view paper : paperSizes()) {
+    for (std::string_view lang : languageCodes()) {
+      for (const Fixture& f : {kSample, kFull, kEmpty}) {
+        for (Kind kind : {Kind::Lout, Kind::LoutReferences}) {
+          SCOPED_TRACE(f.name + " " + std::string(lang) + " " +
+                       std::string(paper) + extension(kind));
+          Typeset result =
+              typeset(Reader::Lout, render(kind, configFor(Variant::Defaults,
+                                                           lang, paper),
+                                           fixture(f.path)));
+          ASSERT_TRUE(result.ok) << result.diagnostics;
+          if (f.name == "sample") {
+            EXPECT_EQ(countOf(result.text, "\f"), 1) << result.text;
+          }
+        }
+      }
+    }
+  }
+  Typeset sample =
+      typeset(Reader::Lout, render(Kind::Lout, configFor(Variant::Defaults, "en"),
+                                   fixture(kSample.path)));
+  std::size_t at = 0;
+  for (std::string_view want :
+       {"Richard Hendriks", "Programmer",
+        "richard.hendriks@mail.com · (912) 555-4321 · "
+        "http://richardhendricks.example.com · Twitter: neutralthoughts · "
+        "SoundCloud: dandymusicnl · San Francisco, California, US",
+        "Profile", "Experience",
+        "CEO/President · Pied Piper · Palo Alto, CA Dec 2013 – Dec 2014 · "
+        "1 yr 1 mo",
+        "Awesome compression company", "Volunteering", "Education",
+        "Awards", "Publications", "Projects", "Skills",
+        "Web Development (Master): HTML, CSS, Javascript", "Languages",
+        "English (Native speaker)", "Interests",
+        "Wildlife (Ferrets, Unicorns)"}) {
+    std::string text = sample.text;
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    std::size_t found = text.find(want, at);
+    ASSERT_NE(found, std::string::npos) << want << " after " << at << " in\n"
+                                        << sample.text;
+    at = found + want.size();
   }
 }
 
