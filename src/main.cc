@@ -11,6 +11,7 @@
 #include "cli/output.h"
 #include "cli/serve.h"
 #include "cli/service_flags.h"
+#include "cli/watch.h"
 #include "output/render.h"
 #include "output/style_catalog.h"
 #include "output/styles.h"
@@ -53,6 +54,40 @@ Renderer chooseRenderer(const Options& o, Config config) {
     return vitae::renderKind(kind, out, references, config, r, unprintable,
                              vitae::sharingThreads());
   };
+}
+
+// One run into the output that the options name: the rendering, then the
+// file or the PDF. What the run has to say beside its output (warnings on
+// characters it could not print, and on success the notes on the input) is
+// in `said`.
+vitae::BuildReport runOnce(const Options& options, const Config& config) {
+  vitae::BuildReport report;
+  auto output =
+      vitae::openOutput(options.Output, vitae::typesetterFor(options));
+  if (!output) {
+    report.status = output.error();
+    return report;
+  }
+  // The references page prints the references only, on purpose.
+  vitae::RunNote note{options.Style, !options.References, ""};
+  std::vector<std::string> warnings;
+  vitae::Status done =
+      vitae::noServer(chooseRenderer(options, config), options.Args,
+                      (*output)->stream(), &note, &warnings);
+  for (const std::string& warning : warnings) report.said += warning + "\n";
+  if (done) done = (*output)->finish();
+  // What a failed run wrote to standard output stays; a file goes.
+  output->reset();
+  if (done) report.said += note.text;
+  report.status = done;
+  return report;
+}
+
+// The folder of templates that -style names, when it is one of one's own
+// (a name with a slash).
+std::vector<std::string> styleFolders(const Options& options) {
+  if (options.Style.find('/') == std::string::npos) return {};
+  return {options.Style};
 }
 
 }  // namespace
@@ -120,20 +155,15 @@ int main(int argc, char** argv) {
       !has) {
     return panic(has.error());
   }
-  auto output =
-      vitae::openOutput(options.Output, vitae::typesetterFor(options));
-  if (!output) return panic(output.error());
-  // The references page prints the references only, on purpose.
-  vitae::RunNote note{options.Style, !options.References, ""};
-  std::vector<std::string> warnings;
-  vitae::Status done =
-      vitae::noServer(chooseRenderer(options, config), options.Args,
-                      (*output)->stream(), &note, &warnings);
-  for (const std::string& warning : warnings) std::cerr << warning << "\n";
-  if (done) done = (*output)->finish();
-  // What a failed run wrote to standard output stays; a file goes.
-  output->reset();
-  if (!done) return panic(done.error());
-  std::cerr << note.text;
+  if (options.Watch) {
+    vitae::WatchedFiles files{options.Args[0], styleFolders(options),
+                              options.Output};
+    vitae::Status watched = vitae::watchAndBuild(
+        files, [&] { return runOnce(options, config); }, std::cerr);
+    return watched ? 0 : panic(watched.error());
+  }
+  vitae::BuildReport report = runOnce(options, config);
+  std::cerr << report.said;
+  if (!report.status) return panic(report.status.error());
   return 0;
 }
