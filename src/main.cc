@@ -6,6 +6,7 @@
 
 #include "base/worker_pool.h"
 #include "cli/flags.h"
+#include "cli/ignored_options.h"
 #include "cli/one_shot.h"
 #include "cli/options.h"
 #include "cli/output.h"
@@ -60,7 +61,8 @@ Renderer chooseRenderer(const Options& o, Config config) {
 // file or the PDF. What the run has to say beside its output (warnings on
 // characters it could not print, and on success the notes on the input) is
 // in `said`.
-vitae::BuildReport runOnce(const Options& options, const Config& config) {
+vitae::BuildReport runOnce(const Options& options, const Config& config,
+                           const vitae::StyleDescription& style) {
   vitae::BuildReport report;
   auto output =
       vitae::openOutput(options.Output, vitae::typesetterFor(options));
@@ -78,7 +80,10 @@ vitae::BuildReport runOnce(const Options& options, const Config& config) {
   if (done) done = (*output)->finish();
   // What a failed run wrote to standard output stays; a file goes.
   output->reset();
-  if (done) report.said += note.text;
+  if (done) {
+    report.said += note.text + vitae::ignoredOptionsNote(
+                                   options, style, vitae::chosenKind(options));
+  }
   report.status = done;
   return report;
 }
@@ -159,10 +164,10 @@ int main(int argc, char** argv) {
     vitae::WatchedFiles files{options.Args[0], styleFolders(options),
                               options.Output};
     vitae::Status watched = vitae::watchAndBuild(
-        files, [&] { return runOnce(options, config); }, std::cerr);
+        files, [&] { return runOnce(options, config, **style); }, std::cerr);
     return watched ? 0 : panic(watched.error());
   }
-  vitae::BuildReport report = runOnce(options, config);
+  vitae::BuildReport report = runOnce(options, config, **style);
   std::cerr << report.said;
   if (!report.status) return panic(report.status.error());
   return 0;

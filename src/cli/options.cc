@@ -99,10 +99,13 @@ Status checkOptions(const Options& o) {
                    "cannot be read again");
     }
   }
-  if (!o.Today.empty()) {
-    if (Result<std::chrono::sys_days> day = readDate(o.Today); !day) {
-      return Error(fmt::format("invalid value \"{}\" for flag -today: {}",
-                               o.Today, day.error().message()));
+  for (const auto& [flag, value] :
+       {std::pair<std::string_view, const std::string&>{"today", o.Today},
+        {"limit-history", o.LimitHistory}}) {
+    if (value.empty()) continue;
+    if (Result<std::chrono::sys_days> day = readDate(value); !day) {
+      return Error(fmt::format("invalid value \"{}\" for flag -{}: {}", value,
+                               flag, day.error().message()));
     }
   }
   return {};

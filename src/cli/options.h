@@ -43,7 +43,7 @@ struct Options {
 void declareOptions(FlagSet& flags, Options& options);
 
 // Checks the options whose values are chosen from a list or must be dates:
-// -paper, -lang and -today. The error reads, for example, `invalid value
+// -paper, -lang, -today and -limit-history. The error reads, for example, `invalid value
 // "xx" for flag -lang: want en, de, fr or es`.
 Status checkOptions(const Options& options);
 // The output kind that the switches choose: Markdown before HTML before

@@ -101,6 +101,15 @@ Status renderKind(const OutputKind& kind, std::ostream& out, bool references,
     if (!day) return day.error().wrap("reading today's date " + config.Today);
     today = *day;
   }
+  if (config.LimitHistory && !config.HistoryLimit.empty()) {
+    // A cut-off that does not read would cut the whole history; an empty
+    // one keeps the templates' own reading of it.
+    if (Result<std::chrono::sys_days> limit = readDate(config.HistoryLimit);
+        !limit) {
+      return limit.error().wrap("reading the history limit " +
+                                config.HistoryLimit);
+    }
+  }
   std::shared_ptr<engine::FuncMap> funcs =
       funcMap(config.DateFormat, today, threads);
   if (config.Markup) {
