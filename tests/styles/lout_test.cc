@@ -17,13 +17,15 @@ namespace {
 const std::string kRich = sourcePath("tests/testdata/markup_rich.json");
 const std::string kEmpty = sourcePath("tests/testdata/markup_empty.json");
 
-// The part of a résumé from the experience heading to the end, with the
-// empty lines left out: what differs between the cases below, in the form
-// that Lout reads (it takes runs of line breaks as white space).
+// The part of a résumé after its header (name, contact line, label and the
+// summary) to the end, with the empty lines left out: what differs between
+// the cases below, in the form that Lout reads (it takes runs of line
+// breaks as white space).
 std::string experienceOnward(const std::string& document) {
-  size_t start = document.find("@Display @SubTitle Experience\n");
-  if (start == std::string::npos)
-    return "no experience heading in:\n" + document;
+  const std::string header_end = "@LP @PP\n";
+  size_t start = document.find(header_end);
+  if (start == std::string::npos) return "no header in:\n" + document;
+  start += header_end.size();
   std::string lines;
   size_t at = start;
   while (at < document.size()) {
@@ -121,7 +123,6 @@ TEST(LoutStyleTest, ExperienceFollowsTheEmployerRules) {
        "@Position { Dev },  Here \n"
        "@PP Did it. @LP\n"
        "@DP\n"
-       "@Display @SubTitle { Education }\n"
        "@End @Text\n"},
       {"omitted positions count towards multiple positions",
        {"-years-only=false"},
@@ -140,15 +141,13 @@ TEST(LoutStyleTest, ExperienceFollowsTheEmployerRules) {
        "@PP  @LP\n"
        "@PP\n"
        "@DP\n"
-       "@Display @SubTitle { Education }\n"
        "@End @Text\n"},
-      {"an employer with only omitted positions prints nothing",
+      {"an employer with only omitted positions prints nothing, no heading",
        {},
        R"({"work": [{"company": "Gone", "position": "Dev", "omit": true,
             "startDate": "2010-01-01", "endDate": "2011-01-01"}],
            "education": [{"studyType": "BA", "area": "Art",
                           "institution": "College"}]})",
-       "@Display @SubTitle Experience\n"
        "@Display @SubTitle { Education }\n"
        "@Company { BA, Art } -- College @PP\n"
        "@End @Text\n"},
@@ -171,7 +170,6 @@ TEST(LoutStyleTest, ExperienceFollowsTheEmployerRules) {
        "@EndList\n"
        "@DP\n"
        "@DP\n"
-       "@Display @SubTitle { Education }\n"
        "@End @Text\n"},
       {"military entries: no position title, highlights joined",
        {},
@@ -197,14 +195,11 @@ TEST(LoutStyleTest, ExperienceFollowsTheEmployerRules) {
        " @PP\n"
        ".\n"
        "}\n"
-       "@Display @SubTitle { Education }\n"
        "@End @Text\n"},
       {"awards never reach the Lout résumé",
        {},
        R"({"awards": [{"title": "Prize", "awarder": "Jury",
                        "date": "2020-01-01", "summary": "Won."}]})",
-       "@Display @SubTitle Experience\n"
-       "@Display @SubTitle { Education }\n"
        "@End @Text\n"},
   };
   for (const Case& c : cases) {
@@ -242,7 +237,7 @@ TEST(LoutStyleTest, ReferencesSkipEmptyTextAndPrintDatesAsStored) {
             "@Text @Begin\n"
             "# Big name on top\n"
             "@Center @Name { N } @DP\n"
-            "@Center @Location {  \"|\"  \"|\" n\"@\"x \"|\" w\"/\"x } @LP\n"
+            "@Center @Location { n\"@\"x \"|\" w\"/\"x } @LP\n"
             "@FullWidthRule linewidth { 0.1p } @LP\n"
             "@Display @SubTitle References\n"
             "\n"
