@@ -20,10 +20,10 @@ TEST(IgnoredOptionsTest, NotesTheOptionsTheTemplateDoesNotRead) {
        "-limit-history\n"},
       {"default", {"2015-01-01", "letter", "en"}, typstKind(), ""},
       {"default", {"", "a4", "de"}, typstKind(),
-       "note: the Typst résumé of style \"default\" ignores -paper, -lang\n"},
+       "note: the Typst résumé of style \"default\" ignores -lang\n"},
       {"twocol", {"2015-01-01", "a4", "fr", "-r"}, typstKind(),
        "note: the Typst references page of style \"twocol\" ignores "
-       "-limit-history, -paper, -lang\n"},
+       "-limit-history, -lang\n"},
       {"modern", {"2015-01-01", "a4", "fr"}, typstKind(), ""},
       {"modern", {"2015-01-01", "a4", "fr"}, markdownKind(),
        "note: the Markdown résumé of style \"modern\" ignores -paper\n"},
