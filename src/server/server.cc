@@ -191,7 +191,7 @@ Status run(std::string_view address, const Config& config,
     // EINTR: another signal; keep waiting for a stop.
   }
   state->draining = true;
-  server.drain(state->limits.grace, [&] {
+  server.drain(state->limits.drain_notice, state->limits.grace, [&] {
     logLine("shutting down: the grace period is over, stopping " +
             std::to_string(server.requestsInFlight()) + " requests");
     state->stopping = true;

@@ -524,7 +524,7 @@ TEST_F(HttpLimitsTest, DrainFinishesRequestsInFlightAndAcceptsNoMore) {
   }
   bool grace_expired = false;
   auto drained = std::async(std::launch::async, [&] {
-    server_->drain(std::chrono::seconds(10), [&] { grace_expired = true; });
+    server_->drain(std::chrono::milliseconds(0), std::chrono::seconds(10), [&] { grace_expired = true; });
   });
   while (!server_->draining())
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -552,7 +552,7 @@ TEST_F(HttpLimitsTest, DrainEndsWorkThatOutlastsTheGrace) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   bool grace_expired = false;
-  server_->drain(std::chrono::milliseconds(100), [&] { grace_expired = true; });
+  server_->drain(std::chrono::milliseconds(0), std::chrono::milliseconds(100), [&] { grace_expired = true; });
   EXPECT_TRUE(grace_expired);
   // The handler was not interrupted (it has no way to be told), so its
   // answer still went out before the server stopped.

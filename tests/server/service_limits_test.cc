@@ -116,8 +116,10 @@ TEST(ServiceLimitsTest, IdleFloodFromOneClientLocksNoOtherOut) {
   setrlimit(RLIMIT_NOFILE, &files);
   TestDir bin, tmp;
   bin.writeScript("typst", fakeTypst(kQuickCompile));
-  ServiceProcess service(
-      ServiceOptions{bin.path() + ":/usr/bin:/bin", tmp.path(), {}, ""});
+  ServiceProcess service(ServiceOptions{bin.path() + ":/usr/bin:/bin",
+                                        tmp.path(),
+                                        {"-max-conns-per-client", "64"},
+                                        ""});
   ASSERT_TRUE(service.ready()) << service.log();
   std::vector<int> idle;
   for (int i = 0; i < kIdle; ++i) {
