@@ -268,10 +268,11 @@ void EventLoop::run() {
         onEvent(id, events[i].events);
       }
     }
-    bool stop_accepting, finishing;
+    bool stop_accepting, cutting_off, finishing;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stop_accepting = stop_accepting_asked_;
+      cutting_off = cut_off_asked_;
       finishing = finish_asked_;
     }
     if (stop_accepting && accepting_) {
@@ -279,6 +280,12 @@ void EventLoop::run() {
       ::epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, listen_fd_, nullptr);
       ::close(listen_fd_);
       listen_fd_ = -1;
+    }
+    if (cutting_off && !cut_off_) {
+      cut_off_ = true;
+      std::vector<uint64_t> ids;
+      for (const auto& [id, connection] : connections_) ids.push_back(id);
+      for (uint64_t id : ids) cutOff(*connections_.at(id));
     }
     if (finishing) break;
     auto now = Clock::now();
@@ -429,6 +436,14 @@ void EventLoop::process(Connection& c) {
     }
     c.in.erase(0, scan.head_bytes);
     c.head_scanned = 0;
+    if (cut_off_) {
+      Response refusal;
+      refusal.status = 503;
+      refusal.headers = {{"Content-Type", "text/plain; charset=utf-8"},
+                         {"Retry-After", "1"}};
+      refusal.write(kShuttingDown);
+      return answer(c, std::move(refusal), true);
+    }
     const Route& route = routeFor(targetPath(scan.head.target));
     c.reader =
         std::make_unique<RequestReader>(std::move(scan.head), route, limits_);
@@ -714,21 +729,9 @@ void EventLoop::shutDown() {
     found = connections_.find(id);
     if (found == connections_.end()) continue;
     Connection& c = *found->second;
-    bool unanswered =
-        c.phase == Connection::Phase::Working ||
-        c.phase == Connection::Phase::Body ||
-        (c.phase == Connection::Phase::Head && holdsRequestBytes(c.in));
-    if (unanswered) {
-      std::string text = plainAnswer(503, kShuttingDown, "Retry-After: 1\r\n");
-      (void)::send(c.fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-      if (observer_) {
-        observer_(c.reader != nullptr ? std::string_view(c.reader->route().path)
-                                      : std::string_view(),
-                  503);
-      }
-      ::shutdown(c.fd, SHUT_WR);
-    }
-    close(c);
+    cutOff(c);
+    found = connections_.find(id);
+    if (found != connections_.end()) close(*found->second);
   }
   if (listen_fd_ >= 0) {
     ::close(listen_fd_);
@@ -738,6 +741,42 @@ void EventLoop::shutDown() {
   busy_ = 0;
   busy_known_ = true;
   idle_cv_.notify_all();
+}
+
+// A request still arriving (or, once the loop stops, still unanswered) is
+// told that the service stops; a connection between requests is closed.
+void EventLoop::cutOff(Connection& c) {
+  bool arriving =
+      c.phase == Connection::Phase::Body ||
+      (c.phase == Connection::Phase::Head && holdsRequestBytes(c.in));
+  bool unanswered =
+      arriving || (finishing_ && c.phase == Connection::Phase::Working);
+  if (unanswered) {
+    if (c.phase == Connection::Phase::Working) {
+      // Its handler never ran: the answer goes out as the loop's own.
+      std::string text = plainAnswer(503, kShuttingDown, "Retry-After: 1\r\n");
+      (void)::send(c.fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (observer_) observer_(c.reader->route().path, 503);
+      ::shutdown(c.fd, SHUT_WR);
+      return;
+    }
+    Response response;
+    response.status = 503;
+    response.headers = {{"Content-Type", "text/plain; charset=utf-8"},
+                        {"Retry-After", "1"}};
+    response.write(kShuttingDown);
+    return answer(c, std::move(response), true);
+  }
+  if (c.phase == Connection::Phase::Head) close(c);
+}
+
+void EventLoop::cutOffArrivals() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    cut_off_asked_ = true;
+  }
+  uint64_t one = 1;
+  (void)!::write(wake_fd_, &one, sizeof one);
 }
 
 void EventLoop::stopAccepting() {

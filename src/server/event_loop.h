@@ -43,6 +43,11 @@ class EventLoop {
   // given from now on close their connections.
   void stopAccepting();
 
+  // Answers 503 to every request still arriving and closes every
+  // connection between requests; from now on only the answers of handlers
+  // already running go out.
+  void cutOffArrivals();
+
   // Waits until no request is being read, worked on or answered, or until
   // `deadline`; returns whether none is.
   bool waitForIdle(std::chrono::steady_clock::time_point deadline);
@@ -83,6 +88,7 @@ class EventLoop {
   bool inFlight(const Connection& c) const;
   void noteIdleness();
   void shutDown();
+  void cutOff(Connection& c);
 
   const std::vector<Route>& routes_;
   const ServerLimits& limits_;
@@ -96,6 +102,7 @@ class EventLoop {
   std::thread thread_;
   HandlerThreads handlers_;
   bool finishing_ = false;
+  bool cut_off_ = false;
 
   // Owned by the loop's thread.
   std::unordered_map<uint64_t, std::unique_ptr<Connection>> connections_;
@@ -111,6 +118,7 @@ class EventLoop {
   std::condition_variable idle_cv_;
   std::deque<Completion> completions_;
   bool stop_accepting_asked_ = false;
+  bool cut_off_asked_ = false;
   bool finish_asked_ = false;
   bool finished_ = false;
   size_t busy_ = 0;          // connections in the middle of a request

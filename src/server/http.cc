@@ -185,6 +185,7 @@ void HttpServer::drain(std::chrono::milliseconds notice,
     loop_->stopAccepting();
     if (!loop_->waitForIdle(began + grace)) {
       on_grace_expired();
+      loop_->cutOffArrivals();
       // Handlers told to end answer within this margin, or are cut off.
       loop_->waitForIdle(std::chrono::steady_clock::now() +
                          std::chrono::seconds(1));
