@@ -34,6 +34,7 @@ struct Options {
   std::string Lang;
   std::string Today;
   std::string Output;             // -o: a file instead of standard output
+  bool Watch = false;             // -watch: build -o again after each change
   std::vector<std::string> Args;  // what is left after the options
 };
 

@@ -308,11 +308,12 @@ void answerTypesetFailure(Response& response, const TypesetOutcome& outcome,
        typesettingExplanation(outcome.diagnostic, why));
 }
 
-// Renders into a private folder, typesets and answers with the PDF.
+// Renders into a private folder, typesets and answers with the PDF, or
+// with the pages as one SVG image for a preview (Typst only).
 void typesetAndAnswer(Response& response, const Request& request,
                       const RenderSetup& setup, const OutputKind& kind,
                       const Config& config, const Resume& resume,
-                      const std::string& filename) {
+                      const std::string& filename, bool svg_preview) {
   auto give_up = [&] {
     return clientGone(request.client_socket) || isStopping(setup);
   };
@@ -343,7 +344,7 @@ void typesetAndAnswer(Response& response, const Request& request,
         "server's side).");
   }
 
-  std::string pdf_path = file.path() + ".pdf";
+  std::string pdf_path = file.path() + (svg_preview ? ".svg" : ".pdf");
   TypesetOutcome outcome =
       typesetPdf(lout ? Typesetter::Lout : Typesetter::Typst, file.path(),
                  pdf_path, TypesetLimits{setup.time_limit, give_up});
@@ -359,6 +360,11 @@ void typesetAndAnswer(Response& response, const Request& request,
   setup.metrics->observeRender(
       std::chrono::duration<double>(std::chrono::steady_clock::now() - began)
           .count());
+  if (svg_preview) {
+    answerDocument(response, std::move(*pdf), "image/svg+xml",
+                   downloadDisposition(filename, ".svg"));
+    return;
+  }
   answerDocument(response, std::move(*pdf), "application/pdf",
                  downloadDisposition(filename, ".pdf"));
 }
@@ -402,8 +408,12 @@ void render(Response& response, const Request& request,
   const std::string& filename = (*part)->filename();
   if (kind.typesetter == Typesetter::Typst ||
       (kind.typesetter == Typesetter::Lout && canTypesetLout())) {
+    // The editor page previews Typst as images, which a browser shows
+    // in the page itself, keeping its place in them.
+    bool svg_preview = request.formValue("preview") == "svg" &&
+                       kind.typesetter == Typesetter::Typst;
     return typesetAndAnswer(response, request, setup, kind, config, resume,
-                            filename);
+                            filename, svg_preview);
   }
   std::ostringstream text;
   Status rendered = renderKind(text, kind, config, resume);

@@ -130,6 +130,9 @@ TEST(OptionsTest, HelpListsEveryOption) {
             "  -today string\n"
             "    \tCount ongoing periods up to this date instead of today "
             "(e.g., 2024-06-30)\n"
+            "  -watch\n"
+            "    \tBuild the -o file again whenever the resume file changes, "
+            "until Ctrl-C\n"
             "  -years-only\n"
             "    \tShow only years in dates (default true)\n");
 }

@@ -140,6 +140,28 @@ TEST(ServiceTest, ServesThePageTheListsAndTheScript) {
   EXPECT_EQ(setup.service->log(), "");
 }
 
+TEST(ServiceTest, ServesTheEditorPageAndTheExampleItStartsFrom) {
+  RunningService setup(fakeTypst(kFonts, kCompile));
+  ASSERT_TRUE(setup.service->ready()) << setup.service->log();
+  struct Case {
+    std::string target, file, type;
+  };
+  const Case cases[] = {
+      {"/edit", "src/server/assets/edit.html", "text/html; charset=utf-8"},
+      {"/example.json", "examples/resume.json", "application/json"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    HttpReply reply = sendRequest(setup.port(), "GET", c.target);
+    ASSERT_TRUE(reply.ok) << reply.error;
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, fileText(sourcePath(c.file)));
+    EXPECT_EQ(typeOf(reply), c.type);
+  }
+  setup.service->stop();
+  EXPECT_EQ(setup.service->log(), "");
+}
+
 TEST(ServiceTest, StyleListMarksTheServicesOwnStyle) {
   for (std::string style : {"twocol", "twocolcomp", "nosuch"}) {
     SCOPED_TRACE(style);
