@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything, runs every test, then fuzzes the
-# template engine for a bounded time on a sanitizer build.
+# template engine, the résumé decoder and the HTTP request reader for a
+# bounded time on a sanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -9,5 +10,5 @@ cmake --build build
 export PATH="$PWD/tools/typst/bin:$PATH"
 (cd build && ctest --output-on-failure -j "$(nproc)")
 if [ -x scripts/fuzz.sh ]; then
-  scripts/fuzz.sh template_fuzz decode_fuzz
+  scripts/fuzz.sh template_fuzz decode_fuzz http_request_fuzz
 fi

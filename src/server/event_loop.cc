@@ -234,12 +234,7 @@ Status EventLoop::start(int listen_fd) {
   size_t room = descriptors > 2 * kDescriptorReserve
                     ? descriptors - kDescriptorReserve
                     : descriptors / 2;
-  if (max_connections_ > room) {
-    logLine("http: " + std::to_string(descriptors) +
-            " file descriptors allow " + std::to_string(room) +
-            " connections at once, not " + std::to_string(max_connections_));
-    max_connections_ = room;
-  }
+  max_connections_ = std::min(max_connections_, room);
   next_check_ = Clock::now() + kCheckEvery;
   thread_ = std::thread([this] { run(); });
   return {};

@@ -120,7 +120,6 @@ class EventLoop {
   bool stop_accepting_asked_ = false;
   bool cut_off_asked_ = false;
   bool finish_asked_ = false;
-  bool finished_ = false;
   size_t busy_ = 0;          // connections in the middle of a request
   bool busy_known_ = false;  // busy_ counted since the listener closed
 

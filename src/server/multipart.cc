@@ -10,6 +10,8 @@ namespace {
 
 // A part's headers are a few lines; more is no form a browser sends.
 constexpr size_t kMaxPartHeaderBytes = 8 * 1024;
+// Spaces a sender may put after a boundary, on its line.
+constexpr size_t kMaxPadding = 256;
 
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
@@ -168,8 +170,10 @@ bool MultipartReader::readAfterBoundary(std::string& pending) {
     return false;
   }
   size_t lf = pending.find('\n');
-  if (lf == std::string::npos) {
-    if (pending.size() > 256) step_ = Step::Failed;
+  if (lf == std::string::npos || lf > kMaxPadding) {
+    if (lf != std::string::npos || pending.size() > kMaxPadding) {
+      step_ = Step::Failed;
+    }
     return false;
   }
   // Transport padding may follow the boundary on its line.
@@ -184,18 +188,13 @@ bool MultipartReader::readAfterBoundary(std::string& pending) {
 }
 
 bool MultipartReader::readHeaders(std::string& pending) {
-  size_t end = std::string::npos, skip = 0;
-  if (pending.compare(0, 2, "\r\n") == 0) {
-    end = 0, skip = 2;
-  } else if (pending.compare(0, 1, "\n") == 0) {
-    end = 0, skip = 1;
-  } else if ((end = pending.find("\r\n\r\n")) != std::string::npos) {
-    skip = 4;
-  } else if ((end = pending.find("\n\n")) != std::string::npos) {
-    skip = 2;
-  }
+  // A part with no headers opens with the blank line at once.
+  size_t end =
+      pending.compare(0, 2, "\r\n") == 0 ? 0 : pending.find("\r\n\r\n");
+  size_t skip = end == 0 ? 2 : 4;
   if (end == std::string::npos) {
-    if (pending.size() > kMaxPartHeaderBytes) step_ = Step::Failed;
+    // Past this, an end found later would lie beyond the limit too.
+    if (pending.size() >= kMaxPartHeaderBytes + 4) step_ = Step::Failed;
     return false;
   }
   if (end > kMaxPartHeaderBytes) {
