@@ -64,10 +64,11 @@ void forEachParameter(std::string_view value, Each each) {
 PartHeading readHeading(std::string_view headers) {
   PartHeading heading;
   while (!headers.empty()) {
-    size_t lf = headers.find('\n');
-    std::string_view line = headers.substr(0, lf);
-    headers.remove_prefix(lf == std::string_view::npos ? headers.size()
-                                                       : lf + 1);
+    // Header lines end with CRLF, as the headers do.
+    size_t crlf = headers.find("\r\n");
+    std::string_view line = headers.substr(0, crlf);
+    headers.remove_prefix(crlf == std::string_view::npos ? headers.size()
+                                                         : crlf + 2);
     size_t colon = line.find(':');
     if (colon == std::string_view::npos ||
         !sameName(trimmed(line.substr(0, colon)), "Content-Disposition")) {

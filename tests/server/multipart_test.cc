@@ -69,6 +69,10 @@ TEST(MultipartTest, ReadsPartsWhateverPiecesTheyComeIn) {
        "--b\r\nContent-Type: text/plain\r\n\r\nlost\r\n--b\r\n"
        "Content-Disposition: form-data; name=\"k\"\r\n\r\nkept\r\n--b--",
        "k=kept;"},
+      {"a bare blank line does not end the headers", "b",
+       "--b\r\nContent-Disposition: form-data; name=\"a\n\nb\"\r\n\r\nv\r\n"
+       "--b--",
+       "a\n\nb=v;"},
       {"quoted names with escapes and padding after the boundary", "b",
        "--b  \r\nContent-Disposition: form-data; name=\"a\\\"b;c\"\r\n\r\n"
        "v\r\n--b--",
