@@ -394,7 +394,13 @@ void EventLoop::onEvent(uint64_t id, uint32_t events) {
 }
 
 void EventLoop::readFrom(Connection& c) {
-  ssize_t n = ::recv(c.fd, buffer_, sizeof buffer_, 0);
+  // A head waiting for its end holds no more than the largest head.
+  size_t room = sizeof buffer_;
+  if (c.phase == Connection::Phase::Head) {
+    room = std::min(room,
+                    kMaxHeadBytes + 1 - std::min(c.in.size(), kMaxHeadBytes));
+  }
+  ssize_t n = ::recv(c.fd, buffer_, room, 0);
   if (n < 0) {
     if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) close(c);
     return;
@@ -411,7 +417,17 @@ void EventLoop::readFrom(Connection& c) {
     return;
   }
   c.in.append(buffer_, static_cast<size_t>(n));
+  uint64_t id = c.id;
   process(c);
+  // What was read and used is not kept: a waiting connection holds only
+  // the bytes it has not used yet.
+  auto still = connections_.find(id);
+  if (still != connections_.end()) {
+    std::string& in = still->second->in;
+    if (in.capacity() > 4096 && in.capacity() > 2 * in.size()) {
+      std::string(in).swap(in);
+    }
+  }
 }
 
 void EventLoop::process(Connection& c) {

@@ -53,8 +53,9 @@ struct HeadScan {
   HeadRefusal refusal;  // with Refused
 };
 
-// The most bytes a head may take, and the most header fields.
-constexpr size_t kMaxHeadBytes = 32 * 1024;
+// The most bytes a head may take (which bounds what a connection waiting
+// for the end of one holds), and the most header fields.
+constexpr size_t kMaxHeadBytes = 16 * 1024;
 constexpr size_t kMaxHeaderFields = 100;
 
 // Looks for a whole head at the start of `bytes` (lines end with CRLF or a

@@ -597,7 +597,7 @@ TEST_F(HttpLimitsTest, EveryRequestGetsExactlyOneAnswer) {
        400, malformed + "a header line is folded onto the one before.\n"},
       {"headers past the limit",
        post + "X: " + std::string(40000, 'a') + "\r\n\r\n", 431,
-       "The request's headers are too large: this service takes at most 32 "
+       "The request's headers are too large: this service takes at most 16 "
        "KiB of them.\n"},
       {"no host", "GET / HTTP/1.1\r\n\r\n", 400,
        malformed + "it names no host.\n"},

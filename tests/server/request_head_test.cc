@@ -125,7 +125,7 @@ TEST(RequestHeadTest, RefusesWhatTwoReadersCouldReadDifferently) {
       {"GET / HTTP/2.0\r\nHost: x\r\n\r\n", 505,
        "This service speaks HTTP/1.1 only.\n"},
       {get + std::string(kMaxHeadBytes, 'a'), 431,
-       "The request's headers are too large: this service takes at most 32 "
+       "The request's headers are too large: this service takes at most 16 "
        "KiB of them.\n"},
   };
   for (const Case& c : cases) {
