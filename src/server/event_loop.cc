@@ -271,6 +271,9 @@ void EventLoop::run() {
       finishing = finish_asked_;
     }
     if (stop_accepting && accepting_) {
+      // Those already waiting in the backlog are taken (and served) rather
+      // than reset by the close.
+      acceptAll();
       accepting_ = false;
       ::epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, listen_fd_, nullptr);
       ::close(listen_fd_);
