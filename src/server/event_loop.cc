@@ -821,6 +821,4 @@ void EventLoop::finish() {
   if (thread_.joinable()) thread_.join();
 }
 
-size_t EventLoop::threads() const { return 1 + handlers_.threads(); }
-
 }  // namespace vitae

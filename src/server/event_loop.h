@@ -59,7 +59,6 @@ class EventLoop {
 
   size_t openConnections() const { return open_connections_; }
   size_t requestsInFlight() const { return requests_in_flight_; }
-  size_t threads() const;
 
  private:
   struct Connection;

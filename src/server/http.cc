@@ -209,8 +209,4 @@ size_t HttpServer::requestsInFlight() const {
   return loop_ != nullptr ? loop_->requestsInFlight() : 0;
 }
 
-size_t HttpServer::threads() const {
-  return loop_ != nullptr ? loop_->threads() : 0;
-}
-
 }  // namespace vitae

@@ -169,10 +169,6 @@ class HttpServer {
   size_t openConnections() const;
   size_t requestsInFlight() const;
 
-  // Threads the server runs on now: the one for the connections and the
-  // handler threads started so far.
-  size_t threads() const;
-
   // Sets the observer of answers; call before start().
   void observeAnswers(AnswerObserver observer) {
     observer_ = std::move(observer);
