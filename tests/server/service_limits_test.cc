@@ -473,5 +473,18 @@ TEST(ServiceLimitsTest, SigtermEndsByTheGraceAndAnswersAnUploadStillArriving) {
   EXPECT_EQ(tmp.listing(), "");
 }
 
+TEST(ServiceLimitsTest, CtrlCSkipsTheDrainNotice) {
+  TestDir bin, tmp;
+  bin.writeScript("typst", fakeTypst(kQuickCompile));
+  ServiceProcess service(ServiceOptions{
+      bin.path() + ":/usr/bin:/bin", tmp.path(), {"-drain-notice", "30s"}, ""});
+  ASSERT_TRUE(service.ready()) << service.log();
+  auto began = Clock::now();
+  kill(service.pid(), SIGINT);
+  EXPECT_EQ(service.waitForExit(), 0);
+  EXPECT_LT(Clock::now() - began, 20s);  // far less than the notice
+  EXPECT_EQ(service.log(), "");
+}
+
 }  // namespace
 }  // namespace vitae
