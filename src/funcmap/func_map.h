@@ -37,7 +37,9 @@ namespace vitae {
 // their first argument and throw std::invalid_argument for any other:
 //   words LANG              a map of the language's fixed words by key
 //                           (Experience, Present, Courses...; words.h)
-//   dateWords LANG DATE     a date in words, in `layout` (date_words.h);
+//   dateWords LANG DATE     a date in words, as precise as it is written
+//                           (month and year, or the year), whatever
+//                           `layout` is (date_words.h);
 //                           throws DateError "b. parsing ..." for a date
 //                           that does not read, as dateRange does
 //   dateRange LANG PERIOD   a record's StartDate to EndDate in words
@@ -48,6 +50,8 @@ namespace vitae {
 //   endsAfter END LIMIT     whether a period ending at END reaches past
 //                           LIMIT (date_words.h)
 //   ongoing DATE            whether DATE is the open end of a period
+//   equalFold A B           whether A and B are equal, ASCII letters
+//                           compared without their case
 //   joinNonEmpty SEP PARTS...  the non-empty texts among PARTS (texts,
 //                           numbers, lists of them) joined by SEP
 //   enclose OPEN TEXT CLOSE  TEXT between OPEN and CLOSE, or "" when
@@ -55,15 +59,8 @@ namespace vitae {
 //   linkUrl TEXT, phoneUrl TEXT  link targets (links.h)
 //   asInterest ITEM         a text or an object {"name", "keywords"} as a
 //                           map with Name (text) and Keywords (list)
-//
-// `collate` reads the dates of a long work history on up to `threads`
-// threads, the caller's included. It keeps its last result while the table
-// lives and hands it back when called again with the same positions, so
-// the records a table collates must outlive the table, as a rendering's
-// records outlive its table.
 std::shared_ptr<engine::FuncMap> funcMap(
     DateLayout layout,
-    std::optional<std::chrono::sys_days> today = std::nullopt,
-    unsigned threads = 1);
+    std::optional<std::chrono::sys_days> today = std::nullopt);
 
 }  // namespace vitae
