@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/worker_pool.h"
+#include "cli/command_notes.h"
 #include "cli/flags.h"
 #include "cli/one_shot.h"
 #include "cli/options.h"
@@ -64,7 +65,12 @@ int main(int argc, char** argv) {
       std::cerr << flags.usage();
       return 0;
     case vitae::FlagSet::Parsed::Outcome::Failed:
-      std::cerr << parsed.error << "\n" << flags.usage();
+      std::cerr << parsed.error
+                << (parsed.unknown.empty()
+                        ? ""
+                        : vitae::didYouMean(flags, parsed.unknown))
+                << "\n"
+                << flags.usage();
       return 2;
     case vitae::FlagSet::Parsed::Outcome::Ok:
       options.Args = std::move(parsed.rest);
@@ -77,6 +83,7 @@ int main(int argc, char** argv) {
     printHelp(program, flags);
     return 0;
   }
+  std::cerr << vitae::lateOptionsNote(options.Args);
 
   vitae::Result<vitae::FileTree> root = vitae::embeddedStyles().sub("styles");
   if (!root) {
@@ -101,6 +108,12 @@ int main(int argc, char** argv) {
     }
     vitae::Status served = vitae::serve(argv, options.Bind, config, *limits);
     return served ? 0 : panic(served.error());
+  }
+  std::cerr << vitae::kindsNote(options);
+  if (vitae::Status named =
+          vitae::checkOutputName(options.Output, vitae::chosenKind(options));
+      !named) {
+    return panic(named.error());
   }
   auto output =
       vitae::openOutput(options.Output, vitae::typesetterFor(options));

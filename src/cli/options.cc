@@ -83,20 +83,28 @@ Status checkOptions(const Options& o) {
   if (Status lang = checkChoice("lang", o.Lang, languageCodes()); !lang) {
     return lang;
   }
-  if (!o.Today.empty()) {
-    if (Result<std::chrono::sys_days> day = readDate(o.Today); !day) {
-      return Error(fmt::format("invalid value \"{}\" for flag -today: {}",
-                               o.Today, day.error().message()));
+  for (auto [flag, value] : {std::pair{"today", &o.Today},
+                             std::pair{"limit-history", &o.LimitHistory}}) {
+    if (value->empty()) continue;
+    if (Status date = checkCalendarDate(*value); !date) {
+      return Error(fmt::format("invalid value \"{}\" for flag -{}: {}", *value,
+                               flag, date.error().message()));
     }
   }
   return {};
 }
 
-const OutputKind& chosenKind(const Options& o) {
+std::vector<const OutputKind*> givenKinds(const Options& o) {
+  std::vector<const OutputKind*> given;
   for (const OutputKind* kind : {&markdownKind(), &htmlKind(), &typstKind()}) {
-    if (kindSwitch(o, kind->flag)) return *kind;
+    if (kindSwitch(o, kind->flag)) given.push_back(kind);
   }
-  return loutKind();
+  return given;
+}
+
+const OutputKind& chosenKind(const Options& o) {
+  std::vector<const OutputKind*> given = givenKinds(o);
+  return given.empty() ? loutKind() : *given.front();
 }
 
 Config configFromOptions(const Options& o, FileTree style_dir) {
