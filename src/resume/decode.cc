@@ -875,6 +875,11 @@ std::optional<Resume> decodeResumeFromStream(std::string json,
                       split != nullptr ? *split : rule);
 }
 
+bool isSyntaxError(const Error& error) {
+  // Every failure of the JSON reader, and only those, reads so.
+  return error.message().starts_with("parse error");
+}
+
 Result<Resume> decodeResume(Document json, std::vector<UnknownKey>* unknown,
                             unsigned threads) {
   // Documents that decode are read once, straight into the résumé. Any

@@ -51,6 +51,10 @@ Result<Resume> decodeResume(Document json,
                             std::vector<UnknownKey>* unknown = nullptr,
                             unsigned threads = 1);
 
+// Whether a failure of decodeResume() is the document's JSON syntax (it is
+// no JSON at all), rather than a value that does not fit its field.
+bool isSyntaxError(const Error& error);
+
 // When the stream road of decodeResume() shares out a list of records at
 // the top of the document (such as "work", when no earlier key has given
 // it elements) among threads that read a stretch of it each. Whatever the

@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "output/escapes.h"
 #include "output/styles.h"
 #include "server/assets.h"
 #include "server/fonts.h"
@@ -18,6 +19,9 @@
 namespace vitae {
 namespace {
 
+// Where the form page takes a notice for the person at the form.
+constexpr std::string_view kNoticeMark = "<!-- notice -->";
+
 std::shared_ptr<const std::string> assetBytes(const FileTree& assets,
                                               std::string_view path) {
   Result<std::string_view> bytes = assets.readFile(path);
@@ -25,29 +29,46 @@ std::shared_ptr<const std::string> assetBytes(const FileTree& assets,
   return std::make_shared<const std::string>(bytes ? *bytes : "");
 }
 
-// "/" and every path without a handler of its own.
+void plainText(Response& response, int status, std::string text) {
+  response.status = status;
+  response.headers = {{"Content-Type", "text/plain; charset=utf-8"}};
+  response.write(text);
+}
+
+// "/" and every path without a handler of its own, which is not found.
 void servePage(const ServiceData& data, const Request& request,
                Response& response) {
-  if (request.method != "GET") return;
-  if (!data.probe) {
-    response.status = 500;
-    response.write(data.probe.error().message());
-    response.write(*data.page);
+  if (request.path != "/") {
+    return plainText(
+        response, 404,
+        "There is nothing at " + request.path + ". The form is at /.\n");
+  }
+  if (request.method != "GET" && request.method != "HEAD") {
+    plainText(response, 405, "The form page can only be fetched (GET).\n");
+    response.headers.push_back({"Allow", "GET, HEAD"});
     return;
   }
   response.body = data.page;
+}
+
+// The page with a notice where it marks one, saying that typst cannot be
+// run and why.
+std::string pageWithNotice(const std::string& page, const Error& why) {
+  std::string notice =
+      "<div class=\"notice\" role=\"alert\"><strong>Typst PDFs cannot be "
+      "made here:</strong> the service cannot run typst (" +
+      escapeHtmlText(why.message(), nullptr) +
+      "). The other outputs still work.</div>";
+  std::string with = page;
+  size_t at = with.find(kNoticeMark);
+  if (at != std::string::npos) with.replace(at, kNoticeMark.size(), notice);
+  return with;
 }
 
 Handler serveBytes(std::shared_ptr<const std::string> bytes) {
   return [bytes = std::move(bytes)](const Request&, Response& response) {
     response.body = bytes;
   };
-}
-
-void plainText(Response& response, int status, std::string text) {
-  response.status = status;
-  response.headers = {{"Content-Type", "text/plain; charset=utf-8"}};
-  response.write(text);
 }
 
 size_t processors() {
@@ -91,6 +112,20 @@ void addGauges(ServiceState& state, const HttpServer& server) {
                           [&state] { return state.draining ? 1.0 : 0.0; }});
 }
 
+// The address the service listens on, its port told: "127.0.0.1:8080", or
+// ":8080" (every address) for an address without a host.
+std::string listeningAddress(std::string_view address, int port) {
+  std::string_view host = address.substr(0, address.rfind(':'));
+  return std::string(host) + ":" + std::to_string(port) +
+         (host.empty() ? " (every address)" : "");
+}
+
+std::string describeGrace(std::chrono::milliseconds grace) {
+  long long ms = grace.count();
+  if (ms % 1000 == 0) return std::to_string(ms / 1000) + "s";
+  return std::to_string(ms) + "ms";
+}
+
 }  // namespace
 
 ServiceState::ServiceState(const ServiceLimits& limits_in)
@@ -119,12 +154,17 @@ ServiceData prepareService(const FileTree& style_dir) {
   FileTree assets(embeddedAssetFiles());
   Result<FileTree> all_styles = embeddedStyles().sub("styles");
   assert(all_styles && "\"styles\" is a valid tree path");
+  std::shared_ptr<const std::string> page = assetBytes(assets, "index.html");
+  if (!fonts.probe) {
+    page = std::make_shared<const std::string>(
+        pageWithNotice(*page, fonts.probe.error()));
+  }
   return ServiceData{
       std::make_shared<const std::string>(std::move(fonts.list)),
       fonts.probe,
       std::make_shared<const std::string>(makeOutputs()),
       std::make_shared<const std::string>(makeStyles(*all_styles, style_dir)),
-      assetBytes(assets, "index.html"),
+      page,
       assetBytes(assets, "htmx.min.js"),
       style_dir,
       *all_styles,
@@ -149,13 +189,18 @@ std::vector<Route> makeRoutes(std::shared_ptr<const ServiceData> data,
                       render(response, request, *setup);
                     },
                     /*reads_form=*/true});
-  routes.push_back({"/healthz", [state](const Request&, Response& response) {
-                      if (state->draining) {
-                        plainText(response, 503, "draining\n");
-                      } else {
-                        plainText(response, 200, "ok\n");
-                      }
-                    }});
+  routes.push_back(
+      {"/healthz", [data, state](const Request&, Response& response) {
+         if (state->draining) {
+           plainText(response, 503, "draining\n");
+         } else if (!data->probe) {
+           plainText(
+               response, 503,
+               "typesetter missing: " + data->probe.error().message() + "\n");
+         } else {
+           plainText(response, 200, "ok\n");
+         }
+       }});
   routes.push_back(
       {"/metrics", [state](const Request&, Response& response) {
          response.headers = {{"Content-Type", "text/plain; version=0.0.4"}};
@@ -186,16 +231,21 @@ Status run(std::string_view address, const Config& config,
   });
   addGauges(*state, server);
   if (Status started = server.start(address); !started) return started;
+  logLine("listening on " + listeningAddress(address, server.port()));
 
   while (::sigwaitinfo(&stop_signals, nullptr) < 0) {
     // EINTR: another signal; keep waiting for a stop.
   }
   state->draining = true;
+  logLine("shutting down: waiting up to " + describeGrace(state->limits.grace) +
+          " for " + std::to_string(server.requestsInFlight()) +
+          " requests in flight");
   server.drain(state->limits.grace, [&] {
     logLine("shutting down: the grace period is over, stopping " +
             std::to_string(server.requestsInFlight()) + " requests");
     state->stopping = true;
   });
+  logLine("stopped");
   return {};
 }
 

@@ -68,7 +68,11 @@ async function startService(scratch, tmp, slow = false) {
     }
     await new Promise((r) => setTimeout(r, 20));
   }
-  return { port, service, log: () => log };
+  // The lines of the service's own start and stop are not the requests'.
+  const lifecycle = /^\S+ \S+ (listening on |shutting down: waiting up to |stopped$)/;
+  const requestLog = () => log.split('\n').filter((l) => l && !lifecycle.test(l))
+    .map((l) => l + '\n').join('');
+  return { port, service, log: requestLog };
 }
 
 async function stopService({ service }) {

@@ -172,13 +172,13 @@ TEST(ServiceLoadTest, KeepsServingThroughFaultyClients) {
       {[&] { return postForm(port, "/render", resumeForm(good)); }, 200},
       {[&] { return postForm(port, "/render", resumeForm(failing)); }, 500},
       {[&] { return postForm(port, "/render", resumeForm("")); }, 400},
-      {[&] { return postForm(port, "/render", resumeForm("{")); }, 500},
+      {[&] { return postForm(port, "/render", resumeForm("{")); }, 400},
       {[&] {
          return sendRequest(port, "POST", "/render", {{"Content-Type", type}},
                             "--" + std::string(kBoundary) + "\r\nbroken");
        },
-       500},
-      {[&] { return sendRequest(port, "GET", "/render"); }, 500},
+       400},
+      {[&] { return sendRequest(port, "GET", "/render"); }, 405},
       {[&] { return sendRequest(port, "GET", "/outputs"); }, 200},
   };
   std::vector<std::future<HttpReply>> replies;
@@ -201,7 +201,8 @@ TEST(ServiceLoadTest, KeepsServingThroughFaultyClients) {
   EXPECT_EQ(last.status, 200);
   EXPECT_EQ(tmp.listing(), "");
   service.stop();
-  // Six rounds of four logged failures (the empty upload logs nothing),
+  // Six rounds of three logged failures (the empty upload and the GET log
+  // nothing),
   // and the library's word on each client that left mid-request.
   std::vector<std::string> log = messagesOf(service.log());
   std::map<std::string, int> counts;
@@ -211,7 +212,7 @@ TEST(ServiceLoadTest, KeepsServingThroughFaultyClients) {
   EXPECT_EQ(counts["typst command responded"], 6);
   EXPECT_EQ(counts["error running typst"], 6);
   EXPECT_EQ(counts["error unmarshalling"], 6);
-  EXPECT_EQ(counts["error getting form file"], 12);
+  EXPECT_EQ(counts["error getting form file"], 6);
 }
 
 }  // namespace
