@@ -12,7 +12,10 @@
 #include "cli/output.h"
 #include "cli/serve.h"
 #include "cli/service_flags.h"
+#include "cli/watch.h"
+#include "cli/version.h"
 #include "output/render.h"
+#include "output/style_catalog.h"
 #include "output/styles.h"
 
 namespace {
@@ -34,6 +37,13 @@ void printHelp(const std::string& program, const vitae::FlagSet& flags) {
             << "  If run in server mode, any file argument is ignored.\n";
   std::cout.flush();
   std::cerr << flags.defaults();
+  std::cerr << "Styles (-style NAME):\n";
+  for (const vitae::StyleDescription& style :
+       vitae::StyleCatalog::builtIn().styles()) {
+    std::string name = style.name();
+    name.resize(std::max<std::size_t>(name.size() + 2, 12), ' ');
+    std::cerr << "  " << name << vitae::describeKinds(style) << "\n";
+  }
 }
 
 // The renderer of the output kind that the options choose, bound to
@@ -46,6 +56,40 @@ Renderer chooseRenderer(const Options& o, Config config) {
     return vitae::renderKind(kind, out, references, config, r, unprintable,
                              vitae::sharingThreads());
   };
+}
+
+// One run into the output that the options name: the rendering, then the
+// file or the PDF. What the run has to say beside its output (warnings on
+// characters it could not print, and on success the notes on the input) is
+// in `said`.
+vitae::BuildReport runOnce(const Options& options, const Config& config) {
+  vitae::BuildReport report;
+  auto output =
+      vitae::openOutput(options.Output, vitae::typesetterFor(options));
+  if (!output) {
+    report.status = output.error();
+    return report;
+  }
+  // The references page prints the references only, on purpose.
+  vitae::RunNote note{options.Style, !options.References, ""};
+  std::vector<std::string> warnings;
+  vitae::Status done =
+      vitae::noServer(chooseRenderer(options, config), options.Args,
+                      (*output)->stream(), &note, &warnings);
+  for (const std::string& warning : warnings) report.said += warning + "\n";
+  if (done) done = (*output)->finish();
+  // What a failed run wrote to standard output stays; a file goes.
+  output->reset();
+  if (done) report.said += note.text;
+  report.status = done;
+  return report;
+}
+
+// The folder of templates that -style names, when it is one of one's own
+// (a name with a slash).
+std::vector<std::string> styleFolders(const Options& options) {
+  if (options.Style.find('/') == std::string::npos) return {};
+  return {options.Style};
 }
 
 }  // namespace
@@ -83,6 +127,10 @@ int main(int argc, char** argv) {
     printHelp(program, flags);
     return 0;
   }
+  if (options.Version) {
+    std::cout << vitae::versionReport();
+    return 0;
+  }
   std::cerr << vitae::lateOptionsNote(options.Args);
 
   vitae::Result<vitae::FileTree> root = vitae::embeddedStyles().sub("styles");
@@ -91,13 +139,13 @@ int main(int argc, char** argv) {
               << "\n";
     return 1;
   }
-  vitae::Result<vitae::FileTree> style = root->sub(options.Style);
-  if (!style) {
+  vitae::Result<vitae::FileTree> path = root->sub(options.Style);
+  if (!path) {
     std::cout << "unable to locate style " << options.Style << ": "
-              << style.error().message() << "\n";
+              << path.error().message() << "\n";
     return 1;
   }
-  Config config = vitae::configFromOptions(options, *style);
+  Config config = vitae::configFromOptions(options, *path);
 
   if (!options.Bind.empty()) {
     vitae::Result<vitae::ServiceLimits> limits =
@@ -109,26 +157,31 @@ int main(int argc, char** argv) {
     vitae::Status served = vitae::serve(argv, options.Bind, config, *limits);
     return served ? 0 : panic(served.error());
   }
+  // A one-shot run renders one pair of style and kind: one the style
+  // lacks fails here, naming what it has.
+  vitae::Result<const vitae::StyleDescription*> style =
+      vitae::StyleCatalog::builtIn().lookup(options.Style);
+  if (!style) return panic(style.error());
+  if (vitae::Status has = vitae::checkStyleHas(
+          **style, vitae::chosenKind(options), options.References);
+      !has) {
+    return panic(has.error());
+  }
   std::cerr << vitae::kindsNote(options);
   if (vitae::Status named =
           vitae::checkOutputName(options.Output, vitae::chosenKind(options));
       !named) {
     return panic(named.error());
   }
-  auto output =
-      vitae::openOutput(options.Output, vitae::typesetterFor(options));
-  if (!output) return panic(output.error());
-  // The references page prints the references only, on purpose.
-  vitae::RunNote note{options.Style, !options.References, ""};
-  std::vector<std::string> warnings;
-  vitae::Status done =
-      vitae::noServer(chooseRenderer(options, config), options.Args,
-                      (*output)->stream(), &note, &warnings);
-  for (const std::string& warning : warnings) std::cerr << warning << "\n";
-  if (done) done = (*output)->finish();
-  // What a failed run wrote to standard output stays; a file goes.
-  output->reset();
-  if (!done) return panic(done.error());
-  std::cerr << note.text;
+  if (options.Watch) {
+    vitae::WatchedFiles files{options.Args[0], styleFolders(options),
+                              options.Output};
+    vitae::Status watched = vitae::watchAndBuild(
+        files, [&] { return runOnce(options, config); }, std::cerr);
+    return watched ? 0 : panic(watched.error());
+  }
+  vitae::BuildReport report = runOnce(options, config);
+  std::cerr << report.said;
+  if (!report.status) return panic(report.status.error());
   return 0;
 }

@@ -36,16 +36,17 @@ struct RenderSetup {
   const std::atomic<bool>* stopping = nullptr;
 };
 
-// The handler of "/render". Answers 200 with the document; otherwise, each
-// with a plain-text explanation for the person at the form: 400 for a
-// request that brings no résumé to read (no multipart form, no file part,
-// an empty file, a file that is not JSON, an unknown style, a history limit
-// that is no date), 405 for a method other than POST, 413 (from the HTTP
-// layer), 422 for JSON that is no résumé (a value that does not fit its
-// field, an unreadable date) and for mark-up in fields that the typesetter
-// refuses, 500 for the service's own faults (temporary files, the
-// typesetter failing on a document the service made, or taking too long)
-// and 503 with Retry-After (busy, or stopping). The log names the failures
+// The handler of "/render". Answers 200 with the document (with the form
+// field preview=svg, a Typst document comes as one SVG image of its pages);
+// otherwise, each with a plain-text explanation for the person at the form:
+// 400 for a request that brings no résumé to read (no multipart form, no
+// file part, an empty file, a file that is not JSON, an unknown style, a
+// history limit that is no date), 405 for a method other than POST, 413
+// (from the HTTP layer), 422 for JSON that is no résumé (a value that does
+// not fit its field, an unreadable date) and for mark-up in fields that the
+// typesetter refuses, 500 for the service's own faults (temporary files,
+// the typesetter failing on a document the service made, or taking too
+// long) and 503 with Retry-After (busy, or stopping). The log names the failures
 // of the form file, of decoding, of the temporary files and of the
 // typesetter.
 void render(Response& response, const Request& request,

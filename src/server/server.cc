@@ -165,6 +165,8 @@ ServiceData prepareService(const FileTree& style_dir) {
       std::make_shared<const std::string>(makeOutputs()),
       std::make_shared<const std::string>(makeStyles(*all_styles, style_dir)),
       page,
+      assetBytes(assets, "edit.html"),
+      assetBytes(FileTree(embeddedExampleFiles()), "examples/resume.json"),
       assetBytes(assets, "htmx.min.js"),
       style_dir,
       *all_styles,
@@ -180,6 +182,12 @@ std::vector<Route> makeRoutes(std::shared_ptr<const ServiceData> data,
   routes.push_back({"/", [data](const Request& request, Response& response) {
                       servePage(*data, request, response);
                     }});
+  routes.push_back({"/edit", serveBytes(data->editor)});
+  routes.push_back(
+      {"/example.json", [data](const Request&, Response& response) {
+         response.headers = {{"Content-Type", "application/json"}};
+         response.body = data->example;
+       }});
   routes.push_back({"/fonts", serveBytes(data->fonts)});
   routes.push_back({"/outputs", serveBytes(data->outputs)});
   routes.push_back({"/styles", serveBytes(data->styles)});

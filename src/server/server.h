@@ -30,6 +30,8 @@ struct ServiceData {
   std::shared_ptr<const std::string> styles;   // style option list
   // The index page; when typst cannot be run, with a notice saying so.
   std::shared_ptr<const std::string> page;
+  std::shared_ptr<const std::string> editor;   // the editor page
+  std::shared_ptr<const std::string> example;  // the example résumé
   std::shared_ptr<const std::string> script;   // htmx.min.js
   FileTree style_dir;                          // start-up style tree
   FileTree all_styles;                         // the built-in styles
@@ -53,11 +55,11 @@ ServiceData prepareService(const FileTree& style_dir);
 // at `selected` (a style tree's location) marked selected.
 std::string makeStyles(const FileTree& all_styles, const FileTree& selected);
 
-// The handler table: "/", "/fonts", "/outputs", "/styles", "/htmx.min.js",
-// "/render", "/healthz", "/metrics". Any other path answers 404; "/" answers
-// GET and HEAD, 405 otherwise. "/healthz" answers 200 "ok", or 503
-// "draining" while shutting down, or 503 "typesetter missing: <why>" when
-// "typst fonts" failed at start.
+// The handler table: "/", "/edit", "/example.json", "/fonts", "/outputs",
+// "/styles", "/htmx.min.js", "/render", "/healthz", "/metrics". Any other
+// path answers 404; "/" answers GET and HEAD, 405 otherwise. "/healthz"
+// answers 200 "ok", or 503 "draining" while shutting down, or 503
+// "typesetter missing: <why>" when "typst fonts" failed at start.
 std::vector<Route> makeRoutes(std::shared_ptr<const ServiceData> data,
                               std::shared_ptr<ServiceState> state);
 

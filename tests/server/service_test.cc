@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <regex>
@@ -39,7 +40,11 @@ const char kCompile[] =
     "echo \"$2\" >> \"$(dirname \"$0\")/compiled\"\n"
     "{ printf '%%PDF-1.7 fake\\n'; cat \"$2\"; } > \"$3\"";
 
+// The service programs copied into a folder of their own, so that the
+// only typesetters they find are those on PATH: beside the build they would
+// find the project's own.
 struct RunningService {
+  TestDir programs;
   TestDir bin;
   TestDir tmp;
   std::unique_ptr<ServiceProcess> service;
@@ -47,8 +52,15 @@ struct RunningService {
   explicit RunningService(std::string_view script,
                           std::vector<std::string> args = {}) {
     if (!script.empty()) bin.writeScript("typst", script);
-    service = std::make_unique<ServiceProcess>(ServiceOptions{
-        bin.path() + ":/usr/bin:/bin", tmp.path(), std::move(args), ""});
+    for (const char* program : {VITAE_BINARY, VITAE_SERVER_BINARY}) {
+      std::filesystem::path from(program);
+      std::filesystem::copy_file(
+          from, std::filesystem::path(programs.path()) / from.filename());
+    }
+    service = std::make_unique<ServiceProcess>(
+        ServiceOptions{bin.path() + ":/usr/bin:/bin", tmp.path(),
+                       std::move(args), ""},
+        programs.path() + "/vitae");
   }
   int port() const { return service->port(); }
 };
@@ -158,6 +170,28 @@ TEST(ServiceTest, ServesThePageTheListsAndTheScript) {
                 "stopped"}));
 }
 
+TEST(ServiceTest, ServesTheEditorPageAndTheExampleItStartsFrom) {
+  RunningService setup(fakeTypst(kFonts, kCompile));
+  ASSERT_TRUE(setup.service->ready()) << setup.service->log();
+  struct Case {
+    std::string target, file, type;
+  };
+  const Case cases[] = {
+      {"/edit", "src/server/assets/edit.html", "text/html; charset=utf-8"},
+      {"/example.json", "examples/resume.json", "application/json"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    HttpReply reply = sendRequest(setup.port(), "GET", c.target);
+    ASSERT_TRUE(reply.ok) << reply.error;
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, fileText(sourcePath(c.file)));
+    EXPECT_EQ(typeOf(reply), c.type);
+  }
+  setup.service->stop();
+  EXPECT_EQ(setup.service->log(), "");
+}
+
 TEST(ServiceTest, StyleListMarksTheServicesOwnStyle) {
   for (std::string style : {"twocol", "twocolcomp", "nosuch"}) {
     SCOPED_TRACE(style);
@@ -171,7 +205,10 @@ TEST(ServiceTest, StyleListMarksTheServicesOwnStyle) {
 TEST(ServiceTest, StartsWithoutTypstAndSaysWhy) {
   RunningService setup("");  // an empty folder on PATH: no typst anywhere
   ASSERT_TRUE(setup.service->ready()) << setup.service->log();
-  const std::string why = "exec: \"typst\": executable file not found in $PATH";
+  const std::string why =
+      "not found on PATH or in " +
+      std::filesystem::path(setup.programs.path()).parent_path().string() +
+      "/lib/vitae/typst/bin; reinstalling the vitae package puts it there";
   HttpReply fonts = sendRequest(setup.port(), "GET", "/fonts");
   EXPECT_EQ(fonts.status, 200);
   EXPECT_EQ(fonts.body, "");
@@ -183,10 +220,8 @@ TEST(ServiceTest, StartsWithoutTypstAndSaysWhy) {
   page_file.replace(
       page_file.find(mark), mark.size(),
       "<div class=\"notice\" role=\"alert\"><strong>Typst PDFs cannot be "
-      "made here:</strong> the service cannot run typst (exec: "
-      "&quot;typst&quot;: "
-      "executable file not found in $PATH). The other outputs still "
-      "work.</div>");
+      "made here:</strong> the service cannot run typst (" +
+          why + "). The other outputs still work.</div>");
   HttpReply page = sendRequest(setup.port(), "GET", "/");
   EXPECT_EQ(page.status, 200);
   EXPECT_EQ(page.body, page_file);
