@@ -38,6 +38,9 @@ struct OutputKind {
   // The endings of a file name that holds the kind's text, the usual one
   // first, in lower case; "" where there is no second.
   std::array<std::string_view, 2> file_endings;
+  // What a download of it is, as the form's list says after the name:
+  // "PDF" gives "Typst (PDF)".
+  std::string_view gives;
 };
 
 // Every kind, in the order of the form's list: Typst, Lout, HTML, Markdown.

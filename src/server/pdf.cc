@@ -105,11 +105,6 @@ Status renderKind(std::ostream& out, const OutputKind& kind,
   return toTypst(out, false, config, resume);
 }
 
-// Lout typesets only where both of its commands are installed; elsewhere
-// the Lout source is the answer.
-bool canTypesetLout() {
-  return locateTool("lout") && locateTool("ps2pdf");
-}
 
 void answerDocument(Response& response, std::string body, std::string_view type,
                     const std::string& disposition) {
@@ -162,6 +157,8 @@ bool isSafeNameByte(unsigned char c) {
 
 }  // namespace
 
+bool canTypesetLout() { return locateTool("lout") && locateTool("ps2pdf"); }
+
 Config formConfig(const Request& request, const FileTree& style_dir) {
   std::string limit_date = request.formValue("limitdate");
   return Config{
@@ -174,8 +171,10 @@ Config formConfig(const Request& request, const FileTree& style_dir) {
       .BodyFont = escapeTypstString(request.formValue("bodyfont")),
       .OmitOmits = isChecked(request, "omitomits"),
       .ShowMilitary = isChecked(request, "showmilitary"),
-      .ShowDates = false,
-      .DateFormat = DateLayout::None,
+      .ShowDates = isChecked(request, "showdates"),
+      .DateFormat = request.formValue("dateformat") == "monthyear"
+                        ? DateLayout::MonthYear
+                        : DateLayout::Year,
       .SummarizeLimits = isChecked(request, "summarize"),
       .IncludeReferences = isChecked(request, "includereferences"),
       .IncludeInterests = isChecked(request, "includeinterests"),

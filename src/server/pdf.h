@@ -52,10 +52,16 @@ struct RenderSetup {
 void render(Response& response, const Request& request,
             const RenderSetup& setup);
 
+// Whether Lout documents are typeset here: both lout and ps2pdf can be
+// found. Elsewhere the Lout source is the answer.
+bool canTypesetLout();
+
 // The Config of one form post over `style_dir`: the form's fonts (made
 // safe for a Typst string literal), history limit (only when "limit" is on
 // and "limitdate" is not empty), five switches, mark-up in fields and the
-// four include switches of the two-column styles; dates print nothing.
+// four include switches of the two-column styles, whether dates show
+// ("showdates") and how: "dateformat" "monthyear" gives 03/2021, anything
+// else the year alone, as on the command line.
 Config formConfig(const Request& request, const FileTree& style_dir);
 
 // The kind the "output" field asks for: a kind's display name in any letter

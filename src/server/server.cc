@@ -5,11 +5,14 @@
 #include <sys/resource.h>
 
 #include <cassert>
+#include <cctype>
+#include <regex>
 #include <ctime>
 #include <thread>
 #include <utility>
 
 #include "output/escapes.h"
+#include "output/style_catalog.h"
 #include "output/styles.h"
 #include "server/assets.h"
 #include "server/fonts.h"
@@ -126,6 +129,49 @@ std::string describeGrace(std::chrono::milliseconds grace) {
   return std::to_string(ms) + "ms";
 }
 
+// The Config fields that the form's controls set, as templates read them;
+// "DateFormat" stands for the template function "date", which prints by it.
+constexpr std::string_view kFormFields[] = {
+    "HeadingFont",     "BodyFont",         "Paper",
+    "Lang",            "ShowDates",        "DateFormat",
+    "LimitHistory",    "PageNumber",       "OmitOmits",
+    "ShowMilitary",    "SummarizeLimits",  "IncludeSkills",
+    "IncludeInterests", "IncludeAchievements", "IncludeReferences"};
+
+// Whether the résumé template of `kind` prints dates with "date".
+bool printsDates(const StyleDescription& style, const OutputKind& kind) {
+  static const std::regex call(R"((\{\{-?\s*|\(|\|\s*)date\s)");
+  Result<std::string_view> text =
+      style.tree().readFile(std::string(kind.resume_stem) + ".tmpl");
+  return text && std::regex_search(text->begin(), text->end(), call);
+}
+
+// The attributes of a style's option element that tell the page what the
+// style has: data-kinds="Typst Lout" (the kinds of its résumé) and, for
+// each of them, data-<kind>="Paper Lang ..." (the form's fields that its
+// template reads).
+std::string styleAttributes(const StyleDescription& style) {
+  std::string kinds, reads;
+  for (const OutputKind* kind : style.kinds(StyleDocument::Resume)) {
+    if (!kinds.empty()) kinds += " ";
+    kinds += kind->name;
+    std::string fields;
+    for (std::string_view field : kFormFields) {
+      bool read = field == "DateFormat" ? printsDates(style, *kind)
+                                        : style.reads(*kind, false, field);
+      if (!read) continue;
+      if (!fields.empty()) fields += " ";
+      fields += field;
+    }
+    std::string attribute;
+    for (char c : kind->name) {
+      attribute += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    reads += " data-" + attribute + "=\"" + fields + "\"";
+  }
+  return " data-kinds=\"" + kinds + "\"" + reads;
+}
+
 }  // namespace
 
 ServiceState::ServiceState(const ServiceLimits& limits_in)
@@ -133,17 +179,13 @@ ServiceState::ServiceState(const ServiceLimits& limits_in)
       gate(limits.max_renders, limits.render_queue, limits.queue_wait) {}
 
 std::string makeStyles(const FileTree& all_styles, const FileTree& selected) {
+  StyleCatalog catalog(all_styles);
   std::string list;
-  for (const std::string& entry : all_styles.entries()) {
-    // Top-level directories only: "twocol/", not "twocol/x/".
-    if (entry.empty() || entry.back() != '/' ||
-        entry.find('/') != entry.size() - 1) {
-      continue;
-    }
-    std::string name = entry.substr(0, entry.size() - 1);
-    bool chosen = all_styles.location() + entry == selected.location();
-    list += "<option value=\"" + name + "\"" + (chosen ? " selected" : "") +
-            ">" + name + "</option>";
+  for (const StyleDescription& style : catalog.styles()) {
+    const std::string& name = style.name();
+    bool chosen = all_styles.location() + name + "/" == selected.location();
+    list += "<option value=\"" + name + "\"" + styleAttributes(style) +
+            (chosen ? " selected" : "") + ">" + name + "</option>";
   }
   return list;
 }
@@ -162,7 +204,10 @@ ServiceData prepareService(const FileTree& style_dir) {
   return ServiceData{
       std::make_shared<const std::string>(std::move(fonts.list)),
       fonts.probe,
-      std::make_shared<const std::string>(makeOutputs()),
+      // A Typst PDF fails without typst, and the page says why.
+      std::make_shared<const std::string>(makeOutputs([](Typesetter t) {
+        return t != Typesetter::Lout || canTypesetLout();
+      })),
       std::make_shared<const std::string>(makeStyles(*all_styles, style_dir)),
       page,
       assetBytes(assets, "edit.html"),

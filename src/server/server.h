@@ -51,8 +51,12 @@ struct ServiceState {
 // takes the page and the script from the embedded files.
 ServiceData prepareService(const FileTree& style_dir);
 
-// The style option list: one option element per built-in style, the one
-// at `selected` (a style tree's location) marked selected.
+// The style option list: one option element per style of `all_styles`, the
+// one at `selected` (a style tree's location) marked selected, each telling
+// in data attributes the kinds its résumé has and, per kind, the form's
+// fields its template reads (see the form page's script):
+//   <option value="twocol" data-kinds="Typst" data-typst="HeadingFont
+//   BodyFont ...">twocol</option>
 std::string makeStyles(const FileTree& all_styles, const FileTree& selected);
 
 // The handler table: "/", "/edit", "/example.json", "/fonts", "/outputs",

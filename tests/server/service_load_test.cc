@@ -157,6 +157,11 @@ TEST(ServiceLoadTest, OutputsUnderWrk) {
   ServiceProcess service(
       ServiceOptions{bin.path() + ":/usr/bin:/bin", tmp.path(), {}, ""});
   ASSERT_TRUE(service.ready()) << service.log();
+  HttpReply before = sendRequest(service.port(), "GET", "/outputs");
+  ASSERT_EQ(before.status, 200);
+  ASSERT_EQ(before.body.rfind("<option value=\"Typst\">Typst (PDF)</option>", 0),
+            0u)
+      << before.body;
   ProcessOutput wrk = runProcess(
       "wrk",
       {"-t4", "-c32", "-d3s",
@@ -176,7 +181,7 @@ TEST(ServiceLoadTest, OutputsUnderWrk) {
   EXPECT_EQ(wrk.out.find("Socket errors"), std::string::npos) << wrk.out;
   HttpReply after = sendRequest(service.port(), "GET", "/outputs");
   EXPECT_EQ(after.status, 200);
-  EXPECT_EQ(after.body.size(), 146u);
+  EXPECT_EQ(after.body, before.body);
   service.stop();
   EXPECT_EQ(service.log(), "");
 }

@@ -83,7 +83,13 @@ std::vector<FormPart> formWith(std::string file,
   return parts;
 }
 
-// The style list of a service started with `selected`.
+// `list` without the data attributes of its options.
+std::string withoutData(const std::string& list) {
+  return std::regex_replace(list, std::regex(R"( data-[a-z]+="[^"]*")"), "");
+}
+
+// The style list of a service started with `selected`, without the data
+// attributes of its options.
 std::string styleList(std::string_view selected) {
   std::string list;
   for (std::string_view name : {"default", "modern", "twocol", "twocolcomp"}) {
@@ -106,10 +112,11 @@ TEST(ServiceTest, ServesThePageTheListsAndTheScript) {
       "<option value=\"Alpha\">Alpha</option><option value=\"Beta\">Beta"
       "</option><option value=\"\"></option><option value=\"Gamma\">Gamma"
       "</option>";
+  // No lout beside this service: Lout gives its source.
   const std::string outputs =
-      "<option value=\"Typst\">Typst</option><option value=\"Lout\">Lout"
-      "</option><option value=\"HTML\">HTML</option><option value=\"Markdown"
-      "\">Markdown</option>";
+      "<option value=\"Typst\">Typst (PDF)</option><option value=\"Lout\">"
+      "Lout (source)</option><option value=\"HTML\">HTML (web page)</option>"
+      "<option value=\"Markdown\">Markdown (text)</option>";
   const std::string html = "text/html; charset=utf-8";
   const std::string text = "text/plain; charset=utf-8";
   struct Case {
@@ -132,12 +139,11 @@ TEST(ServiceTest, ServesThePageTheListsAndTheScript) {
       {"GET", "/fonts", 200, fonts, text, std::to_string(fonts.size())},
       {"POST", "/fonts", 200, fonts, text, std::to_string(fonts.size())},
       {"HEAD", "/fonts", 200, "", text, std::to_string(fonts.size())},
-      {"GET", "/outputs", 200, outputs, text, "146"},
-      {"PUT", "/outputs?a=b", 200, outputs, text, "146"},
-      {"HEAD", "/outputs", 200, "", text, "146"},
+      {"GET", "/outputs", 200, outputs, text, ""},
+      {"PUT", "/outputs?a=b", 200, outputs, text, ""},
+      {"HEAD", "/outputs", 200, "", text, std::to_string(outputs.size())},
       {"HEAD", "/htmx.min.js", 200, "", text, "46044"},
-      {"GET", "/styles", 200, styleList("default"), text,
-       std::to_string(styleList("default").size())},
+
       {"GET", "/healthz", 200, "ok\n", text, "3"},
   };
   for (const Case& c : cases) {
@@ -197,9 +203,46 @@ TEST(ServiceTest, StyleListMarksTheServicesOwnStyle) {
     SCOPED_TRACE(style);
     RunningService setup(fakeTypst(kFonts, kCompile), {"-style", style});
     ASSERT_TRUE(setup.service->ready()) << setup.service->log();
-    EXPECT_EQ(sendRequest(setup.port(), "GET", "/styles").body,
+    EXPECT_EQ(withoutData(sendRequest(setup.port(), "GET", "/styles").body),
               styleList(style));
   }
+}
+
+// Each style's option tells the page the kinds of its résumé and, for each,
+// the form's fields that its template reads.
+TEST(ServiceTest, StyleListSaysWhatEachStyleUses) {
+  RunningService setup(fakeTypst(kFonts, kCompile));
+  ASSERT_TRUE(setup.service->ready()) << setup.service->log();
+  HttpReply styles = sendRequest(setup.port(), "GET", "/styles");
+  EXPECT_EQ(typeOf(styles), "text/plain; charset=utf-8");
+  EXPECT_EQ(withoutData(styles.body), styleList("default"));
+  auto option = [&](std::string_view name) {
+    std::smatch m;
+    std::regex of("<option value=\"" + std::string(name) + "\"[^>]*>");
+    return std::regex_search(styles.body, m, of) ? m.str() : "";
+  };
+  auto attribute = [&](std::string_view name, std::string_view attr) {
+    std::smatch m;
+    std::string text = option(name);
+    std::regex of(" " + std::string(attr) + "=\"([^\"]*)\"");
+    return std::regex_search(text, m, of) ? m[1].str() : "(none)";
+  };
+  EXPECT_EQ(attribute("default", "data-kinds"), "Typst Lout HTML Markdown");
+  EXPECT_EQ(attribute("twocol", "data-kinds"), "Typst");
+  EXPECT_EQ(attribute("modern", "data-kinds"), "Typst HTML Markdown");
+  EXPECT_EQ(attribute("twocol", "data-lout"), "(none)");
+  // The Markdown résumé prints dates in the format given, and no more.
+  EXPECT_EQ(attribute("default", "data-markdown"), "DateFormat");
+  EXPECT_EQ(attribute("twocol", "data-typst"),
+            "HeadingFont BodyFont ShowDates LimitHistory PageNumber OmitOmits "
+            "SummarizeLimits IncludeSkills IncludeInterests "
+            "IncludeAchievements IncludeReferences");
+  // Paper and language are the modern style's; it writes dates in words.
+  std::string modern = attribute("modern", "data-typst");
+  EXPECT_NE(modern.find("Paper Lang"), std::string::npos) << modern;
+  EXPECT_EQ(modern.find("DateFormat"), std::string::npos) << modern;
+  EXPECT_EQ(attribute("default", "data-typst").find("Paper"),
+            std::string::npos);
 }
 
 TEST(ServiceTest, StartsWithoutTypstAndSaysWhy) {
