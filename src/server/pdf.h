@@ -16,11 +16,13 @@
 
 #include "base/error.h"
 #include "base/file_tree.h"
+#include "base/typeset_defaults.h"
 #include "output/config.h"
 #include "output/kinds.h"
 #include "server/http.h"
 #include "server/metrics.h"
 #include "server/render_gate.h"
+#include "typeset/typeset.h"
 
 namespace vitae {
 
@@ -29,7 +31,8 @@ namespace vitae {
 struct RenderSetup {
   FileTree style_dir;  // the start-up style, used when the form names none
   FileTree styles;     // the built-in styles, one directory each
-  std::chrono::milliseconds time_limit{20000};  // per typesetting run
+  std::chrono::milliseconds time_limit = kDefaultTypesetTimeLimit;  // a run
+  size_t memory_limit = kDefaultTypesetMemoryLimit;  // per typesetting command
   RenderGate* gate = nullptr;
   Metrics* metrics = nullptr;
   // Set when the service stops: runs still going are ended.
@@ -41,14 +44,15 @@ struct RenderSetup {
 // otherwise, each with a plain-text explanation for the person at the form:
 // 400 for a request that brings no résumé to read (no multipart form, no
 // file part, an empty file, a file that is not JSON, an unknown style, a
-// history limit that is no date), 405 for a method other than POST, 413
-// (from the HTTP layer), 422 for JSON that is no résumé (a value that does
-// not fit its field, an unreadable date) and for mark-up in fields that the
-// typesetter refuses, 500 for the service's own faults (temporary files,
-// the typesetter failing on a document the service made, or taking too
-// long) and 503 with Retry-After (busy, or stopping). The log names the failures
-// of the form file, of decoding, of the temporary files and of the
-// typesetter.
+// history limit that is no date) and for Lout mark-up that cannot be
+// confined here, 405 for a method other than POST, 413 (from the HTTP
+// layer), 422 for JSON that is no résumé (a value that does not fit its
+// field, an unreadable date) and for mark-up in fields that the typesetter
+// refuses, 500 for the service's own faults (temporary files, the
+// typesetter failing on a document the service made, or taking too long)
+// and 503 with Retry-After (busy, stopping, or a typesetter that broke
+// down). The log names the failures of the form file, of decoding, of the
+// temporary files and of the typesetter, without quoting the résumé.
 void render(Response& response, const Request& request,
             const RenderSetup& setup);
 

@@ -283,9 +283,9 @@ TEST(ServiceTest, StartsWithoutTypstAndSaysWhy) {
   EXPECT_EQ(pdf.status, 500);
   EXPECT_EQ(pdf.body, "Typesetting failed: typst: " + why + "\n");
   setup.service->stop();
-  EXPECT_EQ(setup.service->logMessages(),
-            (std::vector<std::string>{why, "typst command responded: ",
-                                      "error running typst: typst: " + why}));
+  EXPECT_EQ(
+      setup.service->logMessages(),
+      (std::vector<std::string>{why, "error running typst: typst: " + why}));
   EXPECT_EQ(setup.tmp.listing(), "");
 }
 
@@ -568,7 +568,7 @@ TEST(ServiceTest, TypstFailuresAreLoggedAndAnswered) {
     bool markup = false;
   };
   // typst's diagnostic quotes the résumé's lines; neither the answer nor
-  // the log may repeat them.
+  // the log may repeat them, and the log holds not even the message.
   const std::string diagnostic =
       "printf 'error: unclosed delimiter\\n  ┌─ %s:3:5\\n  │\\n3 │ Ada "
       "Lovelace, 12 Secret Lane\\n  │     ^\\n' \"$2\" >&2; exit 1";
@@ -577,27 +577,22 @@ TEST(ServiceTest, TypstFailuresAreLoggedAndAnswered) {
        diagnostic,
        "Typesetting failed at line 3, column 5 of the document made from the "
        "résumé: error: unclosed delimiter\n",
-       {"typst command responded: res_[0-9]+\\.typ:3:5: error: unclosed "
-        "delimiter",
-        "error running typst: typst: res_[0-9]+\\.typ:3:5: error: unclosed "
-        "delimiter"}},
+       {"error running typst: typst: failed at res_[0-9]+\\.typ:3:5 \\(its "
+        "message is not logged\\)"}},
       {"typst refuses the résumé's mark-up",
        diagnostic,
        "Typesetting failed at line 3, column 5 of the document made from the "
        "résumé: error: unclosed delimiter \\(\"Mark-up in fields\" is "
        "ticked, so the résumé's mark-up is typeset as written: check it, or "
        "untick the box\\.\\)\n",
-       {"typst command responded: res_[0-9]+\\.typ:3:5: error: unclosed "
-        "delimiter",
-        "error running typst: typst: res_[0-9]+\\.typ:3:5: error: unclosed "
-        "delimiter"},
+       {"error running typst: typst: failed at res_[0-9]+\\.typ:3:5 \\(its "
+        "message is not logged\\)"},
        422,
        true},
       {"typst is killed while typesetting mark-up",
        "kill -KILL $$",
        "Typesetting failed: typst: signal: killed\n",
-       {"typst command responded: ",
-        "error running typst: typst: signal: killed"},
+       {"error running typst: typst: signal: killed"},
        500,
        true},
       {"typst writes no pdf",
@@ -609,8 +604,7 @@ TEST(ServiceTest, TypstFailuresAreLoggedAndAnswered) {
       {"typst is killed",
        "kill -KILL $$",
        "Typesetting failed: typst: signal: killed\n",
-       {"typst command responded: ",
-        "error running typst: typst: signal: killed"}},
+       {"error running typst: typst: signal: killed"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -752,7 +746,9 @@ TEST(ServiceTest, TypstSeesOnlyTheRequestsOwnFolder) {
       EXPECT_EQ(reply.body.substr(0, 5), "%PDF-");
       EXPECT_EQ(service.log(), "");
     } else {
-      EXPECT_NE(service.log().find("error: file not found"), std::string::npos)
+      EXPECT_NE(
+          service.log().find("error running typst: typst: failed at res_"),
+          std::string::npos)
           << service.log();
     }
   }
