@@ -593,6 +593,18 @@ TEST_F(TypstToolTest, APublicRuntimeFolderIsNotUsed) {
   EXPECT_TRUE(compiled.ok) << compiled.err;
   EXPECT_EQ(readFile(source + ".pdf").substr(0, 5), "%PDF-");
   EXPECT_EQ(namesIn(folder()), "");
+  // Compiling in a process of its own, it is confined to the folder too
+  // (where bubblewrap can confine): a link there names nothing.
+  TestDir outside;
+  std::string secret = outside.writeFile("secret.txt", "Hidden words");
+  ASSERT_EQ(symlink(secret.c_str(), (work_.path() + "/link.txt").c_str()), 0);
+  std::string reading = work_.writeFile("reading.typ", "#read(\"link.txt\")\n");
+  Answer read = client({"compile", reading, reading + ".pdf"});
+  if (access("/usr/bin/bwrap", X_OK) == 0) {
+    EXPECT_FALSE(read.ok);
+    EXPECT_EQ(read.err.find("Hidden"), std::string::npos);
+    EXPECT_FALSE(exists(reading + ".pdf"));
+  }
 }
 
 // Without node on the search path neither a daemon nor a compile in one
