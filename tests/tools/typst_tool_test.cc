@@ -518,6 +518,17 @@ TEST_F(TypstToolTest, ThreadsAreReplacedWithoutLosingACompile) {
   EXPECT_EQ(daemons().size(), 1u);
 }
 
+// The daemon's socket in the runtime folder; "" when there is none.
+std::string socketIn(const std::string& folder) {
+  std::istringstream names(namesIn(folder));
+  for (std::string name; names >> name;) {
+    if (name.size() > 5 && name.substr(name.size() - 5) == ".sock") {
+      return folder + "/" + name;
+    }
+  }
+  return "";
+}
+
 // Starts `argv` as a child in a session of its own (as bin/typst starts the
 // daemon), its standard streams on /dev/null; the child's process id.
 pid_t startDetached(const std::vector<std::string>& argv) {
@@ -581,6 +592,56 @@ TEST_F(TypstToolTest, AnIdleDaemonEnds) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_FALSE(exists(socket));
   EXPECT_FALSE(exists(socket + ".pid"));
+}
+
+// With two compiling processes, a client with many documents waiting gets
+// one of them while another client waits: the other's document comes
+// before a third of the first client's, which would otherwise start first.
+TEST_F(TypstToolTest, NoClientTakesMoreThanItsShareWhileOthersWait) {
+  std::string warm = work_.writeFile("warm.typ", "Warm\n");
+  ASSERT_TRUE(client({"compile", warm, warm + ".pdf"}).ok);
+  std::string socket = socketIn(folder());
+  ASSERT_FALSE(socket.empty());
+  pid_t old = *daemons().begin();
+  ASSERT_EQ(kill(old, SIGKILL), 0);
+  pid_t daemon =
+      startDetached({"node", kTool + "/lib/daemon.js", socket, "60", "2"});
+  ASSERT_GT(daemon, 0);
+  const std::string mine = std::to_string(daemon) + "\n";
+  for (int i = 0; i < 2000 && readFile(socket + ".pid") != mine; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(readFile(socket + ".pid"), mine);
+  auto compileFor = [](std::string who, std::string source) {
+    return std::async(std::launch::async, [who, source] {
+      return run("/usr/bin/env", {"VITAE_TYPST_CLIENT=" + who, kClient,
+                                  "compile", source, source + ".pdf"});
+    });
+  };
+  std::vector<std::future<Answer>> many;
+  for (int i = 0; i < 4; ++i) {
+    std::string slow = work_.writeFile(
+        "slow" + std::to_string(i) + ".typ",
+        "#for i in range(3000) { for j in range(3000) { } }\nSlow\n");
+    many.push_back(compileFor("many", slow));
+  }
+  // Let all four reach the daemon, two compiling and two waiting, before
+  // the other client comes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::string quick = work_.writeFile("quick.typ", "Quick\n");
+  Answer other = compileFor("other", quick).get();
+  EXPECT_TRUE(other.ok) << other.err;
+  // Fairly, it came when one or two of the four were done; otherwise, only
+  // after a third.
+  int done = 0;
+  for (auto& compile : many) {
+    done +=
+        compile.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  }
+  EXPECT_LE(done, 2);
+  for (auto& compile : many) EXPECT_TRUE(compile.get().ok);
+  kill(daemon, SIGTERM);
+  waitpid(daemon, nullptr, 0);
 }
 
 // A runtime folder that others can enter is not used for a socket; the

@@ -1,5 +1,7 @@
-// The resident compiler behind bin/typst: node daemon.js SOCKET [IDLE],
-// IDLE being the quiet period in seconds (by default two minutes).
+// The resident compiler behind bin/typst: node daemon.js SOCKET [IDLE
+// [PROCESSES]], IDLE being the quiet period in seconds (by default two
+// minutes) and PROCESSES the most compiling processes (by default one per
+// processor but one, two to four).
 //
 // Listens on the Unix socket SOCKET (in a private folder that bin/typst has
 // made, mode 0700) and runs each command line it receives in one of a few
@@ -42,14 +44,14 @@ const kBrokenStatus = 70;
 const socketPath = process.argv[2];
 const idleSeconds = process.argv.length > 3 ? Number(process.argv[3]) :
                                               kDefaultIdleSeconds;
-if (!socketPath || !(idleSeconds > 0)) {
-  process.stderr.write('usage: node daemon.js SOCKET [IDLE]\n');
+// At least two, so that one is always left for ordinary documents.
+const maxWorkers = process.argv.length > 4 ? Number(process.argv[4]) :
+    Math.max(2, Math.min(kMaxWorkers, os.availableParallelism() - 1));
+if (!socketPath || !(idleSeconds > 0) || !(maxWorkers >= 2)) {
+  process.stderr.write('usage: node daemon.js SOCKET [IDLE [PROCESSES]]\n');
   process.exit(2);
 }
 const folder = path.dirname(socketPath);
-// At least two, so that one is always left for ordinary documents.
-const maxWorkers =
-    Math.max(2, Math.min(kMaxWorkers, os.availableParallelism() - 1));
 
 const queue = [];    // jobs waiting for a process, oldest first
 const running = [];  // jobs being compiled
