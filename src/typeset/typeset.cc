@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "system/errno_text.h"
+#include "system/path_names.h"
 #include "system/process.h"
 #include "typeset/diagnostic.h"
 
@@ -69,17 +70,6 @@ TypesetOutcome judge(std::string_view program, const ProcessOutput& run,
                        ? run.status.error().wrap(program)
                        : Error(outcome.diagnostic).wrap(program);
   return outcome;
-}
-
-std::string folderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string baseName(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // bin/typst's exit status when its resident compiler, not the document,
