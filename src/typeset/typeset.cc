@@ -99,6 +99,15 @@ TypesetOutcome typesetTypst(const std::string& source_path,
   return outcome;
 }
 
+// `path` from the root: a confined command starts in its folder, where a
+// relative path would lead elsewhere.
+std::string absolutePath(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  char cwd[4096];
+  if (::getcwd(cwd, sizeof cwd) == nullptr) return path;
+  return std::string(cwd) + "/" + path;
+}
+
 // Runs `program` confined to `folder` within the run's limits.
 ProcessOutput runConfined(const Sandbox& sandbox, const std::string& program,
                           const std::vector<std::string>& args,
@@ -111,9 +120,11 @@ ProcessOutput runConfined(const Sandbox& sandbox, const std::string& program,
   return runProcess(command, argv, options);
 }
 
-TypesetOutcome typesetLout(const std::string& source_path,
-                           const std::string& pdf_path,
+TypesetOutcome typesetLout(const std::string& given_source,
+                           const std::string& given_pdf,
                            const TypesetLimits& limits) {
+  const std::string source_path = absolutePath(given_source);
+  const std::string pdf_path = absolutePath(given_pdf);
   const Sandbox& sandbox =
       limits.sandbox ? *limits.sandbox : Sandbox::machine();
   // Lout's commands can read any file it can (@Include, @Database), and
