@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "base/worker_pool.h"
 #include "cli/flags.h"
 #include "cli/one_shot.h"
 #include "cli/options.h"
@@ -12,6 +11,7 @@
 #include "cli/serve.h"
 #include "cli/service_flags.h"
 #include "cli/watch.h"
+#include "cli/version.h"
 #include "output/render.h"
 #include "output/style_catalog.h"
 #include "output/styles.h"
@@ -51,8 +51,7 @@ Renderer chooseRenderer(const Options& o, Config config) {
   bool references = o.References;
   return [&kind, config, references](std::ostream& out, const vitae::Resume& r,
                                      vitae::Unprintables* unprintable) {
-    return vitae::renderKind(kind, out, references, config, r, unprintable,
-                             vitae::sharingThreads());
+    return vitae::renderKind(kind, out, references, config, r, unprintable);
   };
 }
 
@@ -119,6 +118,10 @@ int main(int argc, char** argv) {
   }
   if (options.Help) {
     printHelp(program, flags);
+    return 0;
+  }
+  if (options.Version) {
+    std::cout << vitae::versionReport();
     return 0;
   }
 

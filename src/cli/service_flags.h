@@ -10,7 +10,7 @@
 
 #include "base/error.h"
 #include "cli/flags.h"
-#include "server/limits.h"
+#include "base/service_limits.h"
 
 namespace vitae {
 

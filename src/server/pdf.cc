@@ -17,8 +17,8 @@
 #include "resume/decode.h"
 #include "server/logger.h"
 #include "system/errno_text.h"
-#include "system/process.h"
 #include "system/temp_file.h"
+#include "typeset/locate.h"
 #include "typeset/typeset.h"
 
 namespace vitae {
@@ -119,7 +119,9 @@ Status renderKind(std::ostream& out, const OutputKind& kind,
 
 // Lout typesets only where both of its commands are installed; elsewhere
 // the Lout source is the answer.
-bool canTypesetLout() { return lookPath("lout") && lookPath("ps2pdf"); }
+bool canTypesetLout() {
+  return locateTool("lout") && locateTool("ps2pdf");
+}
 
 void answerDocument(Response& response, std::string body, std::string_view type,
                     const std::string& disposition) {

@@ -12,6 +12,7 @@
 #include "system/path_names.h"
 #include "system/process.h"
 #include "typeset/diagnostic.h"
+#include "typeset/locate.h"
 
 namespace vitae {
 namespace {
@@ -72,6 +73,20 @@ TypesetOutcome judge(std::string_view program, const ProcessOutput& run,
   return outcome;
 }
 
+// Runs `program` as found by locateTool; one that is nowhere fails as a
+// command that could not start.
+ProcessOutput runTool(std::string_view program,
+                      const std::vector<std::string>& args,
+                      const ProcessOptions& options) {
+  Result<std::string> path = locateTool(program);
+  if (!path) {
+    ProcessOutput missing;
+    missing.status = path.error();
+    return missing;
+  }
+  return runProcess(*path, args, options);
+}
+
 // bin/typst's exit status when its resident compiler, not the document,
 // failed.
 constexpr int kTypstBrokenStatus = 70;
@@ -89,7 +104,7 @@ TypesetOutcome typesetTypst(const std::string& source_path,
       "VITAE_TYPST_MEMORY=" + std::to_string(limits.memory_limit),
       "VITAE_TYPST_CLIENT=" + limits.client};
   ProcessOutput run =
-      runProcess("typst", {"compile", source_path, pdf_path}, options);
+      runTool("typst", {"compile", source_path, pdf_path}, options);
   TypesetOutcome outcome = judge("typst", run, firstTypstDiagnostic, limits);
   if (outcome.end == TypesetEnd::Failed && !run.status &&
       run.status.error().message() ==
@@ -112,7 +127,7 @@ std::string absolutePath(const std::string& path) {
 ProcessOutput runConfined(const Sandbox& sandbox, const std::string& program,
                           const std::vector<std::string>& args,
                           const std::string& folder, ProcessOptions options) {
-  Result<std::string> path = lookPath(program);
+  Result<std::string> path = locateTool(program);
   if (!path) return {{}, {}, path.error()};
   std::vector<std::string> argv = sandbox.command(*path, args, folder);
   std::string command = argv[0];

@@ -1,12 +1,12 @@
 // Turns a source file written for a typesetter into a PDF by running the
-// typesetter's own commands: "typst compile SRC OUT", or "lout -r3 SRC" into
-// PostScript and "ps2pdf -sPAPERSIZE=letter PS OUT". Each run has a wall-time
-// limit and a memory limit and may be cancelled; a run that is ended has its
-// commands' process groups killed, and every command is waited for. Lout and
-// ps2pdf run confined to the source's folder (see Sandbox); typst confines
-// its resident compiler itself and is handed the memory limit. Used by the
-// command line and by the web service alike; safe to call from many threads at
-// once.
+// typesetter's own commands, as locateTool finds them: "typst compile SRC
+// OUT", or "lout -r3 SRC" into PostScript and "ps2pdf -sPAPERSIZE=letter PS
+// OUT". Each run has a wall-time limit and a memory limit and may be
+// cancelled; a run that is ended has its commands' process groups killed,
+// and every command is waited for. Lout and ps2pdf run confined to the
+// source's folder (see Sandbox); typst confines its resident compiler itself
+// and is handed the memory limit. Used by the command line and by the web
+// service alike; safe to call from many threads at once.
 #pragma once
 
 #include <chrono>
@@ -15,6 +15,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "base/service_limits.h"
 #include "typeset/sandbox.h"
 
 namespace vitae {
@@ -23,10 +24,6 @@ enum class Typesetter { Typst, Lout };
 
 // How long one typesetting run may take unless its caller says otherwise.
 constexpr std::chrono::seconds kDefaultTypesetTimeLimit{20};
-
-// How much memory one typesetting command may take unless its caller says
-// otherwise.
-constexpr size_t kDefaultTypesetMemoryLimit = size_t{512} << 20;
 
 struct TypesetLimits {
   // The wall time for the whole run, all its commands together; zero: no
@@ -62,7 +59,8 @@ struct TypesetOutcome {
   // that failed:
   //   typst: res_42.typ:3:5: error: unknown variable: foo
   //   typst: timed out after 20s
-  //   typst: exec: "typst": executable file not found in $PATH
+  //   typst: not found on PATH or in /usr/lib/vitae/typst/bin; reinstalling
+  //     the vitae package puts it there
   //   ps2pdf: Error: /undefined in foo
   //   lout: mark-up in fields cannot be typeset by Lout here: this machine
   //     cannot confine it (bubblewrap is missing or cannot make namespaces)

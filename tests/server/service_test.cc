@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <regex>
@@ -39,7 +40,11 @@ const char kCompile[] =
     "echo \"$2\" >> \"$(dirname \"$0\")/compiled\"\n"
     "{ printf '%%PDF-1.7 fake\\n'; cat \"$2\"; } > \"$3\"";
 
+// The service programs copied into a folder of their own, so that the
+// only typesetters they find are those on PATH: beside the build they would
+// find the project's own.
 struct RunningService {
+  TestDir programs;
   TestDir bin;
   TestDir tmp;
   std::unique_ptr<ServiceProcess> service;
@@ -47,8 +52,15 @@ struct RunningService {
   explicit RunningService(std::string_view script,
                           std::vector<std::string> args = {}) {
     if (!script.empty()) bin.writeScript("typst", script);
-    service = std::make_unique<ServiceProcess>(ServiceOptions{
-        bin.path() + ":/usr/bin:/bin", tmp.path(), std::move(args), ""});
+    for (const char* program : {VITAE_BINARY, VITAE_SERVER_BINARY}) {
+      std::filesystem::path from(program);
+      std::filesystem::copy_file(
+          from, std::filesystem::path(programs.path()) / from.filename());
+    }
+    service = std::make_unique<ServiceProcess>(
+        ServiceOptions{bin.path() + ":/usr/bin:/bin", tmp.path(),
+                       std::move(args), ""},
+        programs.path() + "/vitae");
   }
   int port() const { return service->port(); }
 };
@@ -175,7 +187,10 @@ TEST(ServiceTest, StyleListMarksTheServicesOwnStyle) {
 TEST(ServiceTest, StartsWithoutTypstAndSaysWhy) {
   RunningService setup("");  // an empty folder on PATH: no typst anywhere
   ASSERT_TRUE(setup.service->ready()) << setup.service->log();
-  const std::string why = "exec: \"typst\": executable file not found in $PATH";
+  const std::string why =
+      "not found on PATH or in " +
+      std::filesystem::path(setup.programs.path()).parent_path().string() +
+      "/lib/vitae/typst/bin; reinstalling the vitae package puts it there";
   HttpReply fonts = sendRequest(setup.port(), "GET", "/fonts");
   EXPECT_EQ(fonts.status, 200);
   EXPECT_EQ(fonts.body, "");

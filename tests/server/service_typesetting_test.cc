@@ -130,11 +130,12 @@ TEST(ServiceTypesettingTest, ALoutFailureIsLoggedAsLoutWithoutTheResume) {
                markupForm("Lout", resumeNamed("@PrivateWordOfAda { x } }")));
   EXPECT_EQ(reply.status, 500);
   service.stop();
-  // Its first line says typst is missing, which this test does not need.
+  // Lines about typst, which this test does not need, may come first.
   std::vector<std::string> log = service.logMessages();
-  ASSERT_EQ(log.size(), 2u) << service.log();
-  EXPECT_EQ(log[1].rfind("error running lout: lout: failed at res_", 0), 0u)
-      << log[1];
+  ASSERT_FALSE(log.empty()) << service.log();
+  EXPECT_EQ(log.back().rfind("error running lout: lout: failed at res_", 0),
+            0u)
+      << service.log();
   EXPECT_EQ(service.log().find("PrivateWordOfAda"), std::string::npos)
       << service.log();
 }

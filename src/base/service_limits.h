@@ -7,9 +7,11 @@
 #include <chrono>
 #include <cstddef>
 
-#include "typeset/typeset.h"
-
 namespace vitae {
+
+// How much memory one typesetting command may take unless its caller says
+// otherwise (the typesetting run's default too).
+constexpr size_t kDefaultTypesetMemoryLimit = size_t{512} << 20;
 
 // What one server allows its clients. Every limit is answered, never met
 // with a reset: 503 past a connection cap, 413 past a size cap.
