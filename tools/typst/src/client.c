@@ -269,8 +269,8 @@ static pid_t startDaemon(const char *tool, const char *socket_path,
       const char *args[] = {socket_path, NULL};
       const char *read_write[] = {folder, NULL};
       if (confine &&
-          confinedNode(&confined, tool, script, args, NULL, read_write, "/") ==
-              0) {
+          confinedNode(&confined, tool, script, args, NULL, read_write, "/",
+                       0) == 0) {
         execv(confined.items[0], confined.items);
       }
       execlp("node", "node", script, socket_path, (char *)NULL);
@@ -591,7 +591,7 @@ static void runInProcess(const char *tool, int argc, char **argv) {
     const char *read_write[] = {out_folder, NULL};
     Argv confined;
     if (confinedNode(&confined, tool, script, args, read_only, read_write,
-                     target.folder) == 0) {
+                     target.folder, 1) == 0) {
       execv(confined.items[0], confined.items);
     }
   }
