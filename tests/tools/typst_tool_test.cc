@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -431,6 +432,40 @@ TEST_F(TypstToolTest, AStoppedCompilingProcessIsReplaced) {
   EXPECT_EQ(daemons().size(), 1u);
   for (pid_t pid : before)
     EXPECT_EQ(compilingProcesses(folder()).count(pid), 0u);
+}
+
+// A compiling process dies with its daemon, however the daemon dies: its
+// memory limit died with the daemon's watch.
+TEST_F(TypstToolTest, ACompilingProcessEndsWithItsDaemon) {
+  std::string warm = work_.writeFile("warm.typ", "Warm\n");
+  ASSERT_TRUE(client({"compile", warm, warm + ".pdf"}).ok);
+  std::string hanging = work_.writeFile(
+      "hang.typ", "#for i in range(100000) { for j in range(100000) { } }\n");
+  std::atomic<bool> give_up{false};
+  auto compile = std::async(std::launch::async, [&] {
+    ProcessOptions options;
+    options.time_limit = std::chrono::seconds(60);
+    options.cancelled = [&] { return give_up.load(); };
+    return runProcess(kClient, {"compile", hanging, hanging + ".pdf"}, options);
+  });
+  pid_t computing = -1;
+  for (int i = 0; i < 1000 && computing < 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (pid_t pid : compilingProcesses(folder())) {
+      if (processState(pid) == 'R') computing = pid;
+    }
+  }
+  ASSERT_GT(computing, 0);
+  pid_t daemon = *daemons().begin();
+  ASSERT_EQ(kill(daemon, SIGKILL), 0);
+  char state = processState(computing);
+  for (int i = 0; i < 1000 && state != 'Z' && state != '?'; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    state = processState(computing);
+  }
+  EXPECT_TRUE(state == 'Z' || state == '?') << state;
+  give_up = true;
+  compile.get();
 }
 
 // A compile reads the regular files of its folder: a link placed there

@@ -22,7 +22,7 @@ const fs = require('fs');
 const net = require('net');
 const os = require('os');
 const path = require('path');
-const {fork} = require('child_process');
+const {spawn} = require('child_process');
 const {parseRequest, encodeAnswer} = require('./protocol');
 
 const kMaxWorkers = 4;
@@ -52,6 +52,17 @@ if (!socketPath || !(idleSeconds > 0) || !(maxWorkers >= 2)) {
   process.exit(2);
 }
 const folder = path.dirname(socketPath);
+// util-linux's setpriv, which starts each compiling process so that it is
+// killed when the daemon dies, however it dies: its memory limit dies with
+// the daemon's watch. Without it, a process ends when its compile does.
+const reaper = ['/usr/bin/setpriv', '/bin/setpriv'].find((file) => {
+  try {
+    fs.accessSync(file, fs.constants.X_OK);
+    return true;
+  } catch {
+    return false;
+  }
+});
 
 const queue = [];    // jobs waiting for a process, oldest first
 const running = [];  // jobs being compiled
@@ -75,7 +86,11 @@ const State = {Loading: 'loading', Idle: 'idle', Compiling: 'compiling',
 // Starts a compiling process; `replacing`, when given, is a process that
 // has compiled enough and is ended once the new one is ready.
 function startWorker(replacing = null) {
-  const worker = fork(path.join(__dirname, 'worker.js'), [folder], {
+  const script = path.join(__dirname, 'worker.js');
+  const worker = spawn(reaper ? reaper : process.execPath,
+                       reaper ? ['--pdeathsig', 'KILL', process.execPath,
+                                 script, folder] :
+                                [script, folder], {
     serialization: 'advanced',
     stdio: ['ignore', 'ignore', 'inherit', 'ipc'],
   });
