@@ -386,6 +386,7 @@ TEST_F(TypstToolTest, ACompilePastItsMemoryLimitIsEndedAlone) {
       work_.writeFile("runaway.typ", "#{let a = range(100000000); a.len()}\n");
   std::string small = work_.writeFile("small.typ", "Beside it\n");
   ASSERT_TRUE(client({"compile", small, small + ".pdf"}).ok);
+  std::set<pid_t> first = daemons();
   ScopedEnv memory("VITAE_TYPST_MEMORY", std::to_string(256 << 20));
   auto ended = std::async(std::launch::async, [&] {
     return client({"compile", runaway, runaway + ".pdf"});
@@ -398,8 +399,8 @@ TEST_F(TypstToolTest, ACompilePastItsMemoryLimitIsEndedAlone) {
             "error: the document needs more memory than the limit of 256 "
             "MiB; its compile was ended\n");
   EXPECT_FALSE(exists(runaway + ".pdf"));
-  EXPECT_EQ(daemons().size(), 1u);
   EXPECT_TRUE(client({"compile", small, small + ".pdf"}).ok);
+  EXPECT_EQ(daemons(), first);  // the same daemon serves on
 }
 
 // A compiling process stopped in the middle of a compile is replaced; the
