@@ -44,12 +44,12 @@
 #include "request.h"
 
 enum {
-  kSocketPathMax = 108,     // the size of sockaddr_un.sun_path
-  kStartWaitMs = 20000,     // how long a starting daemon may take to listen
-  kAttempts = 2,            // exchanges tried before compiling in-process
-  kWatchMs = 500,           // how often the daemon is looked at while we wait
+  kSocketPathMax = 108,  // the size of sockaddr_un.sun_path
+  kStartWaitMs = 20000,  // how long a starting daemon may take to listen
+  kAttempts = 2,         // exchanges tried before compiling in-process
+  kWatchMs = 500,        // how often the daemon is looked at while we wait
   kAnswerDeadlineMs = 600000,  // the longest wait for an answer
-  kBrokenStatus = 70,       // the exit status when the compiler failed
+  kBrokenStatus = 70,          // the exit status when the compiler failed
 };
 
 static void sleepMs(long ms) {
@@ -221,9 +221,8 @@ static pid_t startDaemon(const char *tool, const char *socket_path,
       *strrchr(folder, '/') = '\0';
       const char *args[] = {socket_path, NULL};
       const char *read_write[] = {folder, NULL};
-      if (confine &&
-          confinedNode(&confined, tool, script, args, NULL, read_write, "/",
-                       0) == 0) {
+      if (confine && confinedNode(&confined, tool, script, args, NULL,
+                                  read_write, "/", 0) == 0) {
         execv(confined.items[0], confined.items);
       }
       execlp("node", "node", script, socket_path, (char *)NULL);
@@ -442,9 +441,10 @@ int main(int argc, char **argv) {
     close(fd);
     if (ok == -2) {
       replaceDaemon(socket_path, daemon);
-      fputs("error: the resident typst compiler stopped answering; it has "
-            "been replaced, and the command may be tried again\n",
-            stderr);
+      fputs(
+          "error: the resident typst compiler stopped answering; it has "
+          "been replaced, and the command may be tried again\n",
+          stderr);
       return kBrokenStatus;
     }
     if (ok == 0) {

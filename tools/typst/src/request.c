@@ -53,16 +53,15 @@ int writeAll(int fd, const char *data, size_t size) {
 }
 
 int compileTarget(int argc, char **argv, const char *cwd,
-                         CompileTarget *target) {
+                  CompileTarget *target) {
   if (argc < 3 || argc > 4 ||
       (strcmp(argv[1], "compile") != 0 && strcmp(argv[1], "c") != 0)) {
     return 0;
   }
   const char *source = argv[2];
   if ((size_t)snprintf(target->source, sizeof target->source, "%s%s%s",
-                       source[0] == '/' ? "" : cwd,
-                       source[0] == '/' ? "" : "/", source) >=
-      sizeof target->source) {
+                       source[0] == '/' ? "" : cwd, source[0] == '/' ? "" : "/",
+                       source) >= sizeof target->source) {
     return 0;
   }
   snprintf(target->folder, sizeof target->folder, "%s", target->source);
@@ -136,8 +135,8 @@ static int appendFiles(Buffer *request, const char *folder) {
   return 0;
 }
 
-int buildRequest(Buffer *request, int argc, char **argv,
-                        const char *cwd, const CompileTarget *target) {
+int buildRequest(Buffer *request, int argc, char **argv, const char *cwd,
+                 const CompileTarget *target) {
   char header[4] = {0};
   append(request, header, sizeof header);
   appendString(request, "2");
@@ -153,10 +152,9 @@ int buildRequest(Buffer *request, int argc, char **argv,
     appendString(request, "");
   }
   const char *memory = getenv("VITAE_TYPST_MEMORY");
-  appendString(request,
-               memory && strspn(memory, "0123456789") == strlen(memory)
-                   ? memory
-                   : "");
+  appendString(request, memory && strspn(memory, "0123456789") == strlen(memory)
+                            ? memory
+                            : "");
   const char *client = getenv("VITAE_TYPST_CLIENT");
   appendString(request, client ? client : "");
   appendNumber(request, (unsigned long long)(argc - 1));
@@ -188,4 +186,3 @@ failed:
   fprintf(stderr, "error: failed to write PDF file (%s)\n", strerror(errno));
   return -1;
 }
-
