@@ -3,6 +3,7 @@
 // the renderers and the tests all read.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,8 +24,12 @@ using Escape = std::string (*)(std::string_view text,
 enum class Reader { Lout, Typst, Cmark, Html5lib };
 
 struct OutputKind {
-  std::string_view flag;             // the command-line switch; "" for Lout
+  std::string_view flag;  // the command-line switch; "" for Lout, the default
+  std::string_view flag_help;        // the switch's line in the help text
+  int flag_rank;  // which switch wins when several are given: the lowest
   std::string_view name;             // display name, as the form lists it
+  std::string_view extension;        // of a file of the output: ".typ"
+  std::string_view content_type;     // of the output served as text
   std::string_view resume_stem;      // template file without ".tmpl"
   std::string_view references_stem;  // "" when the kind has no references
   Escape text_escape;                // a résumé text, printed as written
@@ -36,11 +41,32 @@ struct OutputKind {
   Reader reader;
 };
 
+// How many kinds there are.
+inline constexpr std::size_t kOutputKindCount = 4;
+
 // Every kind, in the order of the form's list: Typst, Lout, HTML, Markdown.
 std::span<const OutputKind> outputKinds();
 
 // The kind of this display name, or nullptr.
 const OutputKind* findOutputKind(std::string_view name);
+
+// The kind that the command-line switches choose: of the kinds whose
+// switch `is_set` says is given, the one of the lowest flag_rank; the
+// default kind when none is.
+template <class IsSet>
+const OutputKind& switchedKind(IsSet is_set) {
+  const OutputKind* chosen = nullptr;
+  for (const OutputKind& kind : outputKinds()) {
+    if (kind.flag.empty()) {
+      if (chosen == nullptr) chosen = &kind;
+    } else if (is_set(kind) &&
+               (chosen == nullptr || chosen->flag.empty() ||
+                kind.flag_rank < chosen->flag_rank)) {
+      chosen = &kind;
+    }
+  }
+  return *chosen;
+}
 
 const OutputKind& loutKind();
 const OutputKind& typstKind();
