@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "cli/input_limits.h"
 #include "cli/service_flags.h"
 #include "funcmap/words.h"
@@ -100,13 +102,12 @@ Status checkOptions(const Options& o) {
                    "cannot be read again");
     }
   }
-  for (const auto& [flag, value] :
-       {std::pair<std::string_view, const std::string&>{"today", o.Today},
-        {"limit-history", o.LimitHistory}}) {
-    if (value.empty()) continue;
-    if (Result<std::chrono::sys_days> day = readDate(value); !day) {
-      return Error(fmt::format("invalid value \"{}\" for flag -{}: {}", value,
-                               flag, day.error().message()));
+  for (auto [flag, value] : {std::pair{"today", &o.Today},
+                             std::pair{"limit-history", &o.LimitHistory}}) {
+    if (value->empty()) continue;
+    if (Status date = checkCalendarDate(*value); !date) {
+      return Error(fmt::format("invalid value \"{}\" for flag -{}: {}", *value,
+                               flag, date.error().message()));
     }
   }
   if (!o.MaxInput.empty() && !parseSize(o.MaxInput)) {
@@ -123,11 +124,22 @@ std::size_t maxInputBytes(const Options& o) {
   return bytes ? *bytes : kDefaultMaxInput;
 }
 
+std::vector<const OutputKind*> givenKinds(const Options& o) {
+  std::vector<const OutputKind*> given;
+  std::span<const OutputKind> kinds = outputKinds();
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    if (o.KindSwitches[i]) given.push_back(&kinds[i]);
+  }
+  std::sort(given.begin(), given.end(),
+            [](const OutputKind* a, const OutputKind* b) {
+              return a->flag_rank < b->flag_rank;
+            });
+  return given;
+}
+
 const OutputKind& chosenKind(const Options& o) {
-  return switchedKind([&](const OutputKind& kind) {
-    return o.KindSwitches[static_cast<std::size_t>(&kind -
-                                                   outputKinds().data())];
-  });
+  std::vector<const OutputKind*> given = givenKinds(o);
+  return given.empty() ? loutKind() : *given.front();
 }
 
 Config configFromOptions(const Options& o, FileTree style_dir) {

@@ -91,6 +91,18 @@ void declareLimitFlags(FlagSet& flags, LimitFlags& t) {
                 durationText(d.http.idle_timeout),
                 "Server mode: close a connection silent for this long "
                 "(whole seconds; 0: never)");
+  flags.addText("header-timeout", &t.header_timeout,
+                durationText(d.http.header_timeout),
+                "Server mode: the time a request's headers may take to "
+                "arrive; slower get 408");
+  flags.addText("body-timeout", &t.body_timeout,
+                durationText(d.http.body_timeout),
+                "Server mode: the time an upload may take to arrive, plus a "
+                "second for each -min-upload-rate bytes; slower get 408");
+  flags.addText("min-upload-rate", &t.min_upload_rate,
+                sizeText(d.http.min_upload_rate),
+                "Server mode: the bytes per second an upload must keep up "
+                "past -body-timeout (0: none)");
   flags.addText("max-conns", &t.max_conns,
                 std::to_string(d.http.max_connections),
                 "Server mode: connections open at once; more get 503");
@@ -122,6 +134,9 @@ void declareLimitFlags(FlagSet& flags, LimitFlags& t) {
   flags.addText("grace", &t.grace, durationText(d.grace),
                 "Server mode: how long requests may take to finish after "
                 "SIGTERM or SIGINT");
+  flags.addText("drain-notice", &t.drain_notice, durationText(d.drain_notice),
+                "Server mode: the first part of -grace, in which new "
+                "connections are still served and /healthz answers 503");
 }
 
 Result<ServiceLimits> readLimitFlags(const LimitFlags& t) {
@@ -140,6 +155,11 @@ Result<ServiceLimits> readLimitFlags(const LimitFlags& t) {
                         limits.typeset_time_limit},
            DurationFlag{"queue-wait", t.queue_wait, limits.queue_wait},
            DurationFlag{"grace", t.grace, limits.grace},
+           DurationFlag{"drain-notice", t.drain_notice, limits.drain_notice},
+           DurationFlag{"header-timeout", t.header_timeout,
+                        limits.http.header_timeout},
+           DurationFlag{"body-timeout", t.body_timeout,
+                        limits.http.body_timeout},
        }) {
     Result<std::chrono::milliseconds> value = parseDuration(f.text);
     if (!value) return invalid(f.text, f.name, kDuration);
@@ -185,6 +205,11 @@ Result<ServiceLimits> readLimitFlags(const LimitFlags& t) {
                    "a size of 16MiB or more, such as 512MiB");
   }
   limits.typeset_memory_limit = *memory;
+  Result<size_t> rate = parseSize(t.min_upload_rate);
+  if (!rate) {
+    return invalid(t.min_upload_rate, "min-upload-rate", "a size such as 1KiB");
+  }
+  limits.http.min_upload_rate = *rate;
   return limits;
 }
 

@@ -3,6 +3,7 @@
 // the renderers and the tests all read.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -28,7 +29,6 @@ struct OutputKind {
   std::string_view flag_help;        // the switch's line in the help text
   int flag_rank;  // which switch wins when several are given: the lowest
   std::string_view name;             // display name, as the form lists it
-  std::string_view extension;        // of a file of the output: ".typ"
   std::string_view content_type;     // of the output served as text
   std::string_view resume_stem;      // template file without ".tmpl"
   std::string_view references_stem;  // "" when the kind has no references
@@ -39,6 +39,12 @@ struct OutputKind {
   Escape markup_escape;      // "escape" when fields carry mark-up
   std::optional<Typesetter> typesetter;  // what makes a PDF of the output
   Reader reader;
+  // The endings of a file name that holds the kind's text, the usual one
+  // first, in lower case; "" where there is no second.
+  std::array<std::string_view, 2> file_endings;
+  // What a download of it is, as the form's list says after the name:
+  // "PDF" gives "Typst (PDF)".
+  std::string_view gives;
 };
 
 // How many kinds there are.
@@ -49,24 +55,6 @@ std::span<const OutputKind> outputKinds();
 
 // The kind of this display name, or nullptr.
 const OutputKind* findOutputKind(std::string_view name);
-
-// The kind that the command-line switches choose: of the kinds whose
-// switch `is_set` says is given, the one of the lowest flag_rank; the
-// default kind when none is.
-template <class IsSet>
-const OutputKind& switchedKind(IsSet is_set) {
-  const OutputKind* chosen = nullptr;
-  for (const OutputKind& kind : outputKinds()) {
-    if (kind.flag.empty()) {
-      if (chosen == nullptr) chosen = &kind;
-    } else if (is_set(kind) &&
-               (chosen == nullptr || chosen->flag.empty() ||
-                kind.flag_rank < chosen->flag_rank)) {
-      chosen = &kind;
-    }
-  }
-  return *chosen;
-}
 
 const OutputKind& loutKind();
 const OutputKind& typstKind();

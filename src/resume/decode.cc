@@ -733,6 +733,11 @@ std::optional<Resume> decodeResumeFromStream(
   return std::move(**read);
 }
 
+bool isSyntaxError(const Error& error) {
+  // Every failure of the JSON reader, and only those, reads so.
+  return error.message().starts_with("parse error");
+}
+
 Result<Resume> decodeResume(Document json, std::vector<UnknownKey>* unknown) {
   // Documents are read once, straight into the résumé, and a value that
   // breaks a rule is reported from there. A document that stops the
