@@ -16,6 +16,7 @@ packages=(
   cmark python3-html5lib ghostscript zlib1g-dev
   chromium wrk hyperfine nginx
   time curl bubblewrap
+  systemd man-db zsh
 )
 
 missing=()
