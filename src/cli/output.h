@@ -36,7 +36,8 @@ class RunOutput {
 std::optional<Typesetter> typesetterFor(const Options& options);
 
 // Whether `path` ("" for standard output) may hold the text of `kind`: a
-// name with no ending, one of the kind's file_endings, or ".pdf" (which
+// FIFO or a device, a name with no ending, one of the kind's file_endings,
+// or ".pdf" (which
 // openOutput() refuses for a kind without a typesetter), in any letter
 // case. Fails like "writing output: cv.md:
 // a Lout document goes in a .lout file, or a .pdf to typeset it; -m writes

@@ -175,15 +175,15 @@ TEST_F(MainTest, HelpListsTheStylesWithTheirKinds) {
   EXPECT_EQ(r.err.substr(listing),
             "Styles (-style NAME):\n"
             "  default     résumé in Typst (-t), Lout, HTML (-H), Markdown "
-            "(-m); references (-r) in Typst (-t), Lout\n"
+            "(-m); references (-r) in Typst (-t), Lout; honours -paper\n"
             "  modern      " +
                 vitae::describeKinds(
                     *vitae::StyleCatalog::builtIn().find("modern")) +
                 "\n"
                 "  twocol      résumé in Typst (-t); references (-r) in Typst "
-                "(-t)\n"
+                "(-t); honours -paper\n"
                 "  twocolcomp  résumé in Typst (-t); references (-r) in Typst "
-                "(-t)\n");
+                "(-t); honours -paper\n");
 }
 
 TEST_F(MainTest, InputFailuresCarryTheirPrefix) {
@@ -434,6 +434,11 @@ TEST_F(MainTest, MistakesAreExplainedInALineOrTwo) {
        {"cv.docx", "cv.md", "cv.HTML", "cv.lout", "cv.pdf"}) {
     EXPECT_FALSE(fs::exists(dir_ / name)) << name;
   }
+  // A device is written into whatever its name.
+  fs::create_symlink("/dev/null", dir_ / "null.docx");
+  Outcome device = run({"-o", (dir_ / "null.docx").string(), cv});
+  EXPECT_EQ(device.status, 0) << device.err;
+  EXPECT_EQ(device.err, "");
 }
 
 TEST_F(MainTest, ServerModeIgnoresTheFileArgument) {

@@ -229,19 +229,20 @@ TEST(ServiceTest, StyleListSaysWhatEachStyleUses) {
   };
   EXPECT_EQ(attribute("default", "data-kinds"), "Typst Lout HTML Markdown");
   EXPECT_EQ(attribute("twocol", "data-kinds"), "Typst");
-  EXPECT_EQ(attribute("modern", "data-kinds"), "Typst HTML Markdown");
+  EXPECT_EQ(attribute("modern", "data-kinds"), "Typst Lout HTML Markdown");
   EXPECT_EQ(attribute("twocol", "data-lout"), "(none)");
   // The Markdown résumé prints dates in the format given, and no more.
   EXPECT_EQ(attribute("default", "data-markdown"), "DateFormat");
   EXPECT_EQ(attribute("twocol", "data-typst"),
-            "HeadingFont BodyFont ShowDates LimitHistory PageNumber OmitOmits "
+            "HeadingFont BodyFont Paper ShowDates LimitHistory PageNumber "
+            "OmitOmits "
             "SummarizeLimits IncludeSkills IncludeInterests "
             "IncludeAchievements IncludeReferences");
-  // Paper and language are the modern style's; it writes dates in words.
+  // The language is the modern style's; it writes dates in words.
   std::string modern = attribute("modern", "data-typst");
   EXPECT_NE(modern.find("Paper Lang"), std::string::npos) << modern;
   EXPECT_EQ(modern.find("DateFormat"), std::string::npos) << modern;
-  EXPECT_EQ(attribute("default", "data-typst").find("Paper"),
+  EXPECT_EQ(attribute("default", "data-typst").find("Lang"),
             std::string::npos);
 }
 
