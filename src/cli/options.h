@@ -48,8 +48,8 @@ void declareOptions(FlagSet& flags, Options& options);
 // Checks the options whose values are chosen from a list, must be dates or
 // sizes: -paper, -lang, -today, -limit-history and -max-input. The error
 // reads, for example, `invalid value "xx" for flag -lang: want en, de, fr or
-// es` or `invalid value "May" for flag -today: wrong form; write YYYY-MM-DD,
-// YYYY-MM or YYYY`.
+// es` or `invalid value "May" for flag -today: wrong form; write
+// YYYY-MM-DD, YYYY-MM or YYYY`.
 Status checkOptions(const Options& options);
 // The bytes of input that -max-input allows; for options that
 // checkOptions() has passed (or left empty: the default).

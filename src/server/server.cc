@@ -292,13 +292,13 @@ Status run(std::string_view address, const Config& config,
     // EINTR: another signal; keep waiting for a stop.
   }
   state->draining = true;
-  logLine("shutting down: waiting up to " + describeGrace(state->limits.grace) +
-          " for " + std::to_string(server.requestsInFlight()) +
-          " requests in flight");
   // SIGTERM comes from a service manager, whose balancers need the notice;
   // Ctrl-C comes from someone at a terminal, who does not.
   auto notice = stop_signal == SIGTERM ? state->limits.drain_notice
                                        : std::chrono::milliseconds(0);
+  logLine("shutting down: waiting up to " + describeGrace(state->limits.grace) +
+          " for " + std::to_string(server.requestsInFlight()) +
+          " requests in flight");
   server.drain(notice, state->limits.grace, [&] {
     logLine("shutting down: the grace period is over, stopping " +
             std::to_string(server.requestsInFlight()) + " requests");

@@ -72,8 +72,8 @@ std::vector<Route> makeRoutes(std::shared_ptr<const ServiceData> data,
 // SIGTERM with the drain notice first), lets requests in flight finish
 // within the grace period, ends the typesetting runs still going and
 // returns success. Logs one line when it listens ("listening on
-// 127.0.0.1:8080"), one when it starts draining ("shutting down: waiting
-// up to 10s for 2 requests in flight") and one when it stops ("stopped").
+// 127.0.0.1:8080"), one when it starts draining ("shutting down: waiting up
+// to 10s for 2 requests in flight") and one when it stops ("stopped").
 // Fails when the
 // listener cannot be opened, e.g.
 //   listen tcp 127.0.0.1:8080: bind: address already in use

@@ -124,7 +124,7 @@ async function checkWhatApplies(page) {
   let got = await state();
   check(JSON.stringify(got.outputs) === '["Typst"]', 'twocol has Typst only: ' + got.outputs);
   check(!got.off.includes('includeskills'), 'twocol includes skills on request');
-  check(!got.off.includes('paper') && got.off.includes('lang'), 'twocol takes a paper and has one language: ' + got.off);
+  check(!got.off.includes('paper') && got.off.includes('lang'), 'twocol takes the paper, in English only: ' + got.off);
   await style.selectOption('modern');
   await output.selectOption('Typst');
   got = await state();

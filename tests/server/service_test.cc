@@ -235,15 +235,16 @@ TEST(ServiceTest, StyleListSaysWhatEachStyleUses) {
   EXPECT_EQ(attribute("default", "data-markdown"), "DateFormat");
   EXPECT_EQ(attribute("twocol", "data-typst"),
             "HeadingFont BodyFont Paper ShowDates LimitHistory PageNumber "
-            "OmitOmits "
-            "SummarizeLimits IncludeSkills IncludeInterests "
+            "OmitOmits SummarizeLimits IncludeSkills IncludeInterests "
             "IncludeAchievements IncludeReferences");
-  // The language is the modern style's; it writes dates in words.
+  // Every style takes the paper; the language is the modern style's, and
+  // it writes dates in words.
   std::string modern = attribute("modern", "data-typst");
   EXPECT_NE(modern.find("Paper Lang"), std::string::npos) << modern;
   EXPECT_EQ(modern.find("DateFormat"), std::string::npos) << modern;
-  EXPECT_EQ(attribute("default", "data-typst").find("Lang"),
-            std::string::npos);
+  std::string plain = attribute("default", "data-typst");
+  EXPECT_NE(plain.find("Paper"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("Lang"), std::string::npos) << plain;
 }
 
 TEST(ServiceTest, StartsWithoutTypstAndSaysWhy) {
