@@ -197,6 +197,18 @@ std::string FlagSet::nearest(std::string_view name) const {
   return best != nullptr ? best->name : "";
 }
 
+std::vector<FlagSet::Listed> FlagSet::listed() const {
+  std::vector<Listed> listed;
+  for (const Flag& flag : flags_) {
+    bool text = std::holds_alternative<std::string*>(flag.target);
+    std::string shown = flag.default_text == "false" ? "" : flag.default_text;
+    listed.push_back({flag.name, text, flag.usage, shown});
+  }
+  std::sort(listed.begin(), listed.end(),
+            [](const Listed& a, const Listed& b) { return a.name < b.name; });
+  return listed;
+}
+
 std::string FlagSet::usage() const {
   return "Usage of " + program_ + ":\n" + defaults();
 }

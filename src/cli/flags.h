@@ -50,6 +50,18 @@ class FlagSet {
   // "Usage of <program>:" followed by defaults().
   std::string usage() const;
 
+  // One declared option as defaults() lists it.
+  struct Listed {
+    std::string name;
+    bool takes_text = false;   // "-name string" rather than a switch
+    std::string usage;
+    std::string default_text;  // as listed, quoted for text; "" when none is
+  };
+
+  // The declared options, in the order of defaults(). For the listings made
+  // elsewhere from the same table (the manual page, the completions).
+  std::vector<Listed> listed() const;
+
  private:
   struct Flag {
     std::string name;

@@ -50,11 +50,11 @@ void declareOptions(FlagSet& flags, Options& o) {
                 "Insert fields as stored, keeping mark-up in them");
   flags.addText("max-input", &o.MaxInput, sizeText(kDefaultMaxInput),
                 "Fail on input larger than this (e.g., 1GiB)");
+  flags.addBool("version", &o.Version, false,
+                "Print the version and the typesetters found");
   flags.addBool("watch", &o.Watch, false,
                 "Build the -o file again whenever the resume file changes, "
                 "until Ctrl-C");
-  flags.addBool("version", &o.Version, false,
-                "Print the version and the typesetters found");
 }
 
 namespace {
