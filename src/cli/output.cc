@@ -249,6 +249,12 @@ Status checkOutputName(const std::string& path, const OutputKind& kind) {
   if (ending.empty() || isKindEnding(kind, ending)) return {};
   // A PDF of a kind without a typesetter is refused by openOutput().
   if (ending == kPdfEnding) return {};
+  // A FIFO or a device is written into whatever its name.
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0 &&
+      (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode))) {
+    return {};
+  }
   std::string want = "a " + std::string(kind.name) + " document goes in a " +
                      std::string(kind.file_endings[0]) + " file";
   if (kind.typesetter) want += ", or a .pdf to typeset it";
