@@ -46,6 +46,8 @@ void declareOptions(FlagSet& flags, Options& o) {
   flags.addBool("watch", &o.Watch, false,
                 "Build the -o file again whenever the resume file changes, "
                 "until Ctrl-C");
+  flags.addBool("version", &o.Version, false,
+                "Print the version and the typesetters found");
 }
 
 namespace {

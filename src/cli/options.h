@@ -18,6 +18,7 @@ struct Options {
   bool Html = false;
   bool Typst = false;
   bool Help = false;
+  bool Version = false;
   std::string Bind;
   bool References = false;
   std::string LimitHistory;

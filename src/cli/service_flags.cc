@@ -98,6 +98,9 @@ void declareLimitFlags(FlagSet& flags, LimitFlags& t) {
                 "Server mode: the most parts one form may hold");
   flags.addText("typeset-timeout", &t.typeset_timeout, "20s",
                 "Server mode: the wall time of one typesetting run");
+  flags.addText("typeset-memory", &t.typeset_memory, "512MiB",
+                "The memory one typesetting command may take; past it the "
+                "document fails");
   flags.addText("max-renders", &t.max_renders, "0",
                 "Server mode: renders (decoding, templates, typesetting) at "
                 "once (0: one per "
@@ -180,6 +183,12 @@ Result<ServiceLimits> readLimitFlags(const LimitFlags& t) {
     return invalid(t.min_upload_rate, "min-upload-rate", "a size such as 1KiB");
   }
   limits.http.min_upload_rate = *rate;
+  Result<size_t> memory = parseSize(t.typeset_memory);
+  if (!memory || *memory < (size_t{16} << 20)) {
+    return invalid(t.typeset_memory, "typeset-memory",
+                   "a size of 16MiB or more, such as 512MiB");
+  }
+  limits.typeset_memory_limit = *memory;
   return limits;
 }
 

@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "server/limits.h"
+#include "base/service_limits.h"
 #include "server/request_head.h"
 
 namespace vitae {

@@ -130,6 +130,8 @@ TEST(OptionsTest, HelpListsEveryOption) {
             "  -today string\n"
             "    \tCount ongoing periods up to this date instead of today "
             "(e.g., 2024-06-30)\n"
+            "  -version\n"
+            "    \tPrint the version and the typesetters found\n"
             "  -watch\n"
             "    \tBuild the -o file again whenever the resume file changes, "
             "until Ctrl-C\n"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <regex>
@@ -39,7 +40,11 @@ const char kCompile[] =
     "echo \"$2\" >> \"$(dirname \"$0\")/compiled\"\n"
     "{ printf '%%PDF-1.7 fake\\n'; cat \"$2\"; } > \"$3\"";
 
+// The service programs copied into a folder of their own, so that the
+// only typesetters they find are those on PATH: beside the build they would
+// find the project's own.
 struct RunningService {
+  TestDir programs;
   TestDir bin;
   TestDir tmp;
   std::unique_ptr<ServiceProcess> service;
@@ -47,8 +52,15 @@ struct RunningService {
   explicit RunningService(std::string_view script,
                           std::vector<std::string> args = {}) {
     if (!script.empty()) bin.writeScript("typst", script);
-    service = std::make_unique<ServiceProcess>(ServiceOptions{
-        bin.path() + ":/usr/bin:/bin", tmp.path(), std::move(args), ""});
+    for (const char* program : {VITAE_BINARY, VITAE_SERVER_BINARY}) {
+      std::filesystem::path from(program);
+      std::filesystem::copy_file(
+          from, std::filesystem::path(programs.path()) / from.filename());
+    }
+    service = std::make_unique<ServiceProcess>(
+        ServiceOptions{bin.path() + ":/usr/bin:/bin", tmp.path(),
+                       std::move(args), ""},
+        programs.path() + "/vitae");
   }
   int port() const { return service->port(); }
 };
@@ -175,7 +187,10 @@ TEST(ServiceTest, StyleListMarksTheServicesOwnStyle) {
 TEST(ServiceTest, StartsWithoutTypstAndSaysWhy) {
   RunningService setup("");  // an empty folder on PATH: no typst anywhere
   ASSERT_TRUE(setup.service->ready()) << setup.service->log();
-  const std::string why = "exec: \"typst\": executable file not found in $PATH";
+  const std::string why =
+      "not found on PATH or in " +
+      std::filesystem::path(setup.programs.path()).parent_path().string() +
+      "/lib/vitae/typst/bin; reinstalling the vitae package puts it there";
   HttpReply fonts = sendRequest(setup.port(), "GET", "/fonts");
   EXPECT_EQ(fonts.status, 200);
   EXPECT_EQ(fonts.body, "");
@@ -191,9 +206,9 @@ TEST(ServiceTest, StartsWithoutTypstAndSaysWhy) {
   EXPECT_EQ(pdf.status, 500);
   EXPECT_EQ(pdf.body, "Typesetting failed: typst: " + why + "\n");
   setup.service->stop();
-  EXPECT_EQ(setup.service->logMessages(),
-            (std::vector<std::string>{why, "typst command responded: ",
-                                      "error running typst: typst: " + why}));
+  EXPECT_EQ(
+      setup.service->logMessages(),
+      (std::vector<std::string>{why, "error running typst: typst: " + why}));
   EXPECT_EQ(setup.tmp.listing(), "");
 }
 
@@ -441,7 +456,7 @@ TEST(ServiceTest, TypstFailuresAreLoggedAndAnswered500) {
     std::vector<std::string> log;  // regular expressions
   };
   // typst's diagnostic quotes the résumé's lines; neither the answer nor
-  // the log may repeat them.
+  // the log may repeat them, and the log holds not even the message.
   const std::string diagnostic =
       "printf 'error: unclosed delimiter\\n  ┌─ %s:3:5\\n  │\\n3 │ Ada "
       "Lovelace, 12 Secret Lane\\n  │     ^\\n' \"$2\" >&2; exit 1";
@@ -450,10 +465,9 @@ TEST(ServiceTest, TypstFailuresAreLoggedAndAnswered500) {
        diagnostic,
        "Typesetting failed at line 3, column 5 of the document made from the "
        "résumé: error: unclosed delimiter\n",
-       {"typst command responded: res_[0-9]+\\.typ:3:5: error: unclosed "
-        "delimiter",
-        "error running typst: typst: res_[0-9]+\\.typ:3:5: error: unclosed "
-        "delimiter"}},
+       {"error running typst: typst: failed at res_[0-9]+\\.typ:3:5 \\(its "
+        "message "
+        "is not logged\\)"}},
       {"typst writes no pdf",
        "exit 0",
        "The typesetter finished but left no PDF \\(a problem on the "
@@ -463,8 +477,7 @@ TEST(ServiceTest, TypstFailuresAreLoggedAndAnswered500) {
       {"typst is killed",
        "kill -KILL $$",
        "Typesetting failed: typst: signal: killed\n",
-       {"typst command responded: ",
-        "error running typst: typst: signal: killed"}},
+       {"error running typst: typst: signal: killed"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -602,7 +615,9 @@ TEST(ServiceTest, TypstSeesOnlyTheRequestsOwnFolder) {
       EXPECT_EQ(reply.body.substr(0, 5), "%PDF-");
       EXPECT_EQ(service.log(), "");
     } else {
-      EXPECT_NE(service.log().find("error: file not found"), std::string::npos)
+      EXPECT_NE(
+          service.log().find("error running typst: typst: failed at res_"),
+          std::string::npos)
           << service.log();
     }
   }
