@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstddef>
 
-#include "typeset/typeset.h"
+#include "base/typeset_defaults.h"
 
 namespace vitae {
 
@@ -42,7 +42,7 @@ struct ServerLimits {
 struct ServiceLimits {
   ServerLimits http;
   // The wall time of one typesetting run.
-  std::chrono::milliseconds typeset_time_limit{20000};
+  std::chrono::milliseconds typeset_time_limit = kDefaultTypesetTimeLimit;
   // The memory one typesetting command may take.
   size_t typeset_memory_limit = kDefaultTypesetMemoryLimit;
   // Renders (decoding, templates and typesetting) at once (0: one per

@@ -178,17 +178,17 @@ Result<ServiceLimits> readLimitFlags(const LimitFlags& t) {
     return invalid(t.max_upload, "max-upload", "a size such as 5MiB");
   }
   limits.http.max_body_bytes = *upload;
-  Result<size_t> rate = parseSize(t.min_upload_rate);
-  if (!rate) {
-    return invalid(t.min_upload_rate, "min-upload-rate", "a size such as 1KiB");
-  }
-  limits.http.min_upload_rate = *rate;
   Result<size_t> memory = parseSize(t.typeset_memory);
   if (!memory || *memory < (size_t{16} << 20)) {
     return invalid(t.typeset_memory, "typeset-memory",
                    "a size of 16MiB or more, such as 512MiB");
   }
   limits.typeset_memory_limit = *memory;
+  Result<size_t> rate = parseSize(t.min_upload_rate);
+  if (!rate) {
+    return invalid(t.min_upload_rate, "min-upload-rate", "a size such as 1KiB");
+  }
+  limits.http.min_upload_rate = *rate;
   return limits;
 }
 
