@@ -9,13 +9,14 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev libmicrohttpd-dev libfmt-dev
+  nlohmann-json3-dev libfmt-dev
   golang-go
   nodejs npm
   fonts-noto-core fonts-noto-color-emoji fonts-wqy-microhei fontconfig poppler-utils
   cmark python3-html5lib ghostscript zlib1g-dev
   chromium wrk hyperfine nginx
   time curl bubblewrap
+  systemd man-db zsh
 )
 
 missing=()
