@@ -9,21 +9,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
-#include "base/worker_pool.h"
 #include "cli/input_limits.h"
 #include "cli/input_note.h"
 #include "engine/literal.h"
-#include "output/resume_view.h"
+#include "view/resume_view.h"
 #include "resume/decode.h"
 #include "resume/document.h"
 #include "resume/json_tree.h"
-#include "system/huge_heap.h"
-#include "system/mapped_file.h"
 
 namespace vitae {
 namespace {
@@ -38,20 +33,9 @@ Error systemError(std::string_view op, const std::string& name, int error) {
   return Error(std::string(op) + " " + name + ": " + reason);
 }
 
-// The input, read whole.
-struct Input {
-  Document document;
-  // The file, when it was mapped rather than read.
-  std::shared_ptr<const MappedFile> mapped;
-};
-
-// Files from this size on are mapped rather than read: copying them out
-// into fresh memory costs more than mapping does.
-constexpr std::size_t kMapFrom = std::size_t{64} << 10;
-
-// Reads at most `limit` bytes, and stops as soon as the input shows that it
-// cannot be JSON, leaving the decoder to say why.
-Result<Input> readAll(int fd, const std::string& name, std::size_t limit) {
+// The input, read whole: at most `limit` bytes, and no further than the
+// read that shows it cannot be JSON, leaving the decoder to say why.
+Result<Document> readAll(int fd, const std::string& name, std::size_t limit) {
   std::string bytes;
   std::size_t got = 0;
   JsonStart start = JsonStart::Undecided;
@@ -63,20 +47,6 @@ Result<Input> readAll(int fd, const std::string& name, std::size_t limit) {
   if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
     auto size = static_cast<std::size_t>(status.st_size);
     if (size > limit) return inputTooLarge(name, limit);
-    if (size >= kMapFrom && ::lseek(fd, 0, SEEK_CUR) == 0) {
-      if (std::optional<MappedFile> file = MappedFile::map(fd, size)) {
-        // The résumé decoded from it, and what rendering makes of it, take
-        // up to about the input's size; the first three fifths of that are
-        // filled at once (the list of positions, the templates' views of
-        // it, the collated history), measured at 20,000 positions.
-        readyHeapFor(size, size / 5 * 3);
-        auto mapped = std::make_shared<const MappedFile>(std::move(*file));
-        return Input{Document(mapped), mapped};
-      }
-    }
-    // The input and the résumé decoded from it take about twice the
-    // input's size between them.
-    readyHeapFor(2 * size, size);
     bytes.resize(size);
   }
   char more[1 << 16];
@@ -90,7 +60,7 @@ Result<Input> readAll(int fd, const std::string& name, std::size_t limit) {
     ssize_t n = ::read(fd, into, room);
     if (n == 0) {
       bytes.resize(got);
-      return Input{std::move(bytes), nullptr};
+      return Document(std::move(bytes));
     }
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -104,7 +74,7 @@ Result<Input> readAll(int fd, const std::string& name, std::size_t limit) {
     }
     if (start == JsonStart::Impossible) {
       bytes.resize(got);
-      return Input{std::move(bytes), nullptr};
+      return Document(std::move(bytes));
     }
   }
 }
@@ -113,22 +83,14 @@ std::string inputName(const std::vector<std::string>& args) {
   return args.empty() ? "/dev/stdin" : args[0];
 }
 
-Result<Input> readInput(const std::vector<std::string>& args,
-                        std::size_t limit) {
+Result<Document> readInput(const std::vector<std::string>& args,
+                           std::size_t limit) {
   if (args.empty()) return readAll(STDIN_FILENO, inputName(args), limit);
   int fd = ::open(args[0].c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return systemError("open", args[0], errno);
-  Result<Input> input = readAll(fd, args[0], limit);
+  Result<Document> input = readAll(fd, args[0], limit);
   ::close(fd);
   return input;
-}
-
-// The error of a mapped input that lost bytes while it was read, or none.
-Status checkWhole(const Input& input, const std::vector<std::string>& args) {
-  if (input.mapped == nullptr || !input.mapped->shrank()) return {};
-  return Error("read " + inputName(args) +
-               ": the file shrank while it was read")
-      .wrap("reading file");
 }
 
 // The résumé of the last run, kept until the process ends.
@@ -163,12 +125,10 @@ void forEachText(const JsonNode& node, const Visit& visit,
 Status noServer(const Renderer& renderer, const std::vector<std::string>& args,
                 std::ostream& out, RunNote* note,
                 std::vector<std::string>* warnings, std::size_t max_input) {
-  Result<Input> input = readInput(args, max_input);
+  Result<Document> input = readInput(args, max_input);
   if (!input) return input.error().wrap("reading file");
   std::vector<UnknownKey> unknown;
-  Result<Resume> decoded =
-      decodeResume(std::move(input->document), &unknown, sharingThreads());
-  if (Status whole = checkWhole(*input, args); !whole) return whole;
+  Result<Resume> decoded = decodeResume(std::move(*input), &unknown);
   if (!decoded) return decoded.error().wrap("unmarshalling");
   // The process ends after this run and drops its memory whole; freeing a
   // large résumé piece by piece first would only add to the run's time. It
@@ -179,7 +139,6 @@ Status noServer(const Renderer& renderer, const std::vector<std::string>& args,
   ResumeReadLog read;
   Unprintables unprintable;
   Status rendered = renderer(out, *resume, &unprintable);
-  if (Status whole = checkWhole(*input, args); !whole) return whole;
   if (warnings != nullptr && !unprintable.empty()) {
     *warnings = unprintableWarnings(resume->texts->document(), unprintable);
   }

@@ -112,10 +112,11 @@ class FileOutput : public RunOutput {
 class PdfOutput : public RunOutput {
  public:
   // To be made with interrupts held, so that the folder is never left.
-  PdfOutput(std::string path, Typesetter typesetter,
+  PdfOutput(std::string path, Typesetter typesetter, TypesetLimits limits,
             std::unique_ptr<TempFile> source)
       : path_(std::move(path)),
         typesetter_(typesetter),
+        limits_(std::move(limits)),
         removed_folder_(source->folder()),
         removed_source_(source->path()),
         source_(std::move(source)) {}
@@ -137,7 +138,7 @@ class PdfOutput : public RunOutput {
  private:
   Status typesetAndCopy(const InterruptCatcher& interrupts) {
     std::string pdf_path = source_->path() + kPdfEnding.data();
-    TypesetLimits limits;
+    TypesetLimits limits = limits_;
     limits.cancelled = [&interrupts] { return interrupts.interrupted(); };
     TypesetOutcome outcome =
         typesetPdf(typesetter_, source_->path(), pdf_path, limits);
@@ -185,6 +186,7 @@ class PdfOutput : public RunOutput {
 
   std::string path_;
   Typesetter typesetter_;
+  TypesetLimits limits_;
   RemovedOnInterrupt removed_folder_;  // these outlive the folder they name
   RemovedOnInterrupt removed_source_;
   std::unique_ptr<TempFile> source_;
@@ -197,7 +199,8 @@ std::optional<Typesetter> typesetterFor(const Options& options) {
 }
 
 Result<std::unique_ptr<RunOutput>> openOutput(
-    const std::string& path, std::optional<Typesetter> typesetter) {
+    const std::string& path, std::optional<Typesetter> typesetter,
+    const TypesetLimits& limits) {
   if (path.empty()) {
     return std::unique_ptr<RunOutput>(
         new StreamOutput(STDOUT_FILENO, /*owned=*/false, ""));
@@ -227,7 +230,7 @@ Result<std::unique_ptr<RunOutput>> openOutput(
       TempFile::create(tempDir(), suffix, stem);
   if (!source) return source.error().wrap("writing output");
   return std::unique_ptr<RunOutput>(
-      new PdfOutput(path, *typesetter, std::move(*source)));
+      new PdfOutput(path, *typesetter, limits, std::move(*source)));
 }
 
 }  // namespace vitae

@@ -68,16 +68,6 @@ class DepthGuard {
 
 }  // namespace
 
-Execution::Execution(const Execution& from, std::ostream& out)
-    : tree_(from.tree_),
-      out_(out),
-      vars_(from.vars_),
-      at_(from.at_),
-      executing_(from.executing_),
-      depth_(from.depth_),
-      slots_(from.slots_),
-      in_share_(true) {}
-
 Status Execution::run(const Value& data) {
   vars_.clear();
   vars_.emplace_back("$", data);
@@ -177,14 +167,10 @@ Execution::Flow Execution::walkRange(const Value& dot, const BranchNode& node) {
   if (value.kind() == Value::Kind::List) {
     const List& list = value.asList();
     empty = list.empty();
-    if (mayShare(list, node)) {
-      shareRange(list, node);
-    } else {
-      for (std::size_t i = 0; i < list.size(); ++i) {
-        if (rangeBody(list[i], Value(static_cast<double>(i)), node) ==
-            Flow::Break) {
-          break;
-        }
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (rangeBody(list[i], Value(static_cast<double>(i)), node) ==
+          Flow::Break) {
+        break;
       }
     }
   } else if (value.kind() == Value::Kind::Map) {

@@ -8,7 +8,6 @@
 #include "engine/builtins.h"
 #include "engine/lexer.h"
 #include "engine/literal.h"
-#include "engine/range_marks.h"
 #include "engine/token.h"
 
 namespace vitae::engine {
@@ -693,10 +692,8 @@ Result<std::shared_ptr<const Tree>> parseTree(
     Parser parser(*tree);
     tree->root = parser.parse();
     numberSites(*tree->root, tree->sites);
-    markApartRanges(*tree->root);
     for (auto& [defined_name, body] : tree->defined) {
       numberSites(*body, tree->sites);
-      markApartRanges(*body);
     }
   } catch (const ParseFailure& failure) {
     return Error(failure.message);

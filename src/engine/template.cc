@@ -32,9 +32,8 @@ Result<Template> Template::parseFile(const FileTree& tree,
   return parse(name, *text, std::move(funcs));
 }
 
-Status Template::execute(std::ostream& out, const Value& data,
-                         Sharing sharing) const {
-  Execution execution(*impl_->tree, out, std::move(sharing));
+Status Template::execute(std::ostream& out, const Value& data) const {
+  Execution execution(*impl_->tree, out);
   return execution.run(data);
 }
 
