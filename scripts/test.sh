@@ -2,8 +2,8 @@
 # Sets up the machine, builds everything and runs every test; then builds
 # the tests again with the address and undefined-behaviour sanitizers and
 # runs them with leak checks on, and the service tests with the thread
-# sanitizer; then fuzzes every fuzz target for a bounded time on a
-# sanitizer build.
+# sanitizer; then fuzzes every fuzz target (the template engine, the résumé
+# decoder, the HTTP request reader) for a bounded time on a sanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/flags.h"
+#include "cli/ignored_options.h"
 #include "cli/one_shot.h"
 #include "cli/options.h"
 #include "cli/output.h"
@@ -60,7 +61,8 @@ Renderer chooseRenderer(const Options& o, Config config) {
 // characters it could not print, and on success the notes on the input) is
 // in `said`.
 vitae::BuildReport runOnce(const Options& options, const Config& config,
-                           const vitae::TypesetLimits& typeset_limits) {
+                           const vitae::TypesetLimits& typeset_limits,
+                           const vitae::StyleDescription& style) {
   vitae::BuildReport report;
   auto output = vitae::openOutput(options.Output, vitae::typesetterFor(options),
                                   typeset_limits);
@@ -79,7 +81,10 @@ vitae::BuildReport runOnce(const Options& options, const Config& config,
   if (done) done = (*output)->finish();
   // What a failed run wrote to standard output stays; a file goes.
   output->reset();
-  if (done) report.said += note.text;
+  if (done) {
+    report.said += note.text + vitae::ignoredOptionsNote(
+                                   options, style, vitae::chosenKind(options));
+  }
   report.status = done;
   return report;
 }
@@ -167,11 +172,13 @@ int main(int argc, char** argv) {
     vitae::WatchedFiles files{options.Args[0], styleFolders(options),
                               options.Output};
     vitae::Status watched = vitae::watchAndBuild(
-        files, [&] { return runOnce(options, config, typeset_limits); },
+        files,
+        [&] { return runOnce(options, config, typeset_limits, **style); },
         std::cerr);
     return watched ? 0 : panic(watched.error());
   }
-  vitae::BuildReport report = runOnce(options, config, typeset_limits);
+  vitae::BuildReport report =
+      runOnce(options, config, typeset_limits, **style);
   std::cerr << report.said;
   if (!report.status) return panic(report.status.error());
   return 0;

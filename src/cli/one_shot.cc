@@ -33,8 +33,8 @@ Error systemError(std::string_view op, const std::string& name, int error) {
   return Error(std::string(op) + " " + name + ": " + reason);
 }
 
-// The input, read whole: at most `limit` bytes, and no further than the
-// read that shows it cannot be JSON, leaving the decoder to say why.
+// The input, read whole: at most `limit` bytes, and reading stops as soon
+// as the input shows that it cannot be JSON, leaving the decoder to say why.
 Result<Document> readAll(int fd, const std::string& name, std::size_t limit) {
   std::string bytes;
   std::size_t got = 0;

@@ -28,6 +28,9 @@ void declareOptions(FlagSet& flags, Options& o) {
   flags.addBool("include-skills", &o.IncludeSkills, false,
                 "Include skills in resume");
   flags.addBool("show-dates", &o.ShowDates, false, "Show dates in resume");
+  flags.addBool("hide-dates", &o.HideDates, false,
+                "Leave the dates out of the modern style, keeping the lengths "
+                "of service");
   flags.addBool("years-only", &o.YearsOnly, true, "Show only years in dates");
   flags.addBool("p", &o.PageNumber, true,
                 "Add page numbers (if template allows)");
@@ -102,10 +105,13 @@ Status checkOptions(const Options& o) {
                    "cannot be read again");
     }
   }
-  if (!o.Today.empty()) {
-    if (Result<std::chrono::sys_days> day = readDate(o.Today); !day) {
-      return Error(fmt::format("invalid value \"{}\" for flag -today: {}",
-                               o.Today, day.error().message()));
+  for (const auto& [flag, value] :
+       {std::pair<std::string_view, const std::string&>{"today", o.Today},
+        {"limit-history", o.LimitHistory}}) {
+    if (value.empty()) continue;
+    if (Result<std::chrono::sys_days> day = readDate(value); !day) {
+      return Error(fmt::format("invalid value \"{}\" for flag -{}: {}", value,
+                               flag, day.error().message()));
     }
   }
   if (!o.MaxInput.empty() && !parseSize(o.MaxInput)) {
@@ -135,6 +141,7 @@ Config configFromOptions(const Options& o, FileTree style_dir) {
   config.HistoryLimit = o.LimitHistory.empty() ? "2011-12-01" : o.LimitHistory;
   config.PageNumber = o.PageNumber;
   config.ShowDates = o.ShowDates;
+  config.HideDates = o.HideDates;
   config.IncludeReferences = o.IncludeReferences;
   config.IncludeInterests = o.IncludeInterests;
   config.IncludeAchievements = o.IncludeAchievements;

@@ -28,6 +28,7 @@ struct Options {
   bool IncludeAchievements = false;
   bool IncludeSkills = false;
   bool ShowDates = false;
+  bool HideDates = false;
   bool YearsOnly = true;
   bool PageNumber = true;
   bool Markup = false;
@@ -45,7 +46,8 @@ struct Options {
 void declareOptions(FlagSet& flags, Options& options);
 
 // Checks the options whose values are chosen from a list, must be dates or
-// sizes: -paper, -lang, -today and -max-input. The error reads, for example, `invalid value
+// sizes: -paper, -lang, -today, -limit-history and -max-input. The error
+// reads, for example, `invalid value
 // "xx" for flag -lang: want en, de, fr or es`.
 Status checkOptions(const Options& options);
 // The bytes of input that -max-input allows; for options that

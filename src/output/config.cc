@@ -42,6 +42,7 @@ std::optional<engine::Value> configField(
   if (name == "Paper") return c.Paper;
   if (name == "Lang") return c.Lang;
   if (name == "Markup") return c.Markup;
+  if (name == "HideDates") return c.HideDates;
   return std::nullopt;
 }
 

@@ -61,6 +61,15 @@ Status renderKind(const OutputKind& kind, std::ostream& out, bool references,
     if (!day) return day.error().wrap("reading today's date " + config.Today);
     today = *day;
   }
+  if (config.LimitHistory && !config.HistoryLimit.empty()) {
+    // A cut-off that does not read would cut the whole history; an empty
+    // one keeps the templates' own reading of it.
+    if (Result<std::chrono::sys_days> limit = readDate(config.HistoryLimit);
+        !limit) {
+      return limit.error().wrap("reading the history limit " +
+                                config.HistoryLimit);
+    }
+  }
   std::shared_ptr<engine::FuncMap> funcs =
       funcMap(config.DateFormat, today);
   if (config.Markup) {
@@ -86,6 +95,15 @@ Status renderKind(const OutputKind& kind, std::ostream& out, bool references,
     (*funcs)["linkText"] =
         escapeFunction(kind.link_escape, nullptr, unprintable);
   }
+  // Whether the résumé holds letters that Lout prints from its Latin-2
+  // fonts, which a Lout template then declares.
+  (*funcs)["needsLatin2"] =
+      engine::Function{1, [](std::span<const engine::Value> args) {
+                         std::shared_ptr<const Resume> r = args[0].as<Resume>();
+                         return engine::Value(
+                             r != nullptr && r->texts != nullptr &&
+                             loutNeedsLatin2(r->texts->document()));
+                       }};
   // A kind without a references page renders its résumé either way.
   std::string_view stem = references && !kind.references_stem.empty()
                               ? kind.references_stem

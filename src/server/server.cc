@@ -196,11 +196,16 @@ Status run(std::string_view address, const Config& config,
   addGauges(*state, server);
   if (Status started = server.start(address); !started) return started;
 
-  while (::sigwaitinfo(&stop_signals, nullptr) < 0) {
+  int stop_signal;
+  while ((stop_signal = ::sigwaitinfo(&stop_signals, nullptr)) < 0) {
     // EINTR: another signal; keep waiting for a stop.
   }
   state->draining = true;
-  server.drain(state->limits.grace, [&] {
+  // SIGTERM comes from a service manager, whose balancers need the notice;
+  // Ctrl-C comes from someone at a terminal, who does not.
+  auto notice = stop_signal == SIGTERM ? state->limits.drain_notice
+                                       : std::chrono::milliseconds(0);
+  server.drain(notice, state->limits.grace, [&] {
     logLine("shutting down: the grace period is over, stopping " +
             std::to_string(server.requestsInFlight()) + " requests");
     state->stopping = true;

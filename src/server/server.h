@@ -60,9 +60,10 @@ std::vector<Route> makeRoutes(std::shared_ptr<const ServiceData> data,
                               std::shared_ptr<ServiceState> state);
 
 // Starts the service on `address` ("host:port" or ":port") with the style
-// tree of `config` and serves until SIGTERM or SIGINT; then stops accepting,
-// lets requests in flight finish within the grace period, ends the
-// typesetting runs still going and returns success. Fails when the
+// tree of `config` and serves until SIGTERM or SIGINT; then drains (after
+// SIGTERM with the drain notice first), lets requests in flight finish
+// within the grace period, ends the typesetting runs still going and
+// returns success. Fails when the
 // listener cannot be opened, e.g.
 //   listen tcp 127.0.0.1:8080: bind: address already in use
 Status run(std::string_view address, const Config& config,

@@ -15,18 +15,12 @@
 #include <string>
 
 #include "base/error.h"
+#include "base/typeset_defaults.h"
 #include "typeset/sandbox.h"
 
 namespace vitae {
 
 enum class Typesetter { Typst, Lout };
-
-// How long one typesetting run may take unless its caller says otherwise.
-constexpr std::chrono::seconds kDefaultTypesetTimeLimit{20};
-
-// How much memory one typesetting command may take unless its caller says
-// otherwise.
-constexpr size_t kDefaultTypesetMemoryLimit = size_t{512} << 20;
 
 struct TypesetLimits {
   // The wall time for the whole run, all its commands together; zero: no

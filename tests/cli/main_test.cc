@@ -175,15 +175,15 @@ TEST_F(MainTest, HelpListsTheStylesWithTheirKinds) {
   EXPECT_EQ(r.err.substr(listing),
             "Styles (-style NAME):\n"
             "  default     résumé in Typst (-t), Lout, HTML (-H), Markdown "
-            "(-m); references (-r) in Typst (-t), Lout\n"
+            "(-m); references (-r) in Typst (-t), Lout; honours -paper\n"
             "  modern      " +
                 vitae::describeKinds(
                     *vitae::StyleCatalog::builtIn().find("modern")) +
                 "\n"
                 "  twocol      résumé in Typst (-t); references (-r) in Typst "
-                "(-t)\n"
+                "(-t); honours -paper\n"
                 "  twocolcomp  résumé in Typst (-t); references (-r) in Typst "
-                "(-t)\n");
+                "(-t); honours -paper\n");
 }
 
 TEST_F(MainTest, InputFailuresCarryTheirPrefix) {

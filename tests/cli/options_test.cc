@@ -33,7 +33,7 @@ TEST(OptionsTest, DefaultsGiveTheCommandLineConfig) {
   EXPECT_EQ(c.Today, "");
 }
 
-TEST(OptionsTest, PaperLanguageAndTodayAreCheckedAndSet) {
+TEST(OptionsTest, PaperLanguageAndDatesAreCheckedAndSet) {
   struct Case {
     std::vector<std::string> args;
     std::string error;  // empty: accepted
@@ -48,6 +48,12 @@ TEST(OptionsTest, PaperLanguageAndTodayAreCheckedAndSet) {
       {{"-lang="}, "invalid value \"\" for flag -lang: want en, de, fr or es"},
       {{"-today", "2023-02-29"},
        "invalid value \"2023-02-29\" for flag -today: day out of range"},
+      {{"-limit-history", "2011-12"}, ""},
+      {{"-limit-history", "garbage"},
+       "invalid value \"garbage\" for flag -limit-history: wrong form"},
+      {{"-limit-history", "2011-13-01"},
+       "invalid value \"2011-13-01\" for flag -limit-history: month out of "
+       "range"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -98,6 +104,9 @@ TEST(OptionsTest, HelpListsEveryOption) {
             "  -b string\n"
             "    \tRun in server mode, binding to <address:port>\n"
             "  -h\tHelp\n"
+            "  -hide-dates\n"
+            "    \tLeave the dates out of the modern style, keeping the "
+            "lengths of service\n"
             "  -include-achievements\n"
             "    \tInclude achievements in resume\n"
             "  -include-interests\n"

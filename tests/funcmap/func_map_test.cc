@@ -95,6 +95,7 @@ TEST(FuncMapTest, RegistersEveryFunctionWithItsArity) {
                                              {"serviceLength", 2},
                                              {"endsAfter", 2},
                                              {"ongoing", 1},
+                                             {"equalFold", 2},
                                              {"joinNonEmpty", -1},
                                              {"enclose", 3},
                                              {"linkUrl", 1},

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -53,6 +54,12 @@ ServiceProcess::ServiceProcess(ServiceOptions options, std::string program) {
   }
   if (program.empty()) program = VITAE_BINARY;
   std::vector<std::string> args = {program};
+  // Stopping is quick unless a test asks for the drain notice balancers
+  // need.
+  if (std::find(options.extra_args.begin(), options.extra_args.end(),
+                "-drain-notice") == options.extra_args.end()) {
+    args.insert(args.end(), {"-drain-notice", "0"});
+  }
   args.insert(args.end(), options.extra_args.begin(), options.extra_args.end());
   args.push_back("-b");
   args.push_back(address);

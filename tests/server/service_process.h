@@ -1,6 +1,7 @@
 // Runs the real program as a web service for a test: `vitae -b
 // 127.0.0.1:<free port>` with a chosen PATH and TMPDIR, its standard error
-// (the service log) collected. The service is ended when the object goes.
+// (the service log) collected, and no drain notice unless the options name
+// one. The service is ended when the object goes.
 #pragma once
 
 #include <sys/types.h>
