@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_notes.h"
 #include "cli/flags.h"
 #include "cli/ignored_options.h"
 #include "cli/one_shot.h"
@@ -11,8 +12,8 @@
 #include "cli/output.h"
 #include "cli/serve.h"
 #include "cli/service_flags.h"
-#include "cli/watch.h"
 #include "cli/version.h"
+#include "cli/watch.h"
 #include "output/render.h"
 #include "output/style_catalog.h"
 #include "output/styles.h"
@@ -113,7 +114,12 @@ int main(int argc, char** argv) {
       std::cerr << flags.usage();
       return 0;
     case vitae::FlagSet::Parsed::Outcome::Failed:
-      std::cerr << parsed.error << "\n" << flags.usage();
+      std::cerr << parsed.error
+                << (parsed.unknown.empty()
+                        ? ""
+                        : vitae::didYouMean(flags, parsed.unknown))
+                << "\n"
+                << flags.usage();
       return 2;
     case vitae::FlagSet::Parsed::Outcome::Ok:
       options.Args = std::move(parsed.rest);
@@ -130,6 +136,7 @@ int main(int argc, char** argv) {
     std::cout << vitae::versionReport();
     return 0;
   }
+  std::cerr << vitae::lateOptionsNote(options.Args);
 
   vitae::Result<vitae::FileTree> root = vitae::embeddedStyles().sub("styles");
   if (!root) {
@@ -164,6 +171,12 @@ int main(int argc, char** argv) {
           **style, vitae::chosenKind(options), options.References);
       !has) {
     return panic(has.error());
+  }
+  std::cerr << vitae::kindsNote(options);
+  if (vitae::Status named =
+          vitae::checkOutputName(options.Output, vitae::chosenKind(options));
+      !named) {
+    return panic(named.error());
   }
   vitae::TypesetLimits typeset_limits;
   typeset_limits.memory_limit = limits->typeset_memory_limit;

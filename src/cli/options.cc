@@ -50,11 +50,11 @@ void declareOptions(FlagSet& flags, Options& o) {
                 "Insert fields as stored, keeping mark-up in them");
   flags.addText("max-input", &o.MaxInput, sizeText(kDefaultMaxInput),
                 "Fail on input larger than this (e.g., 1GiB)");
+  flags.addBool("version", &o.Version, false,
+                "Print the version and the typesetters found");
   flags.addBool("watch", &o.Watch, false,
                 "Build the -o file again whenever the resume file changes, "
                 "until Ctrl-C");
-  flags.addBool("version", &o.Version, false,
-                "Print the version and the typesetters found");
 }
 
 namespace {
@@ -105,13 +105,12 @@ Status checkOptions(const Options& o) {
                    "cannot be read again");
     }
   }
-  for (const auto& [flag, value] :
-       {std::pair<std::string_view, const std::string&>{"today", o.Today},
-        {"limit-history", o.LimitHistory}}) {
-    if (value.empty()) continue;
-    if (Result<std::chrono::sys_days> day = readDate(value); !day) {
-      return Error(fmt::format("invalid value \"{}\" for flag -{}: {}", value,
-                               flag, day.error().message()));
+  for (auto [flag, value] : {std::pair{"today", &o.Today},
+                             std::pair{"limit-history", &o.LimitHistory}}) {
+    if (value->empty()) continue;
+    if (Status date = checkCalendarDate(*value); !date) {
+      return Error(fmt::format("invalid value \"{}\" for flag -{}: {}", *value,
+                               flag, date.error().message()));
     }
   }
   if (!o.MaxInput.empty() && !parseSize(o.MaxInput)) {
@@ -128,11 +127,17 @@ std::size_t maxInputBytes(const Options& o) {
   return bytes ? *bytes : kDefaultMaxInput;
 }
 
-const OutputKind& chosenKind(const Options& o) {
+std::vector<const OutputKind*> givenKinds(const Options& o) {
+  std::vector<const OutputKind*> given;
   for (const OutputKind* kind : {&markdownKind(), &htmlKind(), &typstKind()}) {
-    if (kindSwitch(o, kind->flag)) return *kind;
+    if (kindSwitch(o, kind->flag)) given.push_back(kind);
   }
-  return loutKind();
+  return given;
+}
+
+const OutputKind& chosenKind(const Options& o) {
+  std::vector<const OutputKind*> given = givenKinds(o);
+  return given.empty() ? loutKind() : *given.front();
 }
 
 Config configFromOptions(const Options& o, FileTree style_dir) {

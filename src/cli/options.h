@@ -47,8 +47,9 @@ void declareOptions(FlagSet& flags, Options& options);
 
 // Checks the options whose values are chosen from a list, must be dates or
 // sizes: -paper, -lang, -today, -limit-history and -max-input. The error
-// reads, for example, `invalid value
-// "xx" for flag -lang: want en, de, fr or es`.
+// reads, for example, `invalid value "xx" for flag -lang: want en, de, fr or
+// es` or `invalid value "May" for flag -today: wrong form; write
+// YYYY-MM-DD, YYYY-MM or YYYY`.
 Status checkOptions(const Options& options);
 // The bytes of input that -max-input allows; for options that
 // checkOptions() has passed (or left empty: the default).
@@ -57,6 +58,9 @@ std::size_t maxInputBytes(const Options& options);
 // The output kind that the switches choose: Markdown before HTML before
 // Typst, Lout when none is set.
 const OutputKind& chosenKind(const Options& options);
+
+// The kinds whose switches are set, the one chosenKind() takes first.
+std::vector<const OutputKind*> givenKinds(const Options& options);
 
 // The Config of a command-line run with these options and this style tree.
 Config configFromOptions(const Options& options, FileTree style_dir);

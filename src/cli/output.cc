@@ -20,21 +20,47 @@ namespace {
 
 constexpr std::string_view kPdfEnding = ".pdf";
 
-// Whether `path` names a PDF: ".pdf" in any letter case.
-bool isPdfName(std::string_view path) {
-  if (path.size() < kPdfEnding.size()) return false;
-  std::string_view ending = path.substr(path.size() - kPdfEnding.size());
-  for (size_t i = 0; i < ending.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(ending[i])) != kPdfEnding[i]) {
-      return false;
-    }
-  }
-  return true;
-}
-
 std::string baseName(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The ending of the file name in `path` (".md"), in lower case; "" when the
+// name has none (a leading dot starts no ending).
+std::string fileEnding(const std::string& path) {
+  std::string name = baseName(path);
+  size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return "";
+  std::string ending = name.substr(dot);
+  for (char& c : ending) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return ending;
+}
+
+// Whether `path` names a PDF: ".pdf" in any letter case.
+bool isPdfName(const std::string& path) {
+  return fileEnding(path) == kPdfEnding;
+}
+
+bool isKindEnding(const OutputKind& kind, std::string_view ending) {
+  for (std::string_view own : kind.file_endings) {
+    if (!own.empty() && own == ending) return true;
+  }
+  return false;
+}
+
+// "; -m writes Markdown" when `ending` belongs to another kind than
+// `chosen`, else "".
+std::string otherKindHint(const OutputKind& chosen, std::string_view ending) {
+  for (const OutputKind& kind : outputKinds()) {
+    if (&kind == &chosen || !isKindEnding(kind, ending)) continue;
+    if (kind.flag.empty()) {
+      return "; Lout is written without -" + std::string(chosen.flag);
+    }
+    return "; -" + std::string(kind.flag) + " writes " + std::string(kind.name);
+  }
+  return "";
 }
 
 // A FIFO or a character device (a terminal, /dev/null) named with -o, here
@@ -196,6 +222,18 @@ class PdfOutput : public RunOutput {
 
 std::optional<Typesetter> typesetterFor(const Options& options) {
   return chosenKind(options).typesetter;
+}
+
+Status checkOutputName(const std::string& path, const OutputKind& kind) {
+  std::string ending = fileEnding(path);
+  if (ending.empty() || isKindEnding(kind, ending)) return {};
+  // A PDF of a kind without a typesetter is refused by openOutput().
+  if (ending == kPdfEnding) return {};
+  std::string want = "a " + std::string(kind.name) + " document goes in a " +
+                     std::string(kind.file_endings[0]) + " file";
+  if (kind.typesetter) want += ", or a .pdf to typeset it";
+  return Error(path + ": " + want + otherKindHint(kind, ending))
+      .wrap("writing output");
 }
 
 Result<std::unique_ptr<RunOutput>> openOutput(

@@ -98,7 +98,8 @@ void declareLimitFlags(FlagSet& flags, LimitFlags& t) {
                 "Server mode: the most parts one form may hold");
   flags.addText("typeset-timeout", &t.typeset_timeout, "20s",
                 "Server mode: the wall time of one typesetting run");
-  flags.addText("typeset-memory", &t.typeset_memory, "512MiB",
+  flags.addText("typeset-memory", &t.typeset_memory,
+                std::to_string(kDefaultTypesetMemoryLimit >> 20) + "MiB",
                 "The memory one typesetting command may take; past it the "
                 "document fails");
   flags.addText("max-renders", &t.max_renders, "0",

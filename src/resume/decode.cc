@@ -709,6 +709,11 @@ std::optional<Resume> decodeResumeFromStream(
   return decodeStream(std::make_shared<TextStore>(std::move(json)), unknown);
 }
 
+bool isSyntaxError(const Error& error) {
+  // Every failure of the JSON reader, and only those, reads so.
+  return error.message().starts_with("parse error");
+}
+
 Result<Resume> decodeResume(Document json, std::vector<UnknownKey>* unknown) {
   // Documents that decode are read once, straight into the résumé. Any
   // other is read again as a tree, whose reader describes what is wrong

@@ -48,6 +48,10 @@ struct UnknownKey {
 Result<Resume> decodeResume(Document json,
                             std::vector<UnknownKey>* unknown = nullptr);
 
+// Whether a failure of decodeResume() is the document's JSON syntax (it is
+// no JSON at all), rather than a value that does not fit its field.
+bool isSyntaxError(const Error& error);
+
 // The two roads that decodeResume() takes, apart, for tests that compare
 // them. decodeResumeFromStream() reads the document once with a
 // JsonStream and gives nullopt (noting nothing) for every document that

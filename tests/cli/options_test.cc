@@ -50,7 +50,8 @@ TEST(OptionsTest, PaperLanguageAndDatesAreCheckedAndSet) {
        "invalid value \"2023-02-29\" for flag -today: day out of range"},
       {{"-limit-history", "2011-12"}, ""},
       {{"-limit-history", "garbage"},
-       "invalid value \"garbage\" for flag -limit-history: wrong form"},
+       "invalid value \"garbage\" for flag -limit-history: wrong form; write "
+       "YYYY-MM-DD, YYYY-MM or YYYY"},
       {{"-limit-history", "2011-13-01"},
        "invalid value \"2011-13-01\" for flag -limit-history: month out of "
        "range"},

@@ -280,10 +280,10 @@ TEST(ServiceLimitsTest, AGigabyteUploadIsRefusedBeforeItIsRead) {
   // The refused gigabyte cost nothing.
   long after_refusal = peakMemoryKib(service.pid());
   EXPECT_LT(after_refusal - before, 2 * 1024);
-  // Just below the cap is taken (and is no résumé): held once, then decoded.
+  // Just below the cap is taken (and is no JSON): held once, then decoded.
   std::string almost(5 * 1024 * 1024 - 4096, ' ');
   HttpReply large = postForm(service.port(), "/render", resumeForm(almost));
-  EXPECT_EQ(large.status, 500);
+  EXPECT_EQ(large.status, 400);
   long after = peakMemoryKib(service.pid());
   RecordProperty("peak_growth_kib", std::to_string(after - before));
   std::printf(
@@ -425,6 +425,12 @@ TEST(ServiceLimitsTest, SigtermPastTheGraceEndsTypstAndCleansUp) {
                 "error running typst: typst: cancelled",
                 "error running typst: typst: cancelled",
                 "error running typst: typst: cancelled"}));
+  // The drain's own line counts what it waits for.
+  EXPECT_EQ(service.lifecycleMessages(),
+            (std::vector<std::string>{
+                "listening on 127.0.0.1:" + std::to_string(service.port()),
+                "shutting down: waiting up to 500ms for 3 requests in flight",
+                "stopped"}));
 }
 
 TEST(ServiceLimitsTest, SigtermEndsByTheGraceAndAnswersAnUploadStillArriving) {
