@@ -13,15 +13,15 @@ export PATH="$PWD/tools/typst/bin:$PATH"
 (cd build && ctest --output-on-failure -j "$(nproc)")
 
 # The sanitizers' run-time cannot be linked statically, so the one-shot
-# program is linked dynamically here. Left out, since what they measure is
-# the sanitizers' allocator rather than ours: the huge pages of the readied
-# heap, and the service's memory while it refuses a large upload.
+# program is linked dynamically here. Left out, since what it measures is
+# the sanitizers' allocator rather than ours: the service's memory while it
+# refuses a large upload.
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
 CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DVITAE_WERROR=ON \
   -DVITAE_STATIC=OFF "-DCMAKE_CXX_FLAGS=$sanitizers -fno-omit-frame-pointer" \
   >/dev/null
 cmake --build build-asan
-not_under_sanitizers='^(HugeHeapTest\.TheFirstBlockLiesInMemoryMarkedForHugePages|ServiceLimitsTest\.AGigabyteUploadIsRefusedBeforeItIsRead)$'
+not_under_sanitizers='^ServiceLimitsTest\.AGigabyteUploadIsRefusedBeforeItIsRead$'
 (cd build-asan &&
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --output-on-failure -j "$(nproc)" -E "$not_under_sanitizers")

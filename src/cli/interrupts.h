@@ -1,6 +1,5 @@
 // What Ctrl-C, SIGTERM and SIGHUP do to a one-shot run, which must never
-// leave a file of its own behind. For the command line's main thread: its
-// helper threads block signals.
+// leave a file of its own behind. For the command line's main thread.
 //
 // An InterruptCatcher holds them off while a typesetter runs: the
 // typesetter runs in a process group of its own, so the terminal's signal
