@@ -113,6 +113,16 @@ std::string describeDuration(std::chrono::milliseconds duration) {
   return std::to_string(ms) + " ms";
 }
 
+// A decoding failure as the log may keep it: where it happened ("work[0].
+// startDate", "parse error at line 3, column 7") without the rest, which
+// may quote the résumé ("last read: ...", the date that did not read).
+std::string placeOnly(const Error& error) {
+  const std::string& message = error.message();
+  std::size_t end = message.find(": ");
+  if (end == std::string::npos) return message;
+  return message.substr(0, end) + " (the rest is not logged)";
+}
+
 // What went wrong while rendering, for the person at the form.
 std::string renderingExplanation(const Error& error) {
   return "The résumé could not be rendered: " + error.message();
@@ -253,7 +263,7 @@ bool decodeUpload(const FilePart& part, Response& response, Resume& resume) {
     // No JSON at all is a bad request; JSON that fits no résumé is a
     // document that cannot be used.
     fail(response, isSyntaxError(decoded.error()) ? 400 : 422,
-         "error unmarshalling: " + decoded.error().message(),
+         "error unmarshalling: " + placeOnly(decoded.error()),
          "The file " + part.filename() +
              " is not a résumé this service can read: " +
              decoded.error().message());

@@ -387,8 +387,8 @@ TEST(ServiceTest, JsonResumeInputRendersAndUnusedKeysAreNotLogged) {
   EXPECT_EQ(bad.status, 422);
   setup.service->stop();
   EXPECT_EQ(setup.service->logMessages(),
-            std::vector<std::string>{"error unmarshalling: work[0].startDate: "
-                                     "2024-09-31: day out of range"});
+            std::vector<std::string>{"error unmarshalling: work[0].startDate "
+                                     "(the rest is not logged)"});
 }
 
 TEST(ServiceTest, FontFieldsCannotLeaveTheirTypstString) {
@@ -473,7 +473,10 @@ TEST(ServiceTest, AnswersAndLogsEveryFailure) {
        400,
        "The file resume.json is not a résumé this service can read: " +
            not_json_error + "\n",
-       {"error unmarshalling: " + not_json_error}},
+       // The reader's message quotes the résumé ("last read: 'n'"): the log
+       // keeps only its place.
+       {"error unmarshalling: parse error at line 1, column 2 (the rest is "
+        "not logged)"}},
       // Refused as on the command line, and said why.
       {"byte order mark",
        "POST",
@@ -482,8 +485,8 @@ TEST(ServiceTest, AnswersAndLogsEveryFailure) {
        400,
        "The file resume.json is not a résumé this service can read: parse "
        "error at line 1, column 1: unexpected byte order mark\n",
-       {"error unmarshalling: parse error at line 1, column 1: unexpected "
-        "byte order mark"}},
+       {"error unmarshalling: parse error at line 1, column 1 (the rest is "
+        "not logged)"}},
       {"unknown style",
        "POST",
        {{"Content-Type", type}},
@@ -517,8 +520,7 @@ TEST(ServiceTest, AnswersAndLogsEveryFailure) {
        "The file resume.json is not a résumé this service can read: "
        "work[0].startDate: May 2020: wrong form; write YYYY-MM-DD, YYYY-MM, "
        "YYYY or present\n",
-       {"error unmarshalling: work[0].startDate: May 2020: wrong form; write "
-        "YYYY-MM-DD, YYYY-MM, YYYY or present"}},
+       {"error unmarshalling: work[0].startDate (the rest is not logged)"}},
       // The decoder names the field.
       {"unreadable date",
        "POST",
@@ -528,8 +530,7 @@ TEST(ServiceTest, AnswersAndLogsEveryFailure) {
        422,
        "The file resume.json is not a résumé this service can read: "
        "work[0].startDate: 2020-13-01: month out of range\n",
-       {"error unmarshalling: work[0].startDate: 2020-13-01: month out of "
-        "range"}},
+       {"error unmarshalling: work[0].startDate (the rest is not logged)"}},
   };
   RunningService setup(fakeTypst(kFonts, kCompile));
   ASSERT_TRUE(setup.service->ready());
