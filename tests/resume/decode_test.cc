@@ -361,6 +361,31 @@ TEST(DecodeTest, JsonResumeSpellingsFillFields) {
        "basics.profiles = 1 records\n"
        "basics.profiles[0].network = \"LinkedIn\"\n"
        "basics.profiles[0].url = \"p\"\n"},
+      {"earlier spellings of the schema",
+       R"({"work": [{"name": "Acme", "website": "https://acme.example"}],
+           "volunteer": [{"name": "CoderDojo", "website": "https://c.example"}],
+           "projects": [{"name": "Miss", "website": "https://m.example"}]})",
+       "work = 1 records\n"
+       "work[0].company = \"Acme\"\n"
+       "work[0].url = \"https://acme.example\"\n"
+       "volunteer = 1 records\n"
+       "volunteer[0].organization = \"CoderDojo\"\n"
+       "volunteer[0].url = \"https://c.example\"\n"
+       "projects = 1 records\n"
+       "projects[0].name = \"Miss\"\n"
+       "projects[0].url = \"https://m.example\"\n"},
+      {"current keys win over earlier spellings, before or after",
+       R"({"work": [{"website": "old", "url": "new"}],
+           "volunteer": [{"organization": "Own", "name": "Old",
+                          "url": "new", "website": "old"}],
+           "projects": [{"website": "old", "URL": "new"}]})",
+       "work = 1 records\n"
+       "work[0].url = \"new\"\n"
+       "volunteer = 1 records\n"
+       "volunteer[0].organization = \"Own\"\n"
+       "volunteer[0].url = \"new\"\n"
+       "projects = 1 records\n"
+       "projects[0].url = \"new\"\n"},
       {"alias of the wrong kind fails under its own key",
        R"({"work": [{"name": 7}]})",
        "cannot decode number into text field work[0].name", false},
@@ -602,6 +627,10 @@ TEST(DecodeTest, ReportsKeysThatFillNothing) {
        {"basics.nmae -> name", "basics.emial -> email", "basics.phon -> phone",
         "basics.lable -> label", "skill -> skills",
         "work[0].compnay -> company", "work[0].positions -> position"}},
+      {"earlier spellings fill fields and are not reported",
+       R"({"work": [{"website": "w"}], "volunteer": [{"name": "n",
+           "website": "w"}], "projects": [{"Website": "w"}]})",
+       {}},
       {"one edit from an alias",
        R"({"basics": {"ur": "u"}, "education": [{"scor": "3"}]})",
        {"basics.ur -> url", "education[0].scor -> score"}},
