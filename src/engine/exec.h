@@ -27,12 +27,16 @@ constexpr int kMaxExecDepth = 1000;
 
 class Execution {
  public:
-  // An execution of `tree` writing to `out`; both must outlive it.
-  Execution(const Tree& tree, std::ostream& out, Sharing sharing = {})
+  // An execution of `tree` writing to `out`, where a {{template}} that
+  // names none of the tree's own templates runs the one of `files` by that
+  // name; all three must outlive it.
+  Execution(const Tree& tree, std::ostream& out, Sharing sharing = {},
+            const TreeSet* files = nullptr)
       : tree_(tree),
         out_(out),
         slots_(tree.sites),
-        sharing_(std::move(sharing)) {}
+        sharing_(std::move(sharing)),
+        files_(files) {}
 
   // Executes the tree with `data` as dot and as $. On failure the error
   // reads "template: <name>:<line>:<col>: executing \"<name>\" at
@@ -53,12 +57,16 @@ class Execution {
   // An execution that goes on from where `from` stands (its variables,
   // depth and template being run) writing to `out`, and never shares.
   Execution(const Execution& from, std::ostream& out);
+  // An execution of another file's `tree`, called from `caller` at its
+  // depth, writing where the caller writes.
+  Execution(const Execution& caller, const Tree& tree);
 
   Flow walk(const Value& dot, const Node& node);
   Flow walkList(const Value& dot, const ListNode& list);
   Flow walkIfOrWith(const Value& dot, const BranchNode& node);
   Flow walkRange(const Value& dot, const BranchNode& node);
   Flow walkTemplate(const Value& dot, const TemplateNode& node);
+  void runFile(const Value& value, const Tree& tree);
   Flow rangeBody(const Value& elem, const Value& index, const BranchNode& node);
   bool mayShare(const List& list, const BranchNode& node) const;
   void shareRange(const List& list, const BranchNode& node);
@@ -117,6 +125,7 @@ class Execution {
 
   Sharing sharing_;
   bool in_share_ = false;  // a share's iterations run on one thread
+  const TreeSet* files_ = nullptr;
 };
 
 }  // namespace vitae::engine
