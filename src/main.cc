@@ -11,8 +11,8 @@
 #include "cli/output.h"
 #include "cli/serve.h"
 #include "cli/service_flags.h"
+#include "cli/style_choice.h"
 #include "output/render.h"
-#include "output/styles.h"
 
 namespace {
 
@@ -78,16 +78,16 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  vitae::Result<vitae::FileTree> root = vitae::embeddedStyles().sub("styles");
-  if (!root) {
-    std::cout << "unable to locate directory styles: " << root.error().message()
-              << "\n";
-    return 1;
+  if (!options.ExportStyle.empty()) {
+    vitae::Result<std::string> exported =
+        vitae::exportBuiltInStyle(options.ExportStyle, options.Args);
+    if (!exported) return panic(exported.error());
+    std::cerr << *exported << "\n";
+    return 0;
   }
-  vitae::Result<vitae::FileTree> style = root->sub(options.Style);
+  vitae::Result<vitae::FileTree> style = vitae::locateStyle(options.Style);
   if (!style) {
-    std::cout << "unable to locate style " << options.Style << ": "
-              << style.error().message() << "\n";
+    std::cout << style.error().message() << "\n";
     return 1;
   }
   Config config = vitae::configFromOptions(options, *style);

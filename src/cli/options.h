@@ -30,6 +30,7 @@ struct Options {
   bool PageNumber = true;
   bool Markup = false;
   std::string Style;
+  std::string ExportStyle;  // -export-style: a built-in style to write out
   std::string Paper;
   std::string Lang;
   std::string Today;

@@ -123,13 +123,26 @@ TEST_F(MainTest, OptionErrorsAndHelpRequestsOfTheParser) {
   }
 }
 
+// A name with a slash is a style folder of one's own; the others are
+// built-in names.
 TEST_F(MainTest, InvalidStyleNamesFailAtStartUp) {
-  for (std::string style : {"/default", "default/", "a/../b", "..", ""}) {
-    SCOPED_TRACE(style);
-    Outcome r = run({"-style", style, example()});
+  struct Case {
+    std::string style;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"..", "unable to locate style ..: sub ..: invalid name\n"},
+      {"", "unable to locate style : sub : invalid name\n"},
+      {"/nonexistent/default",
+       "style folder /nonexistent/default: no such file or directory\n"},
+      {"/nonexistent/a/../b/",
+       "style folder /nonexistent/a/../b: no such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    Outcome r = run({"-style", c.style, example()});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "unable to locate style " + style + ": sub " + style +
-                         ": invalid name\n");
+    EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, "");
   }
 }
