@@ -110,7 +110,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> warnings;
   vitae::Status done =
       vitae::noServer(chooseRenderer(options, config), options.Args,
-                      (*output)->stream(), &note, &warnings);
+                      (*output)->stream(), &note, &warnings,
+                      vitae::inputFormat(options.Args, options.Yaml));
   for (const std::string& warning : warnings) std::cerr << warning << "\n";
   if (done) done = (*output)->finish();
   // What a failed run wrote to standard output stays; a file goes.

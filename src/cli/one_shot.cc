@@ -21,6 +21,7 @@
 #include "resume/decode.h"
 #include "resume/document.h"
 #include "resume/json_tree.h"
+#include "resume/yaml_tree.h"
 #include "system/huge_heap.h"
 #include "system/mapped_file.h"
 
@@ -144,12 +145,12 @@ void forEachText(const JsonNode& node, const Visit& visit,
 
 Status noServer(const Renderer& renderer, const std::vector<std::string>& args,
                 std::ostream& out, RunNote* note,
-                std::vector<std::string>* warnings) {
+                std::vector<std::string>* warnings, InputFormat format) {
   Result<Input> input = readInput(args);
   if (!input) return input.error().wrap("reading file");
   std::vector<UnknownKey> unknown;
-  Result<Resume> decoded =
-      decodeResume(std::move(input->document), &unknown, sharingThreads());
+  Result<Resume> decoded = decodeResumeIn(
+      format, std::move(input->document), &unknown, sharingThreads());
   if (Status whole = checkWhole(*input, args); !whole) return whole;
   if (!decoded) return decoded.error().wrap("unmarshalling");
   // The process ends after this run and drops its memory whole; freeing a
@@ -160,7 +161,8 @@ Status noServer(const Renderer& renderer, const std::vector<std::string>& args,
   Status rendered = renderer(out, *resume, &unprintable);
   if (Status whole = checkWhole(*input, args); !whole) return whole;
   if (warnings != nullptr && !unprintable.empty()) {
-    *warnings = unprintableWarnings(resume->texts->document(), unprintable);
+    *warnings =
+        unprintableWarnings(resume->texts->document(), unprintable, format);
   }
   if (!rendered) return rendered.error().wrap("rendering");
   if (note != nullptr) {
@@ -170,15 +172,22 @@ Status noServer(const Renderer& renderer, const std::vector<std::string>& args,
   return {};
 }
 
+InputFormat inputFormat(const std::vector<std::string>& args, bool yaml) {
+  if (yaml) return InputFormat::Yaml;
+  return args.empty() ? InputFormat::Json : formatOfName(args[0]);
+}
+
 std::vector<std::string> unprintableWarnings(std::string_view document,
-                                             const Unprintables& unprintable) {
+                                             const Unprintables& unprintable,
+                                             InputFormat format) {
   std::vector<std::string> lines;
   if (unprintable.empty()) return lines;
   // Every field of the document that holds a text, in document order, found
   // in one walk; and the first of them for each text.
   std::vector<std::pair<std::string_view, std::string>> fields;
   std::unordered_map<std::string_view, std::size_t> first_field;
-  Result<JsonNode> tree = readJsonTree(document);
+  Result<JsonNode> tree = format == InputFormat::Yaml ? readYamlTree(document)
+                                                     : readJsonTree(document);
   if (tree) {
     forEachText(
         *tree,

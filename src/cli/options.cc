@@ -48,6 +48,9 @@ void declareOptions(FlagSet& flags, Options& o) {
                 "(e.g., 2024-06-30)");
   flags.addBool("markup", &o.Markup, false,
                 "Insert fields as stored, keeping mark-up in them");
+  flags.addBool("yaml", &o.Yaml, false,
+                "Read the resume as YAML (a file ending in .yaml or .yml is "
+                "read as YAML anyway)");
 }
 
 namespace {

@@ -252,7 +252,9 @@ bool decodeUpload(const FilePart& part, Response& response, Resume& resume) {
         "The file " + part.filename() + " is empty: there is no résumé in it.");
     return false;
   }
-  Result<Resume> decoded = decodeResume(std::move(upload));
+  // A file called *.yaml or *.yml is read as YAML.
+  Result<Resume> decoded =
+      decodeResumeIn(formatOfName(part.filename()), std::move(upload));
   if (!decoded) {
     fail(response, 500, "error unmarshalling: " + decoded.error().message(),
          "The file " + part.filename() +

@@ -206,6 +206,26 @@ TEST_F(MainTest, ReadsStandardInputWithoutAFileArgument) {
   EXPECT_EQ(from_stdin.out, from_file.out);
 }
 
+// Standard input is read as YAML with -yaml; a YAML mistake names its line
+// and column there too.
+TEST_F(MainTest, ReadsYamlFromStandardInputWithTheSwitch) {
+  Outcome yaml = run({"-m", "-yaml"}, "basics:\n  name: Ann\n  phone: 5551234\n");
+  EXPECT_EQ(yaml.status, 0) << yaml.err;
+  EXPECT_EQ(yaml.out.rfind("# Ann\n", 0), 0u) << yaml.out;
+  EXPECT_NE(yaml.out.find("**Phone:** 5551234"), std::string::npos) << yaml.out;
+  Outcome bad = run({"-m", "-yaml"}, "basics:\n  name: [Ann]\n");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err,
+            "panic: unmarshalling: cannot decode list into text field "
+            "basics.name at line 2, column 9\n");
+  Outcome as_json = run({"-m"}, "basics:\n  name: Ann\n");
+  EXPECT_EQ(as_json.status, 2);
+  EXPECT_EQ(as_json.err.rfind("panic: unmarshalling: parse error at line 1, "
+                              "column 1: ", 0),
+            0u)
+      << as_json.err;
+}
+
 // Large files, which are mapped rather than read, give what the same bytes
 // give through a pipe: whether good, or cut short, or ending just where a
 // page of memory does.

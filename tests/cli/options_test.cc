@@ -135,6 +135,9 @@ TEST(OptionsTest, HelpListsEveryOption) {
             "  -today string\n"
             "    \tCount ongoing periods up to this date instead of today "
             "(e.g., 2024-06-30)\n"
+            "  -yaml\n"
+            "    \tRead the resume as YAML (a file ending in .yaml or .yml is "
+            "read as YAML anyway)\n"
             "  -years-only\n"
             "    \tShow only years in dates (default true)\n");
 }
