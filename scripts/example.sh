@@ -7,6 +7,6 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh >&2
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build --target vitae >&2
-export PATH="$PWD/tools/lout/bin:$PWD/tools/typst/bin:$PATH"
+# No PATH changes: vitae finds tools/typst and tools/lout from its build.
 build/vitae -o build/resume.pdf "$@" examples/resume.json
 echo "example: wrote build/resume.pdf" >&2

@@ -12,7 +12,11 @@
 #include "cli/serve.h"
 #include "cli/service_flags.h"
 #include "cli/style_choice.h"
+#include "cli/version.h"
+#include "cli/watch.h"
 #include "output/render.h"
+#include "output/style_catalog.h"
+#include "output/style_folder.h"
 
 namespace {
 
@@ -33,6 +37,13 @@ void printHelp(const std::string& program, const vitae::FlagSet& flags) {
             << "  If run in server mode, any file argument is ignored.\n";
   std::cout.flush();
   std::cerr << flags.defaults();
+  std::cerr << "Styles (-style NAME):\n";
+  for (const vitae::StyleDescription& style :
+       vitae::StyleCatalog::builtIn().styles()) {
+    std::string name = style.name();
+    name.resize(std::max<std::size_t>(name.size() + 2, 12), ' ');
+    std::cerr << "  " << name << vitae::describeKinds(style) << "\n";
+  }
 }
 
 // The renderer of the output kind that the options choose, bound to
@@ -45,6 +56,50 @@ Renderer chooseRenderer(const Options& o, Config config) {
     return vitae::renderKind(kind, out, references, config, r, unprintable,
                              vitae::sharingThreads());
   };
+}
+
+// One run into the output that the options name: the rendering, then the
+// file or the PDF. What the run has to say beside its output (warnings on
+// characters it could not print, and on success the notes on the input) is
+// in `said`.
+vitae::BuildReport runOnce(const Options& options, Config config) {
+  vitae::BuildReport report;
+  // Watching a style folder of one's own builds with what it holds now.
+  if (options.Watch && vitae::isStyleFolder(options.Style)) {
+    vitae::Result<vitae::FileTree> again = vitae::locateStyle(options.Style);
+    if (!again) {
+      report.status = again.error();
+      return report;
+    }
+    config.StyleDir = std::move(*again);
+  }
+  auto output =
+      vitae::openOutput(options.Output, vitae::typesetterFor(options));
+  if (!output) {
+    report.status = output.error();
+    return report;
+  }
+  // The references page prints the references only, on purpose.
+  vitae::RunNote note{options.Style, !options.References, ""};
+  std::vector<std::string> warnings;
+  vitae::Status done =
+      vitae::noServer(chooseRenderer(options, config), options.Args,
+                      (*output)->stream(), &note, &warnings,
+                      vitae::inputFormat(options.Args, options.Yaml));
+  for (const std::string& warning : warnings) report.said += warning + "\n";
+  if (done) done = (*output)->finish();
+  // What a failed run wrote to standard output stays; a file goes.
+  output->reset();
+  if (done) report.said += note.text;
+  report.status = done;
+  return report;
+}
+
+// The folder of templates that -style names, when it is one of one's own
+// (a name with a slash).
+std::vector<std::string> styleFolders(const Options& options) {
+  if (!vitae::isStyleFolder(options.Style)) return {};
+  return {options.Style};
 }
 
 }  // namespace
@@ -77,6 +132,10 @@ int main(int argc, char** argv) {
     printHelp(program, flags);
     return 0;
   }
+  if (options.Version) {
+    std::cout << vitae::versionReport();
+    return 0;
+  }
 
   if (!options.ExportStyle.empty()) {
     vitae::Result<std::string> exported =
@@ -85,12 +144,12 @@ int main(int argc, char** argv) {
     std::cerr << *exported << "\n";
     return 0;
   }
-  vitae::Result<vitae::FileTree> style = vitae::locateStyle(options.Style);
-  if (!style) {
-    std::cout << style.error().message() << "\n";
+  vitae::Result<vitae::FileTree> path = vitae::locateStyle(options.Style);
+  if (!path) {
+    std::cout << path.error().message() << "\n";
     return 1;
   }
-  Config config = vitae::configFromOptions(options, *style);
+  Config config = vitae::configFromOptions(options, *path);
 
   if (!options.Bind.empty()) {
     vitae::Result<vitae::ServiceLimits> limits =
@@ -102,21 +161,25 @@ int main(int argc, char** argv) {
     vitae::Status served = vitae::serve(argv, options.Bind, config, *limits);
     return served ? 0 : panic(served.error());
   }
-  auto output =
-      vitae::openOutput(options.Output, vitae::typesetterFor(options));
-  if (!output) return panic(output.error());
-  // The references page prints the references only, on purpose.
-  vitae::RunNote note{options.Style, !options.References, ""};
-  std::vector<std::string> warnings;
-  vitae::Status done =
-      vitae::noServer(chooseRenderer(options, config), options.Args,
-                      (*output)->stream(), &note, &warnings,
-                      vitae::inputFormat(options.Args, options.Yaml));
-  for (const std::string& warning : warnings) std::cerr << warning << "\n";
-  if (done) done = (*output)->finish();
-  // What a failed run wrote to standard output stays; a file goes.
-  output->reset();
-  if (!done) return panic(done.error());
-  std::cerr << note.text;
+  // A one-shot run renders one pair of style and kind: one the style
+  // lacks fails here, naming what it has.
+  vitae::Result<vitae::StyleDescription> style =
+      vitae::describeStyle(options.Style, *path);
+  if (!style) return panic(style.error());
+  if (vitae::Status has = vitae::checkStyleHas(
+          *style, vitae::chosenKind(options), options.References);
+      !has) {
+    return panic(has.error());
+  }
+  if (options.Watch) {
+    vitae::WatchedFiles files{options.Args[0], styleFolders(options),
+                              options.Output};
+    vitae::Status watched = vitae::watchAndBuild(
+        files, [&] { return runOnce(options, config); }, std::cerr);
+    return watched ? 0 : panic(watched.error());
+  }
+  vitae::BuildReport report = runOnce(options, config);
+  std::cerr << report.said;
+  if (!report.status) return panic(report.status.error());
   return 0;
 }

@@ -48,6 +48,11 @@ void declareOptions(FlagSet& flags, Options& o) {
                 "(e.g., 2024-06-30)");
   flags.addBool("markup", &o.Markup, false,
                 "Insert fields as stored, keeping mark-up in them");
+  flags.addBool("watch", &o.Watch, false,
+                "Build the -o file again whenever the resume file changes, "
+                "until Ctrl-C");
+  flags.addBool("version", &o.Version, false,
+                "Print the version and the typesetters found");
   flags.addBool("yaml", &o.Yaml, false,
                 "Read the resume as YAML (a file ending in .yaml or .yml is "
                 "read as YAML anyway)");
@@ -90,6 +95,16 @@ Status checkOptions(const Options& o) {
   }
   if (Status lang = checkChoice("lang", o.Lang, languageCodes()); !lang) {
     return lang;
+  }
+  if (o.Watch && o.Bind.empty()) {
+    if (o.Output.empty()) {
+      return Error("flag -watch needs -o FILE: the file to build again after "
+                   "each change");
+    }
+    if (o.Args.empty()) {
+      return Error("flag -watch needs a resume file to watch: standard input "
+                   "cannot be read again");
+    }
   }
   if (!o.Today.empty()) {
     if (Result<std::chrono::sys_days> day = readDate(o.Today); !day) {

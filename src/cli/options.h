@@ -18,6 +18,7 @@ struct Options {
   bool Html = false;
   bool Typst = false;
   bool Help = false;
+  bool Version = false;
   std::string Bind;
   bool References = false;
   std::string LimitHistory;
@@ -36,6 +37,7 @@ struct Options {
   std::string Lang;
   std::string Today;
   std::string Output;             // -o: a file instead of standard output
+  bool Watch = false;             // -watch: build -o again after each change
   std::vector<std::string> Args;  // what is left after the options
 };
 

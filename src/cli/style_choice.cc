@@ -24,6 +24,18 @@ Result<FileTree> locateStyle(std::string_view style) {
   return tree;
 }
 
+Result<StyleDescription> describeStyle(std::string_view style,
+                                       const FileTree& tree) {
+  if (isStyleFolder(style)) {
+    std::string name(style);
+    while (name.size() > 1 && name.back() == '/') name.pop_back();
+    return StyleDescription(std::move(name), tree);
+  }
+  Result<const StyleDescription*> found = StyleCatalog::builtIn().lookup(style);
+  if (!found) return found.error();
+  return **found;
+}
+
 Result<std::string> exportBuiltInStyle(std::string_view name,
                                        const std::vector<std::string>& args) {
   if (args.size() != 1) {

@@ -9,6 +9,7 @@
 
 #include "base/error.h"
 #include "base/file_tree.h"
+#include "output/style_catalog.h"
 
 namespace vitae {
 
@@ -18,6 +19,13 @@ namespace vitae {
 // <style>: invalid name" for a malformed built-in name and "style folder
 // ./mine: no such file or directory" for a folder.
 Result<FileTree> locateStyle(std::string_view style);
+
+// The description of the style that `style` names and `tree` holds (what
+// locateStyle() gave): the built-in one from StyleCatalog::builtIn(), which
+// fails for a name it does not hold ("no style ..."), or for a folder a
+// description of its own, named as the folder was written.
+Result<StyleDescription> describeStyle(std::string_view style,
+                                       const FileTree& tree);
 
 // Writes the built-in style `name` into the folder that `args` names (the
 // run's one file argument), overwriting nothing (see exportStyle). Returns

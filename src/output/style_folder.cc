@@ -94,6 +94,12 @@ Status writeNew(const fs::path& file, std::string_view bytes,
 
 }  // namespace
 
+std::string styleFolderName(const FileTree& tree) {
+  std::string shown = tree.shownPath("");
+  if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+  return shown;
+}
+
 bool isStyleFolder(std::string_view style) {
   return style.find('/') != std::string_view::npos;
 }

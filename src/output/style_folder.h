@@ -32,6 +32,10 @@ inline constexpr std::size_t kMaxStyleFileBytes = std::size_t{1} << 20;
 // "style folder ./mine: resume.typ.tmpl leads outside the folder".
 Result<FileTree> readStyleFolder(std::string_view path);
 
+// The name that the tree of a style folder goes by, as its user wrote it
+// ("./mine"), or "" for any other tree, a built-in style's among them.
+std::string styleFolderName(const FileTree& tree);
+
 // Writes the files of `style` (a built-in style's tree) into the folder
 // `path`, creating it (but not its parents) when absent. Nothing is
 // overwritten: when any of the files exists already, nothing is written

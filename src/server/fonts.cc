@@ -4,6 +4,7 @@
 
 #include "output/kinds.h"
 #include "system/process.h"
+#include "typeset/locate.h"
 
 namespace vitae {
 namespace {
@@ -61,7 +62,9 @@ std::vector<std::string> readLines(std::istream& in) {
 }
 
 FontOptions makeFonts() {
-  ProcessOutput fonts = runProcess("typst", {"fonts"}, StderrMode::Discard);
+  Result<std::string> typst = locateTool("typst");
+  if (!typst) return {"", typst.error()};
+  ProcessOutput fonts = runProcess(*typst, {"fonts"}, StderrMode::Discard);
   if (!fonts.status) return {"", fonts.status};
   std::istringstream in(fonts.out);
   return {makeOptions(readLines(in)), {}};

@@ -16,7 +16,7 @@ struct FontOptions {
   Status probe;      // the failure of "typst fonts", if any
 };
 
-// Runs "typst fonts" (found on PATH, standard error discarded) and makes one
+// Runs "typst fonts" (found by locateTool, standard error discarded) and makes one
 // option element of each line it prints. When typst cannot be started or
 // exits with a non-zero status, the list is empty and probe holds why.
 FontOptions makeFonts();

@@ -13,11 +13,12 @@
 #include "funcmap/words.h"
 #include "output/escapes.h"
 #include "output/render.h"
+#include "output/style_folder.h"
 #include "resume/decode.h"
 #include "server/logger.h"
 #include "system/errno_text.h"
-#include "system/process.h"
 #include "system/temp_file.h"
+#include "typeset/locate.h"
 #include "typeset/typeset.h"
 
 namespace vitae {
@@ -106,7 +107,9 @@ Status renderKind(std::ostream& out, const OutputKind& kind,
 
 // Lout typesets only where both of its commands are installed; elsewhere
 // the Lout source is the answer.
-bool canTypesetLout() { return lookPath("lout") && lookPath("ps2pdf"); }
+bool canTypesetLout() {
+  return locateTool("lout") && locateTool("ps2pdf");
+}
 
 void answerDocument(Response& response, std::string body, std::string_view type,
                     const std::string& disposition) {
@@ -270,7 +273,7 @@ bool decodeUpload(const FilePart& part, Response& response, Resume& resume) {
 bool chooseStyle(const Request& request, const RenderSetup& setup,
                  Response& response, FileTree& style_dir) {
   std::string style = request.formValue("style");
-  if (style.empty()) {
+  if (style.empty() || style == styleFolderName(setup.style_dir)) {
     style_dir = setup.style_dir;
     return true;
   }
@@ -310,11 +313,12 @@ void answerTypesetFailure(Response& response, const TypesetOutcome& outcome,
        typesettingExplanation(outcome.diagnostic, why));
 }
 
-// Renders into a private folder, typesets and answers with the PDF.
+// Renders into a private folder, typesets and answers with the PDF, or
+// with the pages as one SVG image for a preview (Typst only).
 void typesetAndAnswer(Response& response, const Request& request,
                       const RenderSetup& setup, const OutputKind& kind,
                       const Config& config, const Resume& resume,
-                      const std::string& filename) {
+                      const std::string& filename, bool svg_preview) {
   auto give_up = [&] {
     return clientGone(request.client_socket) || isStopping(setup);
   };
@@ -345,7 +349,7 @@ void typesetAndAnswer(Response& response, const Request& request,
         "server's side).");
   }
 
-  std::string pdf_path = file.path() + ".pdf";
+  std::string pdf_path = file.path() + (svg_preview ? ".svg" : ".pdf");
   TypesetOutcome outcome =
       typesetPdf(lout ? Typesetter::Lout : Typesetter::Typst, file.path(),
                  pdf_path, TypesetLimits{setup.time_limit, give_up});
@@ -361,6 +365,11 @@ void typesetAndAnswer(Response& response, const Request& request,
   setup.metrics->observeRender(
       std::chrono::duration<double>(std::chrono::steady_clock::now() - began)
           .count());
+  if (svg_preview) {
+    answerDocument(response, std::move(*pdf), "image/svg+xml",
+                   downloadDisposition(filename, ".svg"));
+    return;
+  }
   answerDocument(response, std::move(*pdf), "application/pdf",
                  downloadDisposition(filename, ".pdf"));
 }
@@ -404,8 +413,12 @@ void render(Response& response, const Request& request,
   const std::string& filename = (*part)->filename();
   if (kind.typesetter == Typesetter::Typst ||
       (kind.typesetter == Typesetter::Lout && canTypesetLout())) {
+    // The editor page previews Typst as images, which a browser shows
+    // in the page itself, keeping its place in them.
+    bool svg_preview = request.formValue("preview") == "svg" &&
+                       kind.typesetter == Typesetter::Typst;
     return typesetAndAnswer(response, request, setup, kind, config, resume,
-                            filename);
+                            filename, svg_preview);
   }
   std::ostringstream text;
   Status rendered = renderKind(text, kind, config, resume);

@@ -36,7 +36,8 @@ struct RenderSetup {
   const std::atomic<bool>* stopping = nullptr;
 };
 
-// The handler of "/render". Answers 200 with the document; otherwise 400
+// The handler of "/render". Answers 200 with the document (with the form
+// field preview=svg, a Typst document comes as one SVG image of its pages); otherwise 400
 // (empty upload, unknown style), 413 (handled by the HTTP layer), 500 (what
 // the upload or the typesetter made fail) or 503 with Retry-After (busy,
 // or stopping), each with a plain-text explanation, logging the failures.

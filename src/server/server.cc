@@ -9,6 +9,8 @@
 #include <thread>
 #include <utility>
 
+#include "output/escapes.h"
+#include "output/style_folder.h"
 #include "output/styles.h"
 #include "server/assets.h"
 #include "server/fonts.h"
@@ -110,6 +112,11 @@ std::string makeStyles(const FileTree& all_styles, const FileTree& selected) {
     list += "<option value=\"" + name + "\"" + (chosen ? " selected" : "") +
             ">" + name + "</option>";
   }
+  // The service's own folder of templates, when it was started with one.
+  if (std::string own = styleFolderName(selected); !own.empty()) {
+    std::string shown = escapeHtmlText(own);
+    list += "<option value=\"" + shown + "\" selected>" + shown + "</option>";
+  }
   return list;
 }
 
@@ -125,6 +132,8 @@ ServiceData prepareService(const FileTree& style_dir) {
       std::make_shared<const std::string>(makeOutputs()),
       std::make_shared<const std::string>(makeStyles(*all_styles, style_dir)),
       assetBytes(assets, "index.html"),
+      assetBytes(assets, "edit.html"),
+      assetBytes(FileTree(embeddedExampleFiles()), "examples/resume.json"),
       assetBytes(assets, "htmx.min.js"),
       style_dir,
       *all_styles,
@@ -140,6 +149,12 @@ std::vector<Route> makeRoutes(std::shared_ptr<const ServiceData> data,
   routes.push_back({"/", [data](const Request& request, Response& response) {
                       servePage(*data, request, response);
                     }});
+  routes.push_back({"/edit", serveBytes(data->editor)});
+  routes.push_back(
+      {"/example.json", [data](const Request&, Response& response) {
+         response.headers = {{"Content-Type", "application/json"}};
+         response.body = data->example;
+       }});
   routes.push_back({"/fonts", serveBytes(data->fonts)});
   routes.push_back({"/outputs", serveBytes(data->outputs)});
   routes.push_back({"/styles", serveBytes(data->styles)});

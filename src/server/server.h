@@ -29,6 +29,8 @@ struct ServiceData {
   std::shared_ptr<const std::string> outputs;  // output option list
   std::shared_ptr<const std::string> styles;   // style option list
   std::shared_ptr<const std::string> page;     // index page
+  std::shared_ptr<const std::string> editor;   // the editor page
+  std::shared_ptr<const std::string> example;  // the example résumé
   std::shared_ptr<const std::string> script;   // htmx.min.js
   FileTree style_dir;                          // start-up style tree
   FileTree all_styles;                         // the built-in styles
@@ -49,11 +51,12 @@ struct ServiceState {
 ServiceData prepareService(const FileTree& style_dir);
 
 // The style option list: one option element per built-in style, the one
-// at `selected` (a style tree's location) marked selected.
+// at `selected` (a style tree's location) marked selected; when `selected`
+// is a style folder of one's own, one more option for it, selected.
 std::string makeStyles(const FileTree& all_styles, const FileTree& selected);
 
-// The handler table: "/", "/fonts", "/outputs", "/styles", "/htmx.min.js",
-// "/render", "/healthz", "/metrics".
+// The handler table: "/", "/edit", "/example.json", "/fonts", "/outputs",
+// "/styles", "/htmx.min.js", "/render", "/healthz", "/metrics".
 std::vector<Route> makeRoutes(std::shared_ptr<const ServiceData> data,
                               std::shared_ptr<ServiceState> state);
 

@@ -11,6 +11,7 @@
 #include "system/errno_text.h"
 #include "system/process.h"
 #include "typeset/diagnostic.h"
+#include "typeset/locate.h"
 
 namespace vitae {
 namespace {
@@ -69,6 +70,20 @@ TypesetOutcome judge(std::string_view program, const ProcessOutput& run,
   return outcome;
 }
 
+// Runs `program` as found by locateTool; one that is nowhere fails as a
+// command that could not start.
+ProcessOutput runTool(std::string_view program,
+                      const std::vector<std::string>& args,
+                      const ProcessOptions& options) {
+  Result<std::string> path = locateTool(program);
+  if (!path) {
+    ProcessOutput missing;
+    missing.status = path.error();
+    return missing;
+  }
+  return runProcess(*path, args, options);
+}
+
 std::string folderOf(const std::string& path) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -84,7 +99,7 @@ TypesetOutcome typesetTypst(const std::string& source_path,
                             const std::string& pdf_path,
                             const TypesetLimits& limits) {
   Clock::time_point deadline = Clock::now() + limits.time_limit;
-  ProcessOutput run = runProcess("typst", {"compile", source_path, pdf_path},
+  ProcessOutput run = runTool("typst", {"compile", source_path, pdf_path},
                                  commandOptions(limits, deadline));
   return judge("typst", run, firstTypstDiagnostic, limits);
 }
@@ -109,12 +124,12 @@ TypesetOutcome typesetLout(const std::string& source_path,
   lout_options.working_dir = folderOf(source_path);
   std::string name = baseName(source_path);
   if (name[0] == '-') name = "./" + name;  // a name, not an option
-  ProcessOutput lout = runProcess("lout", {"-r3", name}, lout_options);
+  ProcessOutput lout = runTool("lout", {"-r3", name}, lout_options);
   ::close(ps);
   TypesetOutcome outcome = judge("lout", lout, firstLoutDiagnostic, limits);
   if (outcome.end != TypesetEnd::Done) return outcome;
   ProcessOutput ps2pdf =
-      runProcess("ps2pdf", {"-sPAPERSIZE=letter", ps_path, pdf_path},
+      runTool("ps2pdf", {"-sPAPERSIZE=letter", ps_path, pdf_path},
                  commandOptions(limits, deadline));
   return judge("ps2pdf", ps2pdf, firstGhostscriptDiagnostic, limits);
 }

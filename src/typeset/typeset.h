@@ -1,9 +1,10 @@
 // Turns a source file written for a typesetter into a PDF by running the
-// typesetter's own commands: "typst compile SRC OUT", or "lout -r3 SRC" into
-// PostScript and "ps2pdf -sPAPERSIZE=letter PS OUT". Each run has a wall-time
-// limit and may be cancelled; a run that is ended has its commands' process
-// groups killed, and every command is waited for. Used by the command line
-// and by the web service alike; safe to call from many threads at once.
+// typesetter's own commands, as locateTool finds them: "typst compile SRC
+// OUT", or "lout -r3 SRC" into PostScript and "ps2pdf -sPAPERSIZE=letter PS
+// OUT". Each run has a wall-time limit and may be cancelled; a run that is
+// ended has its commands' process groups killed, and every command is
+// waited for. Used by the command line and by the web service alike; safe
+// to call from many threads at once.
 #pragma once
 
 #include <chrono>
@@ -36,7 +37,8 @@ struct TypesetOutcome {
   // that failed:
   //   typst: res_42.typ:3:5: error: unknown variable: foo
   //   typst: timed out after 20s
-  //   typst: exec: "typst": executable file not found in $PATH
+  //   typst: not found on PATH or in /usr/lib/vitae/typst/bin; reinstalling
+//   the vitae package puts it there
   //   ps2pdf: Error: /undefined in foo
   Status status;
   // The typesetter's first diagnostic alone, without the document's own

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "output/style_catalog.h"
 #include "support/files.h"
 
 namespace {
@@ -147,19 +148,26 @@ TEST_F(MainTest, InvalidStyleNamesFailAtStartUp) {
   }
 }
 
-TEST_F(MainTest, MissingTemplatesFailBeforeAnyOutput) {
+TEST_F(MainTest, MissingStylesAndPairsFailInOneLineNamingWhatExists) {
+  const std::string styles =
+      ": the styles are default, modern, twocol and twocolcomp\n";
   struct Case {
     std::vector<std::string> args;
-    std::string file;
+    std::string err;
   };
   const Case cases[] = {
-      {{"-style", "nosuch", "-t"}, "resume.typ.tmpl"},
-      {{"-style", "nosuch"}, "resume.lout.tmpl"},
-      {{"-style", "twocol"}, "resume.lout.tmpl"},
-      {{"-style", "twocol", "-r"}, "references.lout.tmpl"},
-      {{"-style", "twocolcomp", "-m"}, "resume.md.tmpl"},
-      {{"-style", "twocolcomp", "-H"}, "resume.html.tmpl"},
-      {{"-style", "."}, "resume.lout.tmpl"},
+      {{"-style", "nosuch", "-t"}, "no style \"nosuch\"" + styles},
+      {{"-style", "nosuch"}, "no style \"nosuch\"" + styles},
+      {{"-style", "Modern", "-t"},
+       "no style \"Modern\" (did you mean \"modern\"?)" + styles},
+      {{"-style", "."}, "no style \".\"" + styles},
+      {{"-style", "twocol"}, "style \"twocol\" has Typst output only: add -t\n"},
+      {{"-style", "twocol", "-r"},
+       "style \"twocol\" has Typst references only: add -t\n"},
+      {{"-style", "twocolcomp", "-m"},
+       "style \"twocolcomp\" has Typst output only: use -t instead of -m\n"},
+      {{"-style", "twocolcomp", "-H"},
+       "style \"twocolcomp\" has Typst output only: use -t instead of -H\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -168,9 +176,27 @@ TEST_F(MainTest, MissingTemplatesFailBeforeAnyOutput) {
     Outcome r = run(args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "panic: rendering: template: pattern matches no files: `" +
-                         c.file + "`\n");
+    EXPECT_EQ(r.err, "panic: " + c.err);
   }
+}
+
+TEST_F(MainTest, HelpListsTheStylesWithTheirKinds) {
+  Outcome r = run({"-h"});
+  EXPECT_EQ(r.status, 0);
+  std::string::size_type listing = r.err.find("Styles (-style NAME):\n");
+  ASSERT_NE(listing, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.substr(listing),
+            "Styles (-style NAME):\n"
+            "  default     résumé in Typst (-t), Lout, HTML (-H), Markdown "
+            "(-m); references (-r) in Typst (-t), Lout\n"
+            "  modern      " +
+                vitae::describeKinds(
+                    *vitae::StyleCatalog::builtIn().find("modern")) +
+                "\n"
+                "  twocol      résumé in Typst (-t); references (-r) in Typst "
+                "(-t)\n"
+                "  twocolcomp  résumé in Typst (-t); references (-r) in Typst "
+                "(-t)\n");
 }
 
 TEST_F(MainTest, InputFailuresCarryTheirPrefix) {

@@ -105,8 +105,8 @@ TEST(StyleChoiceTest, ExportRefusesWhatItCannotDoCleanly) {
 }
 
 // A folder with a Markdown résumé that calls a neighbour, and a Typst
-// résumé: it renders in those kinds and fails as a missing pair does in
-// the others, naming the file the folder lacks.
+// résumé: it renders in those kinds and fails as a missing pair of a
+// built-in style does in the others, naming what it has.
 TEST(StyleChoiceTest, AFolderRendersTheKindsItHas) {
   TestDir dir;
   fs::create_directory(dir.path() + "/mine");
@@ -128,11 +128,13 @@ TEST(StyleChoiceTest, AFolderRendersTheKindsItHas) {
       {{"-m"}, 0, "# Ann\n- Acme\n- Initech\n", ""},
       {{"-t"}, 0, "= Ann\n", ""},
       {{"-H"}, 2, "",
-       "panic: rendering: template: pattern matches no files: `" + folder +
-           "/resume.html.tmpl`\n"},
+       "panic: style \"" + folder +
+           "\" has Typst and Markdown output: use -t or -m instead of -H\n"},
       {{}, 2, "",
-       "panic: rendering: template: pattern matches no files: `" + folder +
-           "/resume.lout.tmpl`\n"},
+       "panic: style \"" + folder +
+           "\" has Typst and Markdown output: add -t or -m\n"},
+      {{"-t", "-r"}, 2, "",
+       "panic: style \"" + folder + "\" has no references page\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.options));

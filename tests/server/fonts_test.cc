@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "support/scoped_program_folder.h"
 #include "support/test_dir.h"
 
 namespace vitae {
@@ -101,8 +102,12 @@ TEST(FontsTest, MakeFontsReportsAFailingProbe) {
   const Case cases[] = {
       {"failing", dir.path(), "exit status 3"},
       {"missing", dir.path() + "/none",
-       "exec: \"typst\": executable file not found in $PATH"},
+       "not found on PATH or in " + dir.path() +
+           "/lib/vitae/typst/bin; reinstalling the vitae package puts it "
+           "there"},
   };
+  // Not to be found beside this test program either.
+  ScopedProgramFolder folder(dir.path() + "/bin/");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedPath path(c.path);

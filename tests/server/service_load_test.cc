@@ -99,6 +99,57 @@ TEST(ServiceLoadTest, SixtyFourConcurrentPdfPosts) {
   EXPECT_EQ(service.log(), "");
 }
 
+// The editor page previews as a person types: each preview is an ordinary
+// render under the same gate, so a burst of them is made or turned away
+// with Retry-After, and an ordinary post still gets its PDF afterwards.
+TEST(ServiceLoadTest, PreviewsPassTheSameGate) {
+  TestDir bin, tmp;
+  provideTypst(bin);
+  ServiceProcess service(ServiceOptions{
+      bin.path() + ":/usr/bin:/bin",
+      tmp.path(),
+      {"-max-renders", "2", "-render-queue", "4", "-max-conns-per-client",
+       "128"},
+      ""});
+  ASSERT_TRUE(service.ready()) << service.log();
+  const std::string resume = fileText(sourcePath("examples/resume.json"));
+  std::vector<FormPart> preview = resumeForm(resume);
+  preview.insert(preview.begin(), {"preview", "svg"});
+
+  constexpr int kPreviews = 32;
+  std::vector<std::future<HttpReply>> posts;
+  for (int i = 0; i < kPreviews; ++i) {
+    posts.push_back(std::async(std::launch::async, [&] {
+      return postForm(service.port(), "/render", preview);
+    }));
+  }
+  int made = 0, turned_away = 0;
+  for (auto& post : posts) {
+    HttpReply reply = post.get();
+    ASSERT_TRUE(reply.ok) << reply.error;
+    if (reply.status == 503) {
+      EXPECT_FALSE(reply.header("Retry-After").empty());
+      ++turned_away;
+      continue;
+    }
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    if (!realTypst().empty()) {
+      EXPECT_EQ(reply.header("Content-Type"), "image/svg+xml");
+      EXPECT_EQ(reply.body.substr(0, 4), "<svg");
+    }
+    ++made;
+  }
+  std::printf("%d previews made, %d turned away\n", made, turned_away);
+  // Two running and four waiting take in at least six.
+  EXPECT_GE(made, 6);
+  EXPECT_EQ(made + turned_away, kPreviews);
+  HttpReply pdf = postForm(service.port(), "/render", resumeForm(resume));
+  EXPECT_EQ(pdf.status, 200);
+  EXPECT_EQ(pdf.body.substr(0, 5), "%PDF-");
+  EXPECT_EQ(tmp.listing(), "");
+  service.stop();
+}
+
 TEST(ServiceLoadTest, OutputsUnderWrk) {
   if (!lookPath("wrk")) GTEST_SKIP() << "wrk is not installed";
   TestDir bin, tmp;

@@ -43,7 +43,7 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 
 }  // namespace
 
-ServiceProcess::ServiceProcess(ServiceOptions options) {
+ServiceProcess::ServiceProcess(ServiceOptions options, std::string program) {
   std::string address = options.address;
   if (address.empty()) {
     port_ = freePort();
@@ -51,7 +51,8 @@ ServiceProcess::ServiceProcess(ServiceOptions options) {
   } else {
     port_ = std::stoi(address.substr(address.rfind(':') + 1));
   }
-  std::vector<std::string> args = {VITAE_BINARY};
+  if (program.empty()) program = VITAE_BINARY;
+  std::vector<std::string> args = {program};
   args.insert(args.end(), options.extra_args.begin(), options.extra_args.end());
   args.push_back("-b");
   args.push_back(address);
@@ -66,8 +67,8 @@ ServiceProcess::ServiceProcess(ServiceOptions options) {
   posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
   std::vector<char*> argv = pointers(args);
   std::vector<char*> envp = pointers(env);
-  int error = posix_spawn(&pid_, VITAE_BINARY, &actions, nullptr, argv.data(),
-                          envp.data());
+  int error = posix_spawn(&pid_, program.c_str(), &actions, nullptr,
+                          argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
   if (error != 0) {

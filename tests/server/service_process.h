@@ -22,7 +22,8 @@ struct ServiceOptions {
 
 class ServiceProcess {
  public:
-  explicit ServiceProcess(ServiceOptions options);
+  // Runs `program`, or the built vitae when it is "".
+  explicit ServiceProcess(ServiceOptions options, std::string program = "");
   ~ServiceProcess();
   ServiceProcess(const ServiceProcess&) = delete;
   ServiceProcess& operator=(const ServiceProcess&) = delete;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <regex>
@@ -39,7 +40,11 @@ const char kCompile[] =
     "echo \"$2\" >> \"$(dirname \"$0\")/compiled\"\n"
     "{ printf '%%PDF-1.7 fake\\n'; cat \"$2\"; } > \"$3\"";
 
+// The service programs copied into a folder of their own, so that the
+// only typesetters they find are those on PATH: beside the build they would
+// find the project's own.
 struct RunningService {
+  TestDir programs;
   TestDir bin;
   TestDir tmp;
   std::unique_ptr<ServiceProcess> service;
@@ -47,8 +52,15 @@ struct RunningService {
   explicit RunningService(std::string_view script,
                           std::vector<std::string> args = {}) {
     if (!script.empty()) bin.writeScript("typst", script);
-    service = std::make_unique<ServiceProcess>(ServiceOptions{
-        bin.path() + ":/usr/bin:/bin", tmp.path(), std::move(args), ""});
+    for (const char* program : {VITAE_BINARY, VITAE_SERVER_BINARY}) {
+      std::filesystem::path from(program);
+      std::filesystem::copy_file(
+          from, std::filesystem::path(programs.path()) / from.filename());
+    }
+    service = std::make_unique<ServiceProcess>(
+        ServiceOptions{bin.path() + ":/usr/bin:/bin", tmp.path(),
+                       std::move(args), ""},
+        programs.path() + "/vitae");
   }
   int port() const { return service->port(); }
 };
@@ -140,6 +152,28 @@ TEST(ServiceTest, ServesThePageTheListsAndTheScript) {
   EXPECT_EQ(setup.service->log(), "");
 }
 
+TEST(ServiceTest, ServesTheEditorPageAndTheExampleItStartsFrom) {
+  RunningService setup(fakeTypst(kFonts, kCompile));
+  ASSERT_TRUE(setup.service->ready()) << setup.service->log();
+  struct Case {
+    std::string target, file, type;
+  };
+  const Case cases[] = {
+      {"/edit", "src/server/assets/edit.html", "text/html; charset=utf-8"},
+      {"/example.json", "examples/resume.json", "application/json"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    HttpReply reply = sendRequest(setup.port(), "GET", c.target);
+    ASSERT_TRUE(reply.ok) << reply.error;
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, fileText(sourcePath(c.file)));
+    EXPECT_EQ(typeOf(reply), c.type);
+  }
+  setup.service->stop();
+  EXPECT_EQ(setup.service->log(), "");
+}
+
 TEST(ServiceTest, StyleListMarksTheServicesOwnStyle) {
   for (std::string style : {"twocol", "twocolcomp", "nosuch"}) {
     SCOPED_TRACE(style);
@@ -150,10 +184,60 @@ TEST(ServiceTest, StyleListMarksTheServicesOwnStyle) {
   }
 }
 
+// A service started with a folder of one's own lists it, selected, beside
+// the built-in styles, renders with it in the kinds it has, and reads
+// résumés uploaded as YAML.
+TEST(ServiceTest, ServesAStyleFolderOfOnesOwnAndYamlUploads) {
+  TestDir style;
+  style.writeFile("resume.typ.tmpl", "= {{ text .Basics.Name }}\n");
+  style.writeFile("resume.md.tmpl", "# {{ text .Basics.Name }}\n"
+                                    "{{ template \"work.tmpl\" .Work }}");
+  style.writeFile("work.tmpl", "{{ range . }}- {{ text .Company }}\n{{ end }}");
+  RunningService setup(fakeTypst(kFonts, kCompile), {"-style", style.path()});
+  ASSERT_TRUE(setup.service->ready()) << setup.service->log();
+  EXPECT_EQ(sendRequest(setup.port(), "GET", "/styles").body,
+            styleList("") + "<option value=\"" + style.path() +
+                "\" selected>" + style.path() + "</option>");
+  const std::string yaml =
+      "basics:\n  name: Ada Lovelace\nwork:\n  - name: Engines Ltd\n"
+      "    startDate: 2015\n";
+  struct Case {
+    std::string output, style, file, filename;
+    int status;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"Typst", "", kResume, "ada.json", 200,
+       "%PDF-1.7 fake\n= Ada Lovelace\n"},
+      {"Typst", style.path(), yaml, "ada.yaml", 200,
+       "%PDF-1.7 fake\n= Ada Lovelace\n"},
+      {"Markdown", style.path(), yaml, "ada.yml", 200,
+       "# Ada Lovelace\n- Engines Ltd\n"},
+      {"Markdown", "twocol", yaml, "ada.yaml", 500,
+       "The résumé could not be rendered: template: pattern matches no "
+       "files: `resume.md.tmpl`\n"},
+      {"Markdown", "", "basics:\n  name: [Ada]\n", "ada.yaml", 500,
+       "The file ada.yaml is not a résumé this service can read: cannot "
+       "decode list into text field basics.name at line 2, column 9\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output + " " + c.style + " " + c.filename);
+    std::vector<FormPart> form = formWith(c.file, {{"output", c.output}});
+    form.back().filename = c.filename;
+    if (!c.style.empty()) form.insert(form.begin(), {"style", c.style});
+    HttpReply reply = postForm(setup.port(), "/render", form);
+    EXPECT_EQ(reply.status, c.status) << reply.body;
+    EXPECT_EQ(reply.body, c.body);
+  }
+}
+
 TEST(ServiceTest, StartsWithoutTypstAndSaysWhy) {
   RunningService setup("");  // an empty folder on PATH: no typst anywhere
   ASSERT_TRUE(setup.service->ready()) << setup.service->log();
-  const std::string why = "exec: \"typst\": executable file not found in $PATH";
+  const std::string why =
+      "not found on PATH or in " +
+      std::filesystem::path(setup.programs.path()).parent_path().string() +
+      "/lib/vitae/typst/bin; reinstalling the vitae package puts it there";
   HttpReply fonts = sendRequest(setup.port(), "GET", "/fonts");
   EXPECT_EQ(fonts.status, 200);
   EXPECT_EQ(fonts.body, "");

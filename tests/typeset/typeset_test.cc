@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/scoped_program_folder.h"
 #include "support/test_dir.h"
 #include "support/test_text.h"
 #include "system/process.h"
@@ -81,6 +82,13 @@ TEST_F(TypesetTest, AFailureCarriesTheFirstDiagnosticWithoutTheDocument) {
       "END\n"
       "exit 1\n";
   const std::string good_lout = "echo '%!PS'\n";
+  // A missing typesetter is not to be found beside this test program either.
+  TestDir bare;
+  ScopedProgramFolder folder(bare.path() + "/bin/");
+  const std::string not_here = "not found on PATH or in " + bare.path() +
+                               "/lib/vitae/";
+  const std::string reinstall = "/bin; reinstalling the vitae package puts "
+                                "it there";
   const Case cases[] = {
       {"typst error", Typesetter::Typst, quoting_typst, "", "",
        "typst: res_1.typ:2:8: error: unknown variable: bar",
@@ -88,14 +96,14 @@ TEST_F(TypesetTest, AFailureCarriesTheFirstDiagnosticWithoutTheDocument) {
       {"typst silent failure", Typesetter::Typst, "exit 3\n", "", "",
        "typst: exit status 3", ""},
       {"typst missing", Typesetter::Typst, "", "", "",
-       "typst: exec: \"typst\": executable file not found in $PATH", ""},
+       "typst: " + not_here + "typst" + reinstall, ""},
       {"lout fatal error", Typesetter::Lout, "",
        "printf 'lout file \"res_1.lout\":\\n     3,7: unmatched { (inserted "
        "})\\n' >&2; exit 1\n",
        "exit 0\n", "lout: res_1.lout:3:7: unmatched { (inserted })",
        "res_1.lout:3:7: unmatched { (inserted })"},
       {"lout missing", Typesetter::Lout, "", "", "exit 0\n",
-       "lout: exec: \"lout\": executable file not found in $PATH", ""},
+       "lout: " + not_here + "lout" + reinstall, ""},
       {"ps2pdf error", Typesetter::Lout, "", good_lout,
        "echo 'Error: /undefined in foo'; echo 'Operand stack:'; exit 1\n",
        "ps2pdf: Error: /undefined in foo", "Error: /undefined in foo"},

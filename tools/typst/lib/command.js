@@ -2,7 +2,9 @@
 // (lib/direct.js) and the resident compiler (lib/daemon.js):
 //
 //   typst compile SRC [OUT]  typesets SRC into the PDF file OUT (by default
-//                            SRC with the ending .pdf). The root of the
+//                            SRC with the ending .pdf), or into one SVG
+//                            image of every page when OUT ends in .svg
+//                            (a preview for browsers). The root of the
 //                            compile is SRC's folder: files outside it
 //                            cannot be read. Exit 0 with OUT written, or 1
 //                            with the diagnostics on standard error and OUT
@@ -179,18 +181,21 @@ function compile(args, context, answer) {
       }
       return 1;
     }
-    let pdf;
+    const svg = out.endsWith('.svg');
+    const format = svg ? 'SVG' : 'PDF';
+    let bytes;
     try {
-      pdf = compiler.pdf(result.result, pdfOptions(context.env));
+      bytes = svg ? compiler.plainSvg(result.result) :
+          compiler.pdf(result.result, pdfOptions(context.env));
     } catch (e) {
-      answer.stderr +=
-          `error: exporting the pdf failed: ${names.text(e.message)}\n`;
+      answer.stderr += `error: exporting the ${format.toLowerCase()} ` +
+          `failed: ${names.text(e.message)}\n`;
       return 1;
     }
     try {
-      writeWhole(out, pdf);
+      writeWhole(out, bytes);
     } catch (e) {
-      answer.stderr += `error: failed to write PDF file (${e.message})\n`;
+      answer.stderr += `error: failed to write ${format} file (${e.message})\n`;
       return 1;
     }
     return 0;
