@@ -92,9 +92,9 @@ Status execute(std::ostream& out, std::string_view stem,
 
 }  // namespace
 
-Status renderKind(const OutputKind& kind, std::ostream& out, bool references,
-                  const Config& config, const Resume& resume,
-                  Unprintables* unprintable, unsigned threads) {
+Result<std::shared_ptr<engine::FuncMap>> renderFunctions(
+    const OutputKind& kind, const Config& config, Unprintables* unprintable,
+    unsigned threads) {
   std::optional<std::chrono::sys_days> today;
   if (!config.Today.empty()) {
     Result<std::chrono::sys_days> day = readDate(config.Today);
@@ -126,6 +126,19 @@ Status renderKind(const OutputKind& kind, std::ostream& out, bool references,
     (*funcs)["linkText"] =
         escapeFunction(kind.link_escape, nullptr, unprintable);
   }
+  // "config" is added by execute(), which holds the rendering's own copy.
+  (*funcs)["config"] = engine::Function{0, [](std::span<const engine::Value>) {
+                                          return engine::Value();
+                                        }};
+  return funcs;
+}
+
+Status renderKind(const OutputKind& kind, std::ostream& out, bool references,
+                  const Config& config, const Resume& resume,
+                  Unprintables* unprintable, unsigned threads) {
+  Result<std::shared_ptr<engine::FuncMap>> funcs =
+      renderFunctions(kind, config, unprintable, threads);
+  if (!funcs) return funcs.error();
   // A kind without a references page renders its résumé either way.
   std::string_view stem = references && !kind.references_stem.empty()
                               ? kind.references_stem
@@ -139,7 +152,7 @@ Status renderKind(const OutputKind& kind, std::ostream& out, bool references,
       };
     }
   }
-  return execute(out, stem, std::move(funcs), config, resume,
+  return execute(out, stem, std::move(*funcs), config, resume,
                  std::move(sharing));
 }
 
