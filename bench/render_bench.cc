@@ -3,15 +3,13 @@
 // together as the command line does them (decode, then render). The input
 // is a generated JSON Resume document with a given number of positions,
 // three per employer, about 540 bytes each; every stage should grow
-// linearly with it. The "Shared" cases let long lists render on as many
-// threads as a one-shot run uses.
+// linearly with it.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <sstream>
 #include <string>
 
-#include "base/worker_pool.h"
 #include "output/config.h"
 #include "output/render.h"
 #include "output/styles.h"
@@ -80,7 +78,7 @@ void setCounters(benchmark::State& state, const std::string& json) {
   state.SetComplexityN(state.range(0));
 }
 
-void runDecode(benchmark::State& state, unsigned threads) {
+void BM_Decode(benchmark::State& state) {
   std::string json = generatedResume(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     // The résumé keeps its document: a copy is handed over untimed, as the
@@ -88,44 +86,32 @@ void runDecode(benchmark::State& state, unsigned threads) {
     state.PauseTiming();
     std::string document = json;
     state.ResumeTiming();
-    Result<Resume> resume = decodeResume(std::move(document), nullptr, threads);
+    Result<Resume> resume = decodeResume(std::move(document));
     if (!resume) state.SkipWithError(resume.error().message().c_str());
     benchmark::DoNotOptimize(resume);
   }
   setCounters(state, json);
 }
-void BM_Decode(benchmark::State& state) { runDecode(state, 1); }
-void BM_DecodeShared(benchmark::State& state) {
-  runDecode(state, sharingThreads());
-}
 BENCHMARK(BM_Decode)->Arg(10)->Arg(2000)->Arg(20000)->Complexity()->Unit(
     benchmark::kMillisecond);
-BENCHMARK(BM_DecodeShared)
-    ->Arg(2000)
-    ->Arg(20000)
-    ->Unit(benchmark::kMillisecond);
 
-using RenderFunction = Status (*)(std::ostream&, const Config&, const Resume&,
-                                  unsigned threads);
+using RenderFunction = Status (*)(std::ostream&, const Config&, const Resume&);
 
-Status html(std::ostream& out, const Config& config, const Resume& resume,
-            unsigned threads) {
-  return renderKind(htmlKind(), out, false, config, resume, nullptr, threads);
+Status html(std::ostream& out, const Config& config, const Resume& resume) {
+  return renderKind(htmlKind(), out, false, config, resume);
 }
-Status typst(std::ostream& out, const Config& config, const Resume& resume,
-             unsigned threads) {
-  return renderKind(typstKind(), out, false, config, resume, nullptr, threads);
+Status typst(std::ostream& out, const Config& config, const Resume& resume) {
+  return renderKind(typstKind(), out, false, config, resume);
 }
 
 // Rendering alone, from an already decoded résumé.
-void runRender(benchmark::State& state, RenderFunction render,
-               unsigned threads = 1) {
+void runRender(benchmark::State& state, RenderFunction render) {
   std::string json = generatedResume(static_cast<int>(state.range(0)));
   Result<Resume> resume = decodeResume(json);
   Config config = benchConfig();
   for (auto _ : state) {
     std::ostringstream out;
-    Status status = render(out, config, *resume, threads);
+    Status status = render(out, config, *resume);
     if (!status) state.SkipWithError(status.error().message().c_str());
     benchmark::DoNotOptimize(out);
   }
@@ -133,17 +119,16 @@ void runRender(benchmark::State& state, RenderFunction render,
 }
 
 // Decoding and rendering, as one run of the command line.
-void runWhole(benchmark::State& state, RenderFunction render,
-              unsigned threads = 1) {
+void runWhole(benchmark::State& state, RenderFunction render) {
   std::string json = generatedResume(static_cast<int>(state.range(0)));
   Config config = benchConfig();
   for (auto _ : state) {
     state.PauseTiming();
     std::string document = json;
     state.ResumeTiming();
-    Result<Resume> resume = decodeResume(std::move(document), nullptr, threads);
+    Result<Resume> resume = decodeResume(std::move(document));
     std::ostringstream out;
-    Status status = render(out, config, *resume, threads);
+    Status status = render(out, config, *resume);
     if (!status) state.SkipWithError(status.error().message().c_str());
     benchmark::DoNotOptimize(out);
   }
@@ -155,18 +140,6 @@ void BM_RenderTypst(benchmark::State& state) { runRender(state, typst); }
 void BM_DecodeAndRenderHtml(benchmark::State& state) { runWhole(state, html); }
 void BM_DecodeAndRenderTypst(benchmark::State& state) {
   runWhole(state, typst);
-}
-void BM_RenderHtmlShared(benchmark::State& state) {
-  runRender(state, html, sharingThreads());
-}
-void BM_RenderTypstShared(benchmark::State& state) {
-  runRender(state, typst, sharingThreads());
-}
-void BM_DecodeAndRenderHtmlShared(benchmark::State& state) {
-  runWhole(state, html, sharingThreads());
-}
-void BM_DecodeAndRenderTypstShared(benchmark::State& state) {
-  runWhole(state, typst, sharingThreads());
 }
 BENCHMARK(BM_RenderHtml)
     ->Arg(10)
@@ -191,23 +164,6 @@ BENCHMARK(BM_DecodeAndRenderTypst)
     ->Arg(2000)
     ->Arg(20000)
     ->Complexity()
-    ->Unit(benchmark::kMillisecond);
-
-BENCHMARK(BM_RenderHtmlShared)
-    ->Arg(2000)
-    ->Arg(20000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RenderTypstShared)
-    ->Arg(2000)
-    ->Arg(20000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeAndRenderHtmlShared)
-    ->Arg(2000)
-    ->Arg(20000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeAndRenderTypstShared)
-    ->Arg(2000)
-    ->Arg(20000)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

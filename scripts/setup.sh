@@ -15,7 +15,7 @@ packages=(
   fonts-noto-core fonts-noto-color-emoji fonts-wqy-microhei fontconfig poppler-utils
   cmark python3-html5lib ghostscript zlib1g-dev
   chromium wrk hyperfine nginx
-  time curl
+  time curl bubblewrap
 )
 
 missing=()
@@ -43,10 +43,14 @@ if [ -f tools/typst/package.json ]; then
   fi
   # bin/typst, the small client of the resident compiler; replaced in one
   # step, since a running service may be starting it meanwhile.
-  if [ ! -x tools/typst/bin/typst ] || [ tools/typst/src/client.c -nt tools/typst/bin/typst ]; then
+  client_stale=
+  for source in tools/typst/src/client.c tools/typst/src/confine.c tools/typst/src/confine.h; do
+    if [ "$source" -nt tools/typst/bin/typst ]; then client_stale=1; fi
+  done
+  if [ ! -x tools/typst/bin/typst ] || [ -n "$client_stale" ]; then
     echo "setup: building tools/typst/bin/typst"
     mkdir -p tools/typst/bin
-    cc -O2 -Wall -Wextra -o tools/typst/bin/typst.new tools/typst/src/client.c
+    cc -O2 -Wall -Wextra -o tools/typst/bin/typst.new tools/typst/src/client.c tools/typst/src/confine.c
     mv tools/typst/bin/typst.new tools/typst/bin/typst
   fi
 fi

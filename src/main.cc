@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "base/worker_pool.h"
 #include "cli/flags.h"
 #include "cli/one_shot.h"
 #include "cli/options.h"
@@ -53,8 +52,7 @@ Renderer chooseRenderer(const Options& o, Config config) {
   bool references = o.References;
   return [&kind, config, references](std::ostream& out, const vitae::Resume& r,
                                      vitae::Unprintables* unprintable) {
-    return vitae::renderKind(kind, out, references, config, r, unprintable,
-                             vitae::sharingThreads());
+    return vitae::renderKind(kind, out, references, config, r, unprintable);
   };
 }
 
@@ -62,7 +60,8 @@ Renderer chooseRenderer(const Options& o, Config config) {
 // file or the PDF. What the run has to say beside its output (warnings on
 // characters it could not print, and on success the notes on the input) is
 // in `said`.
-vitae::BuildReport runOnce(const Options& options, Config config) {
+vitae::BuildReport runOnce(const Options& options, Config config,
+                           const vitae::TypesetLimits& typeset_limits) {
   vitae::BuildReport report;
   // Watching a style folder of one's own builds with what it holds now.
   if (options.Watch && vitae::isStyleFolder(options.Style)) {
@@ -73,8 +72,8 @@ vitae::BuildReport runOnce(const Options& options, Config config) {
     }
     config.StyleDir = std::move(*again);
   }
-  auto output =
-      vitae::openOutput(options.Output, vitae::typesetterFor(options));
+  auto output = vitae::openOutput(options.Output, vitae::typesetterFor(options),
+                                  typeset_limits);
   if (!output) {
     report.status = output.error();
     return report;
@@ -150,14 +149,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   Config config = vitae::configFromOptions(options, *path);
+  vitae::Result<vitae::ServiceLimits> limits =
+      vitae::readLimitFlags(limit_flags);
+  if (!limits) {
+    std::cerr << limits.error().message() << "\n" << flags.usage();
+    return 2;
+  }
 
   if (!options.Bind.empty()) {
-    vitae::Result<vitae::ServiceLimits> limits =
-        vitae::readLimitFlags(limit_flags);
-    if (!limits) {
-      std::cerr << limits.error().message() << "\n" << flags.usage();
-      return 2;
-    }
     vitae::Status served = vitae::serve(argv, options.Bind, config, *limits);
     return served ? 0 : panic(served.error());
   }
@@ -171,14 +170,18 @@ int main(int argc, char** argv) {
       !has) {
     return panic(has.error());
   }
+  vitae::TypesetLimits typeset_limits;
+  typeset_limits.memory_limit = limits->typeset_memory_limit;
+  typeset_limits.markup = options.Markup;
   if (options.Watch) {
     vitae::WatchedFiles files{options.Args[0], styleFolders(options),
                               options.Output};
     vitae::Status watched = vitae::watchAndBuild(
-        files, [&] { return runOnce(options, config); }, std::cerr);
+        files, [&] { return runOnce(options, config, typeset_limits); },
+        std::cerr);
     return watched ? 0 : panic(watched.error());
   }
-  vitae::BuildReport report = runOnce(options, config);
+  vitae::BuildReport report = runOnce(options, config, typeset_limits);
   std::cerr << report.said;
   if (!report.status) return panic(report.status.error());
   return 0;

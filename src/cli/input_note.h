@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "output/resume_view.h"
+#include "view/resume_view.h"
 #include "resume/decode.h"
 #include "resume/resume.h"
 

@@ -2,8 +2,7 @@
 // runs in a process group of its own, so the terminal's signal reaches only
 // us; while an InterruptCatcher lives, the signal is noted instead of
 // ending the program, so that the run can end its child and remove its
-// files first. For the command line's main thread: its helper threads
-// block signals.
+// files first. For the command line's main thread.
 #pragma once
 
 #include <csignal>

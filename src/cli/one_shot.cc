@@ -9,21 +9,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
-#include "base/worker_pool.h"
 #include "cli/input_note.h"
 #include "engine/literal.h"
-#include "output/resume_view.h"
+#include "view/resume_view.h"
 #include "resume/decode.h"
 #include "resume/document.h"
 #include "resume/json_tree.h"
 #include "resume/yaml_tree.h"
-#include "system/huge_heap.h"
-#include "system/mapped_file.h"
 
 namespace vitae {
 namespace {
@@ -39,17 +34,7 @@ Error systemError(std::string_view op, const std::string& name, int error) {
 }
 
 // The input, read whole.
-struct Input {
-  Document document;
-  // The file, when it was mapped rather than read.
-  std::shared_ptr<const MappedFile> mapped;
-};
-
-// Files from this size on are mapped rather than read: copying them out
-// into fresh memory costs more than mapping does.
-constexpr std::size_t kMapFrom = std::size_t{64} << 10;
-
-Result<Input> readAll(int fd, const std::string& name) {
+Result<Document> readAll(int fd, const std::string& name) {
   std::string bytes;
   std::size_t got = 0;
   // A file's size is known: it is read straight into one allocation of
@@ -57,22 +42,7 @@ Result<Input> readAll(int fd, const std::string& name) {
   // run's time and peak memory.
   struct stat status;
   if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-    auto size = static_cast<std::size_t>(status.st_size);
-    if (size >= kMapFrom && ::lseek(fd, 0, SEEK_CUR) == 0) {
-      if (std::optional<MappedFile> file = MappedFile::map(fd, size)) {
-        // The résumé decoded from it, and what rendering makes of it, take
-        // up to about the input's size; the first three fifths of that are
-        // filled at once (the list of positions, the templates' views of
-        // it, the collated history), measured at 20,000 positions.
-        readyHeapFor(size, size / 5 * 3);
-        auto mapped = std::make_shared<const MappedFile>(std::move(*file));
-        return Input{Document(mapped), mapped};
-      }
-    }
-    // The input and the résumé decoded from it take about twice the
-    // input's size between them.
-    readyHeapFor(2 * size, size);
-    bytes.resize(size);
+    bytes.resize(static_cast<std::size_t>(status.st_size));
   }
   char more[1 << 16];
   while (true) {
@@ -85,7 +55,7 @@ Result<Input> readAll(int fd, const std::string& name) {
     ssize_t n = ::read(fd, into, room);
     if (n == 0) {
       bytes.resize(got);
-      return Input{std::move(bytes), nullptr};
+      return Document(std::move(bytes));
     }
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -100,21 +70,13 @@ std::string inputName(const std::vector<std::string>& args) {
   return args.empty() ? "/dev/stdin" : args[0];
 }
 
-Result<Input> readInput(const std::vector<std::string>& args) {
+Result<Document> readInput(const std::vector<std::string>& args) {
   if (args.empty()) return readAll(STDIN_FILENO, inputName(args));
   int fd = ::open(args[0].c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return systemError("open", args[0], errno);
-  Result<Input> input = readAll(fd, args[0]);
+  Result<Document> input = readAll(fd, args[0]);
   ::close(fd);
   return input;
-}
-
-// The error of a mapped input that lost bytes while it was read, or none.
-Status checkWhole(const Input& input, const std::vector<std::string>& args) {
-  if (input.mapped == nullptr || !input.mapped->shrank()) return {};
-  return Error("read " + inputName(args) +
-               ": the file shrank while it was read")
-      .wrap("reading file");
 }
 
 // Calls visit(text, path) for each text of `node`, in document order.
@@ -146,12 +108,11 @@ void forEachText(const JsonNode& node, const Visit& visit,
 Status noServer(const Renderer& renderer, const std::vector<std::string>& args,
                 std::ostream& out, RunNote* note,
                 std::vector<std::string>* warnings, InputFormat format) {
-  Result<Input> input = readInput(args);
+  Result<Document> input = readInput(args);
   if (!input) return input.error().wrap("reading file");
   std::vector<UnknownKey> unknown;
-  Result<Resume> decoded = decodeResumeIn(
-      format, std::move(input->document), &unknown, sharingThreads());
-  if (Status whole = checkWhole(*input, args); !whole) return whole;
+  Result<Resume> decoded =
+      decodeResumeIn(format, std::move(*input), &unknown);
   if (!decoded) return decoded.error().wrap("unmarshalling");
   // The process ends after this run and drops its memory whole; freeing a
   // large résumé piece by piece first would only add to the run's time.
@@ -159,7 +120,6 @@ Status noServer(const Renderer& renderer, const std::vector<std::string>& args,
   ResumeReadLog read;
   Unprintables unprintable;
   Status rendered = renderer(out, *resume, &unprintable);
-  if (Status whole = checkWhole(*input, args); !whole) return whole;
   if (warnings != nullptr && !unprintable.empty()) {
     *warnings =
         unprintableWarnings(resume->texts->document(), unprintable, format);

@@ -78,10 +78,11 @@ class FileOutput : public RunOutput {
 // that a diagnostic names something the user recognises ("cv.typ:3:5").
 class PdfOutput : public RunOutput {
  public:
-  PdfOutput(std::string path, Typesetter typesetter,
+  PdfOutput(std::string path, Typesetter typesetter, TypesetLimits limits,
             std::unique_ptr<TempFile> source)
       : path_(std::move(path)),
         typesetter_(typesetter),
+        limits_(std::move(limits)),
         source_(std::move(source)) {}
 
   std::ostream& stream() override { return source_->stream(); }
@@ -94,7 +95,7 @@ class PdfOutput : public RunOutput {
     TypesetOutcome outcome;
     {
       InterruptCatcher interrupts;
-      TypesetLimits limits;
+      TypesetLimits limits = limits_;
       limits.cancelled = [&interrupts] { return interrupts.interrupted(); };
       outcome = typesetPdf(typesetter_, source_->path(), pdf_path, limits);
     }
@@ -123,6 +124,7 @@ class PdfOutput : public RunOutput {
 
   std::string path_;
   Typesetter typesetter_;
+  TypesetLimits limits_;
   std::unique_ptr<TempFile> source_;
 };
 
@@ -133,7 +135,8 @@ std::optional<Typesetter> typesetterFor(const Options& options) {
 }
 
 Result<std::unique_ptr<RunOutput>> openOutput(
-    const std::string& path, std::optional<Typesetter> typesetter) {
+    const std::string& path, std::optional<Typesetter> typesetter,
+    const TypesetLimits& limits) {
   if (path.empty()) return std::unique_ptr<RunOutput>(new StandardOutput());
   if (!isPdfName(path)) {
     Result<std::unique_ptr<AtomicFile>> file = AtomicFile::create(path);
@@ -152,7 +155,7 @@ Result<std::unique_ptr<RunOutput>> openOutput(
       TempFile::create(tempDir(), suffix, stem);
   if (!source) return source.error().wrap("writing output");
   return std::unique_ptr<RunOutput>(
-      new PdfOutput(path, *typesetter, std::move(*source)));
+      new PdfOutput(path, *typesetter, limits, std::move(*source)));
 }
 
 }  // namespace vitae

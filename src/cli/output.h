@@ -35,9 +35,11 @@ class RunOutput {
 std::optional<Typesetter> typesetterFor(const Options& options);
 
 // The output named `path` ("" for standard output). A name ending in ".pdf"
-// needs a `typesetter`. Fails like "writing output: open out/cv.md: no
-// such file or directory".
+// needs a `typesetter`, which runs within `limits` (an interrupt cancels
+// it). Fails like "writing output: open out/cv.md: no such file or
+// directory".
 Result<std::unique_ptr<RunOutput>> openOutput(
-    const std::string& path, std::optional<Typesetter> typesetter);
+    const std::string& path, std::optional<Typesetter> typesetter,
+    const TypesetLimits& limits = {});
 
 }  // namespace vitae

@@ -9,7 +9,7 @@
 
 #include "base/error.h"
 #include "output/config.h"
-#include "server/limits.h"
+#include "base/service_limits.h"
 
 namespace vitae {
 

@@ -89,6 +89,9 @@ void declareLimitFlags(FlagSet& flags, LimitFlags& t) {
                 "Server mode: the most parts one form may hold");
   flags.addText("typeset-timeout", &t.typeset_timeout, "20s",
                 "Server mode: the wall time of one typesetting run");
+  flags.addText("typeset-memory", &t.typeset_memory, "512MiB",
+                "The memory one typesetting command may take; past it the "
+                "document fails");
   flags.addText("max-renders", &t.max_renders, "0",
                 "Server mode: renders (decoding, templates, typesetting) at "
                 "once (0: one per "
@@ -158,6 +161,12 @@ Result<ServiceLimits> readLimitFlags(const LimitFlags& t) {
     return invalid(t.max_upload, "max-upload", "a size such as 5MiB");
   }
   limits.http.max_body_bytes = *upload;
+  Result<size_t> memory = parseSize(t.typeset_memory);
+  if (!memory || *memory < (size_t{16} << 20)) {
+    return invalid(t.typeset_memory, "typeset-memory",
+                   "a size of 16MiB or more, such as 512MiB");
+  }
+  limits.typeset_memory_limit = *memory;
   return limits;
 }
 

@@ -10,7 +10,7 @@
 
 #include "base/error.h"
 #include "cli/flags.h"
-#include "server/limits.h"
+#include "base/service_limits.h"
 
 namespace vitae {
 
@@ -23,6 +23,7 @@ struct LimitFlags {
   std::string max_upload;
   std::string max_form_parts;
   std::string typeset_timeout;
+  std::string typeset_memory;
   std::string max_renders;
   std::string render_queue;
   std::string queue_wait;

@@ -69,24 +69,11 @@ class DepthGuard {
 
 }  // namespace
 
-Execution::Execution(const Execution& from, std::ostream& out)
-    : tree_(from.tree_),
-      out_(out),
-      vars_(from.vars_),
-      at_(from.at_),
-      executing_(from.executing_),
-      depth_(from.depth_),
-      slots_(from.slots_),
-      in_share_(true),
-      files_(from.files_) {}
-
 Execution::Execution(const Execution& caller, const Tree& tree)
     : tree_(tree),
       out_(caller.out_),
       depth_(caller.depth_),
       slots_(tree.sites),
-      sharing_(caller.in_share_ ? Sharing{} : caller.sharing_),
-      in_share_(caller.in_share_),
       files_(caller.files_) {}
 
 Status Execution::run(const Value& data) {
@@ -188,14 +175,10 @@ Execution::Flow Execution::walkRange(const Value& dot, const BranchNode& node) {
   if (value.kind() == Value::Kind::List) {
     const List& list = value.asList();
     empty = list.empty();
-    if (mayShare(list, node)) {
-      shareRange(list, node);
-    } else {
-      for (std::size_t i = 0; i < list.size(); ++i) {
-        if (rangeBody(list[i], Value(static_cast<double>(i)), node) ==
-            Flow::Break) {
-          break;
-        }
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (rangeBody(list[i], Value(static_cast<double>(i)), node) ==
+          Flow::Break) {
+        break;
       }
     }
   } else if (value.kind() == Value::Kind::Map) {

@@ -2,9 +2,7 @@
 // stream as it goes. Everything that changes during a run (the variables,
 // the node being executed, the nesting depth) lives in the Execution, so
 // the Tree stays untouched and may be executed by many threads at once,
-// each with its own Execution. A run allowed to share its work (Sharing)
-// runs each share of a long range in an Execution of its own, copied from
-// the one that met the range.
+// each with its own Execution.
 #pragma once
 
 #include <ostream>
@@ -17,7 +15,6 @@
 #include "base/error.h"
 #include "engine/node.h"
 #include "engine/parser.h"
-#include "engine/sharing.h"
 #include "engine/value.h"
 
 namespace vitae::engine {
@@ -30,13 +27,9 @@ class Execution {
   // An execution of `tree` writing to `out`, where a {{template}} that
   // names none of the tree's own templates runs the one of `files` by that
   // name; all three must outlive it.
-  Execution(const Tree& tree, std::ostream& out, Sharing sharing = {},
+  Execution(const Tree& tree, std::ostream& out,
             const TreeSet* files = nullptr)
-      : tree_(tree),
-        out_(out),
-        slots_(tree.sites),
-        sharing_(std::move(sharing)),
-        files_(files) {}
+      : tree_(tree), out_(out), slots_(tree.sites), files_(files) {}
 
   // Executes the tree with `data` as dot and as $. On failure the error
   // reads "template: <name>:<line>:<col>: executing \"<name>\" at
@@ -54,9 +47,6 @@ class Execution {
     std::string message;
   };
 
-  // An execution that goes on from where `from` stands (its variables,
-  // depth and template being run) writing to `out`, and never shares.
-  Execution(const Execution& from, std::ostream& out);
   // An execution of another file's `tree`, called from `caller` at its
   // depth, writing where the caller writes.
   Execution(const Execution& caller, const Tree& tree);
@@ -68,10 +58,6 @@ class Execution {
   Flow walkTemplate(const Value& dot, const TemplateNode& node);
   void runFile(const Value& value, const Tree& tree);
   Flow rangeBody(const Value& elem, const Value& index, const BranchNode& node);
-  bool mayShare(const List& list, const BranchNode& node) const;
-  void shareRange(const List& list, const BranchNode& node);
-  void runIterations(const List& list, std::size_t begin, std::size_t end,
-                     const BranchNode& node);
   void write(std::string_view text);
   void print(const Node& node, const Value& value);
 
@@ -123,8 +109,6 @@ class Execution {
   };
   std::vector<FieldSlot> slots_;
 
-  Sharing sharing_;
-  bool in_share_ = false;  // a share's iterations run on one thread
   const TreeSet* files_ = nullptr;
 };
 

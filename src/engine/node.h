@@ -92,9 +92,6 @@ struct BranchNode : Node {
   std::unique_ptr<PipeNode> pipe;
   std::unique_ptr<ListNode> list;
   std::unique_ptr<ListNode> else_list;  // may be null
-  // range only: no iteration depends on another (see range_marks.h), so
-  // iterations may run apart.
-  bool iterations_apart = false;
 };
 
 // {{template "name" pipeline}}: runs the named template with the

@@ -9,7 +9,6 @@
 #include "engine/builtins.h"
 #include "engine/lexer.h"
 #include "engine/literal.h"
-#include "engine/range_marks.h"
 #include "engine/suggest.h"
 #include "engine/token.h"
 
@@ -707,10 +706,8 @@ Result<std::shared_ptr<const Tree>> parseTree(
     Parser parser(*tree);
     tree->root = parser.parse();
     numberSites(*tree->root, tree->sites);
-    markApartRanges(*tree->root);
     for (auto& [defined_name, body] : tree->defined) {
       numberSites(*body, tree->sites);
-      markApartRanges(*body);
     }
   } catch (const ParseFailure& failure) {
     return Error(failure.message);

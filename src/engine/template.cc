@@ -78,9 +78,8 @@ Result<Template> Template::parseFile(const FileTree& tree,
   return Template(std::move(impl));
 }
 
-Status Template::execute(std::ostream& out, const Value& data,
-                         Sharing sharing) const {
-  Execution execution(*impl_->tree, out, std::move(sharing), &impl_->files);
+Status Template::execute(std::ostream& out, const Value& data) const {
+  Execution execution(*impl_->tree, out, &impl_->files);
   return execution.run(data);
 }
 

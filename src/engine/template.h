@@ -17,7 +17,6 @@
 
 #include "base/error.h"
 #include "base/file_tree.h"
-#include "engine/sharing.h"
 #include "engine/value.h"
 
 namespace vitae::engine {
@@ -45,10 +44,8 @@ class Template {
   // `out` as it goes. On failure the error names the template, line, column
   // and action ("template: resume.typ.tmpl:12:7: executing \"resume.typ.tmpl\"
   // at <date .End>: error calling date: <message>"); what was written
-  // before the failure stays written. With `sharing`, long ranges may run
-  // on several threads, writing just what one thread would.
-  Status execute(std::ostream& out, const Value& data,
-                 Sharing sharing = {}) const;
+  // before the failure stays written.
+  Status execute(std::ostream& out, const Value& data) const;
 
   const std::string& name() const;
 

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <ctime>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -15,7 +14,7 @@
 #include "funcmap/date_words.h"
 #include "funcmap/links.h"
 #include "funcmap/words.h"
-#include "output/resume_view.h"
+#include "view/resume_view.h"
 #include "resume/collate.h"
 #include "resume/dates.h"
 
@@ -132,53 +131,24 @@ std::vector<const Work*> positionsOf(Args args) {
   return positions;
 }
 
-// The collate function of one table. It keeps its last result, with the
-// positions it was made from, and hands that back when called again with
-// the same positions: a template that collates the history twice pays
-// once.
-class CollateOnce {
- public:
-  explicit CollateOnce(unsigned threads) : threads_(threads) {}
-
-  Value operator()(Args args) {
-    std::vector<const Work*> positions = positionsOf(args);
-    {
-      std::lock_guard lock(mutex_);
-      if (last_ && positions == last_positions_) return *last_;
-    }
-    Value result = collateWork(args[0], positions);
-    std::lock_guard lock(mutex_);
-    // The positions are kept rather than the list, which may be a view that
-    // keeps nothing alive.
-    last_positions_ = std::move(positions);
-    last_ = result;
-    return result;
+// collate: the employers of a list of Work records. The records point into
+// the positions of the input list, so the result keeps that list (and
+// through it the positions' owners) alive.
+Value collateWork(Args args) {
+  std::vector<const Work*> positions = positionsOf(args);
+  struct Collated {
+    Value input;
+    std::vector<CollatedWork> records;
+  };
+  auto collated = std::make_shared<const Collated>(
+      Collated{args[0], collate(std::span<const Work* const>(positions))});
+  List result;
+  result.reserve(collated->records.size());
+  for (const CollatedWork& record : collated->records) {
+    result.push_back(Value::recordIn(collated, record));
   }
-
- private:
-  // The records point into the positions of the input list, so the result
-  // keeps that list (and through it the positions' owners) alive.
-  Value collateWork(const Value& input,
-                    const std::vector<const Work*>& positions) const {
-    struct Collated {
-      Value input;
-      std::vector<CollatedWork> records;
-    };
-    auto collated = std::make_shared<const Collated>(Collated{
-        input, collate(std::span<const Work* const>(positions), threads_)});
-    List result;
-    result.reserve(collated->records.size());
-    for (const CollatedWork& record : collated->records) {
-      result.push_back(Value::recordIn(collated, record));
-    }
-    return Value(std::move(result));
-  }
-
-  const unsigned threads_;
-  std::mutex mutex_;
-  std::vector<const Work*> last_positions_;  // what `last_` was made from
-  std::optional<Value> last_;
-};
+  return Value(std::move(result));
+}
 
 // The text of `period`'s accessor `name`, or nullopt when it has none.
 std::optional<std::string> periodDate(const Value& period,
@@ -414,8 +384,7 @@ sys_days localToday() {
 }  // namespace
 
 std::shared_ptr<FuncMap> funcMap(DateLayout layout,
-                                 std::optional<sys_days> today,
-                                 unsigned threads) {
+                                 std::optional<sys_days> today) {
   auto table = std::make_shared<FuncMap>();
   std::weak_ptr<const FuncMap> self = table;
   FuncMap& funcs = *table;
@@ -424,10 +393,7 @@ std::shared_ptr<FuncMap> funcMap(DateLayout layout,
   funcs["date"] = Function{1, [layout, self, itself = table.get()](Args args) {
                              return printDate(layout, self, itself, args);
                            }};
-  funcs["collate"] =
-      Function{1, [once = std::make_shared<CollateOnce>(threads)](Args args) {
-                 return (*once)(args);
-               }};
+  funcs["collate"] = Function{1, collateWork};
   funcs["timeDiff"] = Function{1, timeDiff};
   funcs["year"] = Function{1, year};
   funcs["join"] = Function{1, join};

@@ -55,15 +55,8 @@ namespace vitae {
 //   linkUrl TEXT, phoneUrl TEXT  link targets (links.h)
 //   asInterest ITEM         a text or an object {"name", "keywords"} as a
 //                           map with Name (text) and Keywords (list)
-//
-// `collate` reads the dates of a long work history on up to `threads`
-// threads, the caller's included. It keeps its last result while the table
-// lives and hands it back when called again with the same positions, so
-// the records a table collates must outlive the table, as a rendering's
-// records outlive its table.
 std::shared_ptr<engine::FuncMap> funcMap(
     DateLayout layout,
-    std::optional<std::chrono::sys_days> today = std::nullopt,
-    unsigned threads = 1);
+    std::optional<std::chrono::sys_days> today = std::nullopt);
 
 }  // namespace vitae

@@ -1,21 +1,14 @@
 #include "output/render.h"
 
-#include <algorithm>
-#include <functional>
 #include <string>
 
 #include "engine/template.h"
 #include "funcmap/func_map.h"
-#include "output/resume_view.h"
+#include "view/resume_view.h"
 #include "resume/dates.h"
 
 namespace vitae {
 namespace {
-
-// Where the escapes note unprintable characters while this thread runs a
-// share of a range aside; nullptr the rest of the time, when they note
-// into the run's own list.
-thread_local Unprintables* share_notes = nullptr;
 
 // A template function of one argument that applies `escape` to the text of
 // the argument, or with no escape hands the argument back as it is. A text
@@ -27,51 +20,18 @@ engine::Function escapeFunction(Escape escape, Unchanged unchanged,
       [escape, unchanged,
        unprintable](std::span<const engine::Value> args) -> engine::Value {
         if (escape == nullptr) return args[0];
-        Unprintables* notes = unprintable != nullptr && share_notes != nullptr
-                                  ? share_notes
-                                  : unprintable;
         if (args[0].kind() == engine::Value::Kind::Text) {
           std::string_view text = args[0].asText();
           if (unchanged != nullptr && unchanged(text)) return args[0];
-          return engine::Value(escape(text, notes));
+          return engine::Value(escape(text, unprintable));
         }
-        return engine::Value(escape(engine::toText(args[0]), notes));
+        return engine::Value(escape(engine::toText(args[0]), unprintable));
       }};
-}
-
-// Each share run aside notes into a list of its own, which joins the run's
-// list when the share is written, as if noted then: what a list already
-// holds is not noted again, and no list takes more than kMaxUnprintables.
-// A share's own list needs no more either: the run's list is full by the
-// time it has taken that many of the share's.
-std::function<void()> notingApart(Unprintables* into,
-                                  const std::function<void()>& share) {
-  auto notes = std::make_shared<Unprintables>();
-  Unprintables* before = share_notes;
-  share_notes = notes.get();
-  share();
-  share_notes = before;
-  return [into, notes] {
-    for (Unprintable& noted : *notes) {
-      if (into->size() >= kMaxUnprintables) return;
-      if (std::find(into->begin(), into->end(), noted) == into->end()) {
-        into->push_back(std::move(noted));
-      }
-    }
-  };
-}
-
-// The threads that help a run note what they read into the caller's log.
-std::function<void(const std::function<void()>&)> joiningReadLog() {
-  return [log = ResumeReadLog::current()](const std::function<void()>& work) {
-    ResumeReadLog::Joined joined(log);
-    work();
-  };
 }
 
 Status execute(std::ostream& out, std::string_view stem,
                std::shared_ptr<engine::FuncMap> funcs, const Config& config,
-               const Resume& resume, engine::Sharing sharing) {
+               const Resume& resume) {
   // The rendering's own copy; templates read it through "config". The
   // function keeps it, and values made from it live no longer than the
   // execution, so they need not count their references to it.
@@ -87,14 +47,13 @@ Status execute(std::ostream& out, std::string_view stem,
   if (!tmpl) return tmpl.error();
   // The résumé outlives the execution, so the data value need not own it.
   std::shared_ptr<const Resume> data(std::shared_ptr<const Resume>(), &resume);
-  return tmpl->execute(out, engine::Value::record(data), std::move(sharing));
+  return tmpl->execute(out, engine::Value::record(data));
 }
 
 }  // namespace
 
 Result<std::shared_ptr<engine::FuncMap>> renderFunctions(
-    const OutputKind& kind, const Config& config, Unprintables* unprintable,
-    unsigned threads) {
+    const OutputKind& kind, const Config& config, Unprintables* unprintable) {
   std::optional<std::chrono::sys_days> today;
   if (!config.Today.empty()) {
     Result<std::chrono::sys_days> day = readDate(config.Today);
@@ -102,7 +61,7 @@ Result<std::shared_ptr<engine::FuncMap>> renderFunctions(
     today = *day;
   }
   std::shared_ptr<engine::FuncMap> funcs =
-      funcMap(config.DateFormat, today, threads);
+      funcMap(config.DateFormat, today);
   if (config.Markup) {
     (*funcs)["escape"] = engine::Function{
         1, [escape = kind.markup_escape](std::span<const engine::Value> args) {
@@ -135,25 +94,15 @@ Result<std::shared_ptr<engine::FuncMap>> renderFunctions(
 
 Status renderKind(const OutputKind& kind, std::ostream& out, bool references,
                   const Config& config, const Resume& resume,
-                  Unprintables* unprintable, unsigned threads) {
+                  Unprintables* unprintable) {
   Result<std::shared_ptr<engine::FuncMap>> funcs =
-      renderFunctions(kind, config, unprintable, threads);
+      renderFunctions(kind, config, unprintable);
   if (!funcs) return funcs.error();
   // A kind without a references page renders its résumé either way.
   std::string_view stem = references && !kind.references_stem.empty()
                               ? kind.references_stem
                               : kind.resume_stem;
-  engine::Sharing sharing{threads, nullptr, nullptr};
-  if (threads > 1) {
-    sharing.enter = joiningReadLog();
-    if (!config.Markup && unprintable != nullptr) {
-      sharing.aside = [unprintable](const std::function<void()>& share) {
-        return notingApart(unprintable, share);
-      };
-    }
-  }
-  return execute(out, stem, std::move(*funcs), config, resume,
-                 std::move(sharing));
+  return execute(out, stem, std::move(*funcs), config, resume);
 }
 
 Status toLout(std::ostream& out, bool references, const Config& config,
@@ -178,7 +127,7 @@ Status toHtml(std::ostream& out, const Config& config, const Resume& resume) {
 Status writeOut(std::ostream& out, std::string_view stem,
                 std::shared_ptr<engine::FuncMap> funcs, const Config& config,
                 const Resume& resume) {
-  return execute(out, stem, std::move(funcs), config, resume, {});
+  return execute(out, stem, std::move(funcs), config, resume);
 }
 
 }  // namespace vitae

@@ -24,12 +24,9 @@ namespace vitae {
 // code is left out), and the characters that Lout cannot print are added
 // to `unprintable` when it is given; with config.Markup "escape" is the
 // kind's mark-up escape and the other three insert the text as stored.
-// Long lists may be rendered on up to `threads` threads (the caller's
-// included); the output, and the characters noted in `unprintable` and
-// their order, are the same either way.
 Status renderKind(const OutputKind& kind, std::ostream& out, bool references,
                   const Config& config, const Resume& resume,
-                  Unprintables* unprintable = nullptr, unsigned threads = 1);
+                  Unprintables* unprintable = nullptr);
 
 // The function table of a rendering of `kind` with `config`: funcMap()'s
 // functions, the four escapes renderKind() describes and "config" (which
@@ -37,7 +34,7 @@ Status renderKind(const OutputKind& kind, std::ostream& out, bool references,
 // a config.Today that is no date.
 Result<std::shared_ptr<engine::FuncMap>> renderFunctions(
     const OutputKind& kind, const Config& config,
-    Unprintables* unprintable = nullptr, unsigned threads = 1);
+    Unprintables* unprintable = nullptr);
 
 Status toLout(std::ostream& out, bool references, const Config& config,
               const Resume& resume);

@@ -9,9 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "base/worker_pool.h"
 #include "resume/dates.h"
-#include "system/prefault.h"
 
 namespace vitae {
 namespace {
@@ -27,8 +25,7 @@ constexpr std::int32_t kNoDay = INT32_MIN;
 constexpr std::int32_t kOpen = INT32_MIN + 1;
 // The numbering then notes the position's employer beside them. Each is
 // made by the pass that reads ahead, which fills the whole list, so the
-// list is left unset until then and its pages are first touched by the
-// threads of that pass.
+// list is left unset until then.
 struct PositionDays {
   std::int32_t start;
   std::int32_t end;
@@ -37,13 +34,6 @@ struct PositionDays {
   bool same_employer;
 };
 
-// Lists at least this long have their dates read on several threads.
-constexpr std::size_t kLeastSharedPositions = 4096;
-
-bool sharesWork(std::size_t positions, unsigned threads) {
-  return threads > 1 && positions >= kLeastSharedPositions;
-}
-
 std::int32_t dayAhead(std::string_view text) {
   if (isOpenDate(text)) return kOpen;
   std::optional<CalendarDate> date = calendarDate(text);
@@ -51,30 +41,17 @@ std::int32_t dayAhead(std::string_view text) {
   return static_cast<std::int32_t>(date->day.time_since_epoch().count());
 }
 
-// What is read ahead of every position, on up to `threads` threads.
-std::unique_ptr<PositionDays[]> readDaysAhead(std::span<const Work* const> work,
-                                              unsigned threads) {
+// What is read ahead of every position.
+std::unique_ptr<PositionDays[]> readDaysAhead(
+    std::span<const Work* const> work) {
   auto days = std::make_unique_for_overwrite<PositionDays[]>(work.size());
-  auto read = [&](std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) {
-      std::string_view company = work[i]->Company;
-      days[i] = {
-          dayAhead(work[i]->Start), dayAhead(work[i]->End),
-          static_cast<std::uint32_t>(std::hash<std::string_view>{}(company)), 0,
-          i > 0 && company == work[i - 1]->Company};
-    }
-  };
-  if (!sharesWork(work.size(), threads)) {
-    read(0, work.size());
-    return days;
+  for (std::size_t i = 0; i < work.size(); ++i) {
+    std::string_view company = work[i]->Company;
+    days[i] = {
+        dayAhead(work[i]->Start), dayAhead(work[i]->End),
+        static_cast<std::uint32_t>(std::hash<std::string_view>{}(company)), 0,
+        i > 0 && company == work[i - 1]->Company};
   }
-  WorkerPool& pool = WorkerPool::shared(threads - 1);
-  unsigned parts = std::min(threads, pool.threads() + 1);
-  std::size_t per_part = (work.size() + parts - 1) / parts;
-  pool.runEach(parts, [&](std::size_t k) {
-    read(std::min(work.size(), k * per_part),
-         std::min(work.size(), (k + 1) * per_part));
-  });
   return days;
 }
 
@@ -223,9 +200,8 @@ std::vector<SortKey> readSortKeys(const std::vector<CollatedWork>& records,
 
 }  // namespace
 
-std::vector<CollatedWork> collate(std::span<const Work* const> work,
-                                  unsigned threads) {
-  std::unique_ptr<PositionDays[]> ahead = readDaysAhead(work, threads);
+std::vector<CollatedWork> collate(std::span<const Work* const> work) {
+  std::unique_ptr<PositionDays[]> ahead = readDaysAhead(work);
   // First pass: number the employers in order of first appearance and count
   // their positions, so that each Position list is allocated once.
   std::vector<std::size_t> position_count;
@@ -257,12 +233,6 @@ std::vector<CollatedWork> collate(std::span<const Work* const> work,
   std::vector<MergedDays> days;
   records.reserve(position_count.size());
   days.reserve(position_count.size());
-  if (sharesWork(work.size(), threads)) {
-    // The records are filled here, on one thread: the pool faults their
-    // pages in first, at once.
-    prefault(records.data(), records.capacity() * sizeof(CollatedWork),
-             WorkerPool::shared(threads - 1));
-  }
   for (std::size_t i = 0; i < work.size(); ++i) {
     std::size_t employer = ahead[i].employer;
     if (employer == records.size()) {

@@ -53,10 +53,7 @@ std::vector<CollatedWork> collate(const std::vector<Work>& work);
 // The records would point into a temporary.
 std::vector<CollatedWork> collate(std::vector<Work>&& work) = delete;
 
-// The same over positions held elsewhere; no pointer may be null. A long
-// list has its dates read on up to `threads` threads, the caller's
-// included, with the same results.
-std::vector<CollatedWork> collate(std::span<const Work* const> work,
-                                  unsigned threads = 1);
+// The same over positions held elsewhere; no pointer may be null.
+std::vector<CollatedWork> collate(std::span<const Work* const> work);
 
 }  // namespace vitae

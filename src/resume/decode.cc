@@ -14,13 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "base/worker_pool.h"
 #include "resume/dates.h"
-#include "resume/json_list_scan.h"
 #include "resume/json_stream.h"
 #include "resume/json_tree.h"
 #include "resume/yaml_tree.h"
-#include "system/prefault.h"
 
 namespace vitae {
 namespace {
@@ -114,17 +111,9 @@ struct TreeIn {
   TextPart& texts;
 };
 
-// What the stream of the whole document needs to share out long lists.
-struct Splitting {
-  ListSplit& rule;
-  TextStore& store;
-};
-
-// `split` is given only to the stream that reads the whole document.
 struct StreamIn {
   JsonStream& stream;
   TextPart& texts;
-  Splitting* split = nullptr;
 };
 
 const Error kStreamStopped("json stream stopped");
@@ -414,151 +403,6 @@ Status decodeValue(TextList& out, In in, const Path& path) {
   return status;
 }
 
-// One stretch of a list of records that is shared out: the elements from
-// `first` to before `end`, of which the first starts at byte `at`; the
-// next stretch starts at byte `next`, or for the last, the list's "]"
-// stands there. Each stretch keeps its own texts and notes.
-struct Stretch {
-  explicit Stretch(std::string_view document) : texts(document) {}
-
-  std::size_t first = 0;
-  std::size_t end = 0;
-  std::size_t at = 0;
-  std::size_t next = 0;
-  bool last = false;
-  TextPart texts;
-  std::vector<UnknownKey> noted;
-  bool read = false;
-};
-
-constexpr std::size_t kStretchesPerThread = 4;
-
-// The stretches of the list scanned from byte `open`, about as long as
-// each other in bytes, at most `count` of them.
-std::vector<Stretch> stretchesOf(const ListScan& scan, std::size_t open,
-                                 std::size_t count, std::string_view document) {
-  const std::vector<std::size_t>& starts = scan.starts;
-  std::vector<std::size_t> firsts;
-  for (std::size_t k = 0; k < count; ++k) {
-    std::size_t from = open + (scan.close - open) / count * k;
-    auto first = static_cast<std::size_t>(
-        std::lower_bound(starts.begin(), starts.end(), from) - starts.begin());
-    if (first == starts.size()) break;
-    if (firsts.empty() || first > firsts.back()) firsts.push_back(first);
-  }
-  std::vector<Stretch> stretches;
-  stretches.reserve(firsts.size());
-  for (std::size_t k = 0; k < firsts.size(); ++k) {
-    Stretch& stretch = stretches.emplace_back(document);
-    stretch.last = k + 1 == firsts.size();
-    stretch.first = firsts[k];
-    stretch.end = stretch.last ? starts.size() : firsts[k + 1];
-    stretch.at = starts[stretch.first];
-    stretch.next = stretch.last ? scan.close : starts[stretch.end];
-  }
-  return stretches;
-}
-
-// Reads a stretch of a list of records at `path` into `out`, from inside
-// `depth` lists and objects, as the stream of the whole document would have
-// read it. Whether every element decoded and the stretch ends right where
-// the next starts.
-template <Record T>
-bool decodeStretch(std::vector<T>& out, Stretch& stretch,
-                   std::string_view document, std::size_t depth,
-                   const Path& path, bool noting) {
-  JsonStream stream(document, stretch.at, depth);
-  Path top;
-  top.unknown = noting ? &stretch.noted : nullptr;
-  Path list{&top, path.key};
-  StreamIn in{stream, stretch.texts};
-  for (std::size_t i = stretch.first; i < stretch.end; ++i) {
-    if (!stream.nextElement()) return false;
-    if (!decodeValue(out[i], in, Path{&list, {}, i, true})) return false;
-  }
-  if (stretch.last) {
-    return !stream.nextElement() && !stream.failed() &&
-           stream.bytesRead() == stretch.next + 1;
-  }
-  if (!stream.nextElement()) return false;
-  stream.peek();
-  return !stream.failed() && stream.bytesRead() == stretch.next;
-}
-
-// The scan of the list whose "[" is the byte `open` of the document, in
-// pieces looked at by `threads` threads at once, the calling one among them.
-std::optional<ListScan> scanShared(std::string_view document, std::size_t open,
-                                   WorkerPool& pool, std::size_t threads) {
-  std::vector<std::size_t> starts = listPieceStarts(document, open, threads);
-  std::vector<ListPiece> pieces(starts.size());
-  pool.runEach(starts.size(), [&](std::size_t k) {
-    std::size_t to = k + 1 < starts.size() ? starts[k + 1] : document.size();
-    pieces[k] = scanListPiece(document, starts[k], to, k == 0);
-  });
-  return joinListPieces(document, open, pieces);
-}
-
-// How many threads share out a list by `rule`.
-std::size_t threadsFor(const ListSplit& rule) {
-  if (rule.threads != 0) return rule.threads;
-  return sharingThreads();
-}
-
-// Decodes a list of records at the top of the document, which `out` holds
-// nothing of yet, in stretches read at once by several threads, when the
-// stream may share it out and the list is long enough by its rule; nullopt,
-// having read nothing, when it is not. A stretch that does not decode, or
-// does not end where the next starts, stops the stream road.
-template <Record T>
-std::optional<Status> decodeShared(std::vector<T>& out, StreamIn in,
-                                   const Path& path) {
-  if (in.split == nullptr || !out.empty() || path.parent == nullptr ||
-      path.parent->parent != nullptr) {
-    return std::nullopt;
-  }
-  ListSplit& rule = in.split->rule;
-  // Counting the machine's threads takes system calls: short documents
-  // are spared them.
-  if (in.stream.bytesLeft() < rule.min_bytes) return std::nullopt;
-  std::size_t threads = threadsFor(rule);
-  if (threads < 2) return std::nullopt;
-  WorkerPool& pool = WorkerPool::shared(static_cast<unsigned>(threads - 1));
-  threads = std::min<std::size_t>(threads, pool.threads() + 1);
-  std::string_view document = in.split->store.document();
-  std::size_t open = in.stream.bytesRead();  // the "[", which peek() found
-  std::optional<ListScan> scan = scanShared(document, open, pool, threads);
-  if (!scan || scan->close - open < rule.min_bytes || scan->starts.size() < 2) {
-    return std::nullopt;
-  }
-  // A few stretches for each thread, taken in turn, so that threads that
-  // meet denser stretches or start late hold up the rest less.
-  std::vector<Stretch> stretches =
-      stretchesOf(*scan, open, threads * kStretchesPerThread, document);
-  std::size_t count = scan->starts.size();
-  scan->starts = {};
-  if (!in.stream.enterList()) return kStreamStopped;
-  resizePrefaulted(out, count, pool);
-  std::vector<UnknownKey>* unknown = unknownKeys(path);
-  std::size_t depth = in.stream.depth();
-  pool.runEach(stretches.size(), [&](std::size_t k) {
-    stretches[k].read = decodeStretch(out, stretches[k], document, depth, path,
-                                      unknown != nullptr);
-  });
-  for (const Stretch& stretch : stretches) {
-    if (!stretch.read) return kStreamStopped;
-  }
-  for (Stretch& stretch : stretches) {
-    in.split->store.adopt(std::move(stretch.texts));
-    if (unknown == nullptr) continue;
-    unknown->insert(unknown->end(),
-                    std::make_move_iterator(stretch.noted.begin()),
-                    std::make_move_iterator(stretch.noted.end()));
-  }
-  if (!in.stream.skipListTo(scan->close)) return kStreamStopped;
-  ++rule.lists_split;
-  return Status();
-}
-
 // A list of records: element i decodes into the element i already there, so
 // a null element keeps it (or stays empty when new).
 template <class T, class In>
@@ -570,11 +414,6 @@ Status decodeValue(std::vector<T>& out, In in, const Path& path) {
   }
   if (kind != Kind::List) {
     return kindError(kind, Kind::List, path, positionOf(in));
-  }
-  if constexpr (std::is_same_v<In, StreamIn> && Record<T>) {
-    if (std::optional<Status> shared = decodeShared(out, in, path)) {
-      return *shared;
-    }
   }
   std::size_t count = 0;
   std::size_t start = bytesRead(in);
@@ -888,16 +727,14 @@ Result<Resume> decodeTree(const std::shared_ptr<TextStore>& texts,
 }
 
 std::optional<Resume> decodeStream(const std::shared_ptr<TextStore>& texts,
-                                   std::vector<UnknownKey>* unknown,
-                                   ListSplit& rule) {
+                                   std::vector<UnknownKey>* unknown) {
   JsonStream stream(texts->document());
-  Splitting split{rule, *texts};
   Resume resume;
   // Keys are noted apart, so that a stream that stops notes nothing.
   std::vector<UnknownKey> noted;
   Path top;
   top.unknown = unknown != nullptr ? &noted : nullptr;
-  if (!decodeValue(resume, StreamIn{stream, texts->made(), &split}, top) ||
+  if (!decodeValue(resume, StreamIn{stream, texts->made()}, top) ||
       !stream.atEnd()) {
     return std::nullopt;
   }
@@ -916,12 +753,9 @@ Result<Resume> decodeResumeFromTree(std::string json,
   return decodeTree(std::make_shared<TextStore>(std::move(json)), unknown);
 }
 
-std::optional<Resume> decodeResumeFromStream(std::string json,
-                                             std::vector<UnknownKey>* unknown,
-                                             ListSplit* split) {
-  ListSplit rule;
-  return decodeStream(std::make_shared<TextStore>(std::move(json)), unknown,
-                      split != nullptr ? *split : rule);
+std::optional<Resume> decodeResumeFromStream(
+    std::string json, std::vector<UnknownKey>* unknown) {
+  return decodeStream(std::make_shared<TextStore>(std::move(json)), unknown);
 }
 
 InputFormat formatOfName(std::string_view name) {
@@ -934,12 +768,11 @@ InputFormat formatOfName(std::string_view name) {
 }
 
 Result<Resume> decodeResumeIn(InputFormat format, Document document,
-                              std::vector<UnknownKey>* unknown,
-                              unsigned threads) {
+                              std::vector<UnknownKey>* unknown) {
   if (format == InputFormat::Yaml) {
     return decodeYamlResume(std::move(document), unknown);
   }
-  return decodeResume(std::move(document), unknown, threads);
+  return decodeResume(std::move(document), unknown);
 }
 
 Result<Resume> decodeYamlResume(Document yaml,
@@ -958,16 +791,13 @@ Result<Resume> decodeYamlResume(Document yaml,
   return resume;
 }
 
-Result<Resume> decodeResume(Document json, std::vector<UnknownKey>* unknown,
-                            unsigned threads) {
+Result<Resume> decodeResume(Document json, std::vector<UnknownKey>* unknown) {
   // Documents that decode are read once, straight into the résumé. Any
   // other is read again as a tree, whose reader describes what is wrong
   // with it, and where: a syntax error anywhere comes before a value of
   // the wrong kind.
   auto texts = std::make_shared<TextStore>(std::move(json));
-  ListSplit rule;
-  rule.threads = std::max(threads, 1u);
-  if (std::optional<Resume> resume = decodeStream(texts, unknown, rule)) {
+  if (std::optional<Resume> resume = decodeStream(texts, unknown)) {
     return std::move(*resume);
   }
   return decodeTree(texts, unknown);

@@ -44,12 +44,9 @@ struct UnknownKey {
 // field or inside an unknown key's value are not looked at.
 //
 // The Resume keeps the document (its texts view it), so a caller that is
-// done with the document hands it over rather than copying it. A long list
-// of records may be read on up to `threads` threads, the caller's
-// included (see ListSplit); the résumé and the notes are the same.
+// done with the document hands it over rather than copying it.
 Result<Resume> decodeResume(Document json,
-                            std::vector<UnknownKey>* unknown = nullptr,
-                            unsigned threads = 1);
+                            std::vector<UnknownKey>* unknown = nullptr);
 
 // Decodes yaml, one YAML document (see readYamlTree), into a fresh Resume
 // under the rules of decodeResume(), noting keys that fill nothing as it
@@ -72,33 +69,16 @@ InputFormat formatOfName(std::string_view name);
 
 // decodeResume() or decodeYamlResume(), as `format` says.
 Result<Resume> decodeResumeIn(InputFormat format, Document document,
-                              std::vector<UnknownKey>* unknown = nullptr,
-                              unsigned threads = 1);
-
-// When the stream road of decodeResume() shares out a list of records at
-// the top of the document (such as "work", when no earlier key has given
-// it elements) among threads that read a stretch of it each. Whatever the
-// rule, the résumé and the notes are the same.
-struct ListSplit {
-  // Lists that span fewer bytes are read on the calling thread alone.
-  std::size_t min_bytes = std::size_t{1} << 20;
-  // How many threads share a list, the calling one among them; 0 for
-  // sharingThreads() (base/worker_pool.h).
-  std::size_t threads = 0;
-  // Counted by decoding: the lists it shared out.
-  std::size_t lists_split = 0;
-};
+                              std::vector<UnknownKey>* unknown = nullptr);
 
 // The two roads that decodeResume() takes, apart, for tests that compare
 // them. decodeResumeFromStream() reads the document once with a
 // JsonStream and gives nullopt (noting nothing) for every document that
-// does not decode, and for any it leaves to the tree reader; it shares out
-// lists by `split` when given, else by the rule decodeResume() follows.
+// does not decode, and for any it leaves to the tree reader.
 // decodeResumeFromTree() reads it into a JsonNode tree first and gives
 // every error.
 std::optional<Resume> decodeResumeFromStream(
-    std::string json, std::vector<UnknownKey>* unknown = nullptr,
-    ListSplit* split = nullptr);
+    std::string json, std::vector<UnknownKey>* unknown = nullptr);
 Result<Resume> decodeResumeFromTree(std::string json,
                                     std::vector<UnknownKey>* unknown = nullptr);
 

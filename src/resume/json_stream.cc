@@ -382,16 +382,6 @@ bool JsonStream::nextKey(std::string_view& key) {
 
 bool JsonStream::nextElement() { return nextItem(']'); }
 
-bool JsonStream::skipListTo(std::size_t close) {
-  if (failed_ || depth_ == 0 || close >= text_.size() || text_[close] != ']') {
-    return fail();
-  }
-  pos_ = close + 1;
-  --depth_;
-  just_opened_ = false;
-  return true;
-}
-
 bool JsonStream::atEnd() {
   if (failed_ || depth_ != 0) return false;
   skipSpace();

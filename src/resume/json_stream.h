@@ -25,14 +25,6 @@ class JsonStream {
 
   explicit JsonStream(std::string_view text) : text_(text) {}
 
-  // A stream that reads `text` from byte `at` on, inside `depth` lists and
-  // objects, as one is that has just taken the separator before the value
-  // at `at`: that value is read next, and the nesting limit counts on from
-  // `depth`. Such a stream reads a stretch of a list whose other elements
-  // other streams read.
-  JsonStream(std::string_view text, std::size_t at, std::size_t depth)
-      : text_(text), pos_(at), depth_(depth), just_opened_(true) {}
-
   // Whether the stream has stopped.
   bool failed() const { return failed_; }
 
@@ -75,18 +67,9 @@ class JsonStream {
   bool enterList();
   bool nextElement();
 
-  // Takes the "]" at byte `close` as the end of the list entered last, as
-  // nextElement() does at the end, without reading the elements before it
-  // (other streams have read them); false, having stopped the stream, when
-  // no "]" stands there.
-  bool skipListTo(std::size_t close);
-
   // How much of the document has been read, and how much is left.
   std::size_t bytesRead() const { return pos_; }
   std::size_t bytesLeft() const { return text_.size() - pos_; }
-
-  // How many lists and objects the stream is inside.
-  std::size_t depth() const { return depth_; }
 
   // Whether nothing but white space follows the value read; the stream
   // must have read exactly one value.

@@ -12,8 +12,7 @@ std::string_view TextPart::keepCopy(std::string_view text) {
 std::span<const std::string_view> TextPart::keepList(
     std::span<const std::string_view> texts) {
   if (texts.empty()) return {};
-  // Blocks of 4 KB: every part, a few for each thread that decodes, leaves
-  // its last block partly unused.
+  // Blocks of 4 KB, the last one partly unused.
   constexpr std::size_t kBlock = 256;
   if (texts.size() > block_size_ - block_used_) {
     block_size_ = std::max(kBlock, texts.size());

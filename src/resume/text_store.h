@@ -4,10 +4,7 @@
 // bytes repaired, texts put together); the résumé's texts are views into
 // the two. It also holds the résumé's lists of texts, each in one piece. A
 // kept text or list stays where it is for as long as the store lives.
-//
-// Made texts are kept in TextParts, one per thread that decodes: a part is
-// used by one thread at a time, and the store takes over the parts of
-// other threads whole, their texts staying where they are.
+// A store is filled by one thread at a time.
 #pragma once
 
 #include <cstddef>
@@ -23,7 +20,7 @@
 
 namespace vitae {
 
-// The texts and lists of texts made for one document by one thread.
+// The texts and lists of texts made for one document.
 class TextPart {
  public:
   // A part for texts of `document`, which must outlive it.
@@ -75,18 +72,13 @@ class TextStore {
   // The document, as given.
   std::string_view document() const { return document_.bytes(); }
 
-  // Where the calling thread keeps what it makes; the store's texts live as
-  // long as the store.
+  // Where decoding keeps what it makes; the store's texts live as long as
+  // the store.
   TextPart& made() { return made_; }
-
-  // Takes over `part`, made for this store's document: its texts and lists
-  // stay where they are and now live as long as the store.
-  void adopt(TextPart&& part) { adopted_.push_back(std::move(part)); }
 
  private:
   Document document_;
   TextPart made_;
-  std::deque<TextPart> adopted_;
 };
 
 }  // namespace vitae

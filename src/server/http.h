@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "server/limits.h"
+#include "base/service_limits.h"
 
 struct MHD_Daemon;
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -72,6 +73,18 @@ void fail(Response& response, int status, std::string_view log_message,
   if (status == 503) response.headers.push_back({"Retry-After", "5"});
   response.write(explanation);
   response.write("\n");
+}
+
+// The address of the client of `socket`; empty when unknown.
+std::string clientAddress(int socket) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (socket < 0 ||
+      ::getpeername(socket, reinterpret_cast<sockaddr*>(&address), &length) !=
+          0) {
+    return "";
+  }
+  return clientKey(reinterpret_cast<const sockaddr*>(&address));
 }
 
 // Whether the client of `socket` has hung up.
@@ -286,30 +299,60 @@ bool chooseStyle(const Request& request, const RenderSetup& setup,
   return true;
 }
 
+// The log line of a failed run: the command that failed and where, never
+// the typesetter's message, which may quote the résumé's own text.
+std::string typesetLogLine(const TypesetOutcome& outcome) {
+  std::string why = outcome.status ? "" : outcome.status.error().message();
+  std::string program = why.substr(0, why.find(':'));
+  std::string lead = "error running " + program + ": ";
+  if (outcome.end != TypesetEnd::Failed || outcome.diagnostic.empty()) {
+    return lead + why;
+  }
+  static const std::regex placed(
+      R"(^(res_[0-9]+\.(typ|lout)):([0-9]+):([0-9]+): .*$)");
+  std::smatch m;
+  if (std::regex_match(outcome.diagnostic, m, placed)) {
+    return lead + program + ": failed at " + m[1].str() + ":" + m[3].str() +
+           ":" + m[4].str() + " (its message is not logged)";
+  }
+  return lead + program + ": failed (its message is not logged)";
+}
+
 void answerTypesetFailure(Response& response, const TypesetOutcome& outcome,
                           const RenderSetup& setup) {
   std::string why = outcome.status ? "" : outcome.status.error().message();
+  std::string log_line = typesetLogLine(outcome);
   switch (outcome.end) {
     case TypesetEnd::Cancelled:
-      return fail(response, 503, "error running typst: " + why,
+      return fail(response, 503, log_line,
                   isStopping(setup) ? "The service is shutting down. Please "
                                       "try again in a moment."
                                     : "The request was cancelled.");
     case TypesetEnd::TimedOut:
       setup.metrics->countTypesetFailure();
       setup.metrics->countTypesetTimeout();
-      return fail(response, 500, "error running typst: " + why,
+      return fail(response, 500, log_line,
                   "Typesetting took longer than " +
                       describeDuration(setup.time_limit) +
                       " and was stopped. The résumé may hold a construct "
                       "that never ends.");
+    case TypesetEnd::Refused:
+      return fail(response, 400, log_line,
+                  "This service cannot typeset mark-up in fields with Lout: "
+                  "it cannot confine Lout on this machine. Turn \"Mark-up in "
+                  "fields\" off, or choose another output.");
+    case TypesetEnd::Broken:
+      setup.metrics->countTypesetFailure();
+      return fail(response, 503, log_line,
+                  "The service's typesetter failed while making this "
+                  "document (a problem on the server's side, not in the "
+                  "résumé); it has been restarted. Please try again.");
     case TypesetEnd::Failed:
     case TypesetEnd::Done:
       break;
   }
   setup.metrics->countTypesetFailure();
-  logLine("typst command responded: " + outcome.diagnostic);
-  fail(response, 500, "error running typst: " + why,
+  fail(response, 500, log_line,
        typesettingExplanation(outcome.diagnostic, why));
 }
 
@@ -350,9 +393,15 @@ void typesetAndAnswer(Response& response, const Request& request,
   }
 
   std::string pdf_path = file.path() + (svg_preview ? ".svg" : ".pdf");
+  TypesetLimits limits;
+  limits.time_limit = setup.time_limit;
+  limits.cancelled = give_up;
+  limits.memory_limit = setup.memory_limit;
+  limits.markup = config.Markup;
+  limits.client = clientAddress(request.client_socket);
   TypesetOutcome outcome =
       typesetPdf(lout ? Typesetter::Lout : Typesetter::Typst, file.path(),
-                 pdf_path, TypesetLimits{setup.time_limit, give_up});
+                 pdf_path, limits);
   if (outcome.end != TypesetEnd::Done) {
     return answerTypesetFailure(response, outcome, setup);
   }

@@ -16,11 +16,13 @@
 
 #include "base/error.h"
 #include "base/file_tree.h"
+#include "base/typeset_defaults.h"
 #include "output/config.h"
 #include "output/kinds.h"
 #include "server/http.h"
 #include "server/metrics.h"
 #include "server/render_gate.h"
+#include "typeset/typeset.h"
 
 namespace vitae {
 
@@ -29,7 +31,8 @@ namespace vitae {
 struct RenderSetup {
   FileTree style_dir;  // the start-up style, used when the form names none
   FileTree styles;     // the built-in styles, one directory each
-  std::chrono::milliseconds time_limit{20000};  // per typesetting run
+  std::chrono::milliseconds time_limit = kDefaultTypesetTimeLimit;  // a run
+  size_t memory_limit = kDefaultTypesetMemoryLimit;  // per typesetting command
   RenderGate* gate = nullptr;
   Metrics* metrics = nullptr;
   // Set when the service stops: runs still going are ended.
@@ -37,10 +40,12 @@ struct RenderSetup {
 };
 
 // The handler of "/render". Answers 200 with the document (with the form
-// field preview=svg, a Typst document comes as one SVG image of its pages); otherwise 400
-// (empty upload, unknown style), 413 (handled by the HTTP layer), 500 (what
-// the upload or the typesetter made fail) or 503 with Retry-After (busy,
-// or stopping), each with a plain-text explanation, logging the failures.
+// field preview=svg, a Typst document comes as one SVG image of its pages);
+// otherwise 400 (empty upload, unknown style), 413 (handled by the HTTP layer),
+// 500 (what the upload or the typesetter made fail), 400 (Lout mark-up that
+// cannot be confined here) or 503 with Retry-After (busy, stopping, or a
+// typesetter that broke down), each with a plain-text explanation, logging the
+// failures without quoting the résumé.
 void render(Response& response, const Request& request,
             const RenderSetup& setup);
 

@@ -144,7 +144,8 @@ std::vector<Route> makeRoutes(std::shared_ptr<const ServiceData> data,
                               std::shared_ptr<ServiceState> state) {
   auto setup = std::make_shared<RenderSetup>(RenderSetup{
       data->style_dir, data->all_styles, state->limits.typeset_time_limit,
-      &state->gate, &state->metrics, &state->stopping});
+      state->limits.typeset_memory_limit, &state->gate, &state->metrics,
+      &state->stopping});
   std::vector<Route> routes;
   routes.push_back({"/", [data](const Request& request, Response& response) {
                       servePage(*data, request, response);

@@ -16,7 +16,7 @@
 #include "base/file_tree.h"
 #include "output/config.h"
 #include "server/http.h"
-#include "server/limits.h"
+#include "base/service_limits.h"
 #include "server/metrics.h"
 #include "server/render_gate.h"
 

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "system/errno_text.h"
 
@@ -174,53 +175,116 @@ Status waitFor(pid_t pid) {
   return Error("wait: unexpected status " + std::to_string(wstatus));
 }
 
-// Starts `path` with `argv`; on success `pid` names the child.
-Status spawn(const std::string& path, const std::vector<std::string>& argv,
-             int out_fd, int err_fd, const std::string& working_dir,
-             pid_t& pid) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (!working_dir.empty()) {
-    posix_spawn_file_actions_addchdir_np(&actions, working_dir.c_str());
-  }
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
-  if (err_fd >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  }
-  // Our descriptors are close-on-exec, but a library's (or an accepted
-  // socket) may not be: the child keeps only its three.
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+// Everything a child needs is made before the fork: after it, in a process
+// whose other threads may hold any lock, only system calls are safe.
+struct ChildPlan {
+  const char* path;
+  char* const* argv;
+  char* const* envp;
+  int out_fd;
+  int err_fd;               // negative: /dev/null
+  const char* working_dir;  // null: ours
+  size_t memory_limit;
+  int report_fd;  // written the errno when the program cannot be started
+};
 
-  // The service ignores SIGPIPE and its threads may block signals; the
-  // child starts with the default dispositions and an empty mask.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t signals;
-  sigemptyset(&signals);
-  posix_spawnattr_setsigmask(&attributes, &signals);
-  sigaddset(&signals, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attributes, &signals);
+[[noreturn]] void becomeChild(const ChildPlan& plan) {
   // A group of its own: a kill reaches whatever the child starts, and a
   // terminal's Ctrl-C reaches us, who decide.
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK |
-                                            POSIX_SPAWN_SETSIGDEF |
-                                            POSIX_SPAWN_SETPGROUP);
-
-  std::vector<char*> args;
-  for (const std::string& arg : argv) {
-    args.push_back(const_cast<char*>(arg.c_str()));
+  ::setpgid(0, 0);
+  // The service ignores SIGPIPE and its threads may block signals; the
+  // child starts with the default dispositions and an empty mask.
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  ::sigaction(SIGPIPE, &default_action, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  bool ok = null_fd >= 0 && ::dup2(plan.out_fd, 1) == 1 &&
+            ::dup2(plan.err_fd >= 0 ? plan.err_fd : null_fd, 2) == 2 &&
+            ::dup2(null_fd, 0) == 0 &&
+            (plan.working_dir == nullptr || ::chdir(plan.working_dir) == 0);
+  if (ok && plan.memory_limit > 0) {
+    rlimit memory{plan.memory_limit, plan.memory_limit};
+    rlimit no_core{0, 0};
+    ok = ::setrlimit(RLIMIT_AS, &memory) == 0 &&
+         ::setrlimit(RLIMIT_CORE, &no_core) == 0;
   }
-  args.push_back(nullptr);
-  int error = ::posix_spawn(&pid, path.c_str(), &actions, &attributes,
-                            args.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return Error("fork/exec " + path + ": " + errnoText(error));
-  return {};
+  if (ok) {
+    // Our descriptors are close-on-exec, but a library's (or an accepted
+    // socket) may not be: the child keeps only its three (and the report
+    // pipe, until the exec closes it).
+    ::syscall(SYS_close_range, 3u, static_cast<unsigned>(plan.report_fd - 1),
+              0u);
+    ::syscall(SYS_close_range, static_cast<unsigned>(plan.report_fd + 1), ~0u,
+              0u);
+    ::execve(plan.path, plan.argv, plan.envp);
+  }
+  int error = errno;
+  ssize_t written = ::write(plan.report_fd, &error, sizeof error);
+  (void)written;
+  ::_exit(127);
+}
+
+// Our environment with `additions` set over it.
+std::vector<std::string> childEnvironment(
+    const std::vector<std::string>& additions) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    std::string_view name(*entry);
+    name = name.substr(0, name.find('='));
+    bool replaced = std::any_of(
+        additions.begin(), additions.end(), [name](const std::string& a) {
+          return a.size() > name.size() && a[name.size()] == '=' &&
+                 a.compare(0, name.size(), name) == 0;
+        });
+    if (!replaced) entries.emplace_back(*entry);
+  }
+  entries.insert(entries.end(), additions.begin(), additions.end());
+  return entries;
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Starts `path` with `argv`; on success `pid` names the child.
+Status spawn(const std::string& path, std::vector<std::string> argv, int out_fd,
+             int err_fd, const ProcessOptions& options, pid_t& pid) {
+  std::vector<std::string> environment = childEnvironment(options.environment);
+  std::vector<char*> args = pointersTo(argv);
+  std::vector<char*> envp = pointersTo(environment);
+  Pipe report;
+  if (Status s = openPipe(report); !s) return s;
+  ChildPlan plan{
+      path.c_str(),
+      args.data(),
+      envp.data(),
+      out_fd,
+      err_fd,
+      options.working_dir.empty() ? nullptr : options.working_dir.c_str(),
+      options.memory_limit,
+      report.write.get()};
+  pid = ::fork();
+  if (pid < 0) return Error("fork/exec " + path + ": " + errnoText(errno));
+  if (pid == 0) becomeChild(plan);
+  // Also here, so that a kill of the group cannot come before the child's
+  // own call (which then fails harmlessly, or this one after its exec).
+  ::setpgid(pid, pid);
+  report.write.reset();
+  int error = 0;
+  ssize_t n;
+  do {
+    n = ::read(report.read.get(), &error, sizeof error);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) return {};  // the exec closed the pipe: the program runs
+  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  return Error("fork/exec " + path + ": " + errnoText(error));
 }
 
 }  // namespace
@@ -271,7 +335,7 @@ ProcessOutput runProcess(std::string_view program,
   pid_t pid = 0;
   int child_out = options.stdout_fd >= 0 ? options.stdout_fd : out.write.get();
   Status started =
-      spawn(*path, argv, child_out, err.write.get(), options.working_dir, pid);
+      spawn(*path, std::move(argv), child_out, err.write.get(), options, pid);
   // Our copies of the write ends must go, or the reads below never end.
   out.write.reset();
   err.write.reset();

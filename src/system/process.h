@@ -1,12 +1,14 @@
 // Runs an external program with an argument vector and collects what it
-// prints. The child gets an empty standard input, our environment and (unless
-// asked otherwise) working directory, no descriptor of ours beyond its own
-// three, so concurrent runs never hold each other's pipes open, and a process
-// group of its own, so that a time limit or a cancellation ends everything it
-// started. Every child is waited for. Safe to call from many threads at once.
+// prints. The child gets an empty standard input, our environment (with any
+// additions asked for) and (unless asked otherwise) working directory, no
+// descriptor of ours beyond its own three, so concurrent runs never hold each
+// other's pipes open, and a process group of its own, so that a time limit or a
+// cancellation ends everything it started. Every child is waited for. Safe to
+// call from many threads at once.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -28,6 +30,12 @@ struct ProcessOptions {
   int stdout_fd = -1;
   // The child's working directory; empty: ours.
   std::string working_dir;
+  // "NAME=value" entries set in the child's environment, replacing ours of
+  // the same name.
+  std::vector<std::string> environment;
+  // The address space the child (and each process it starts) may take, in
+  // bytes; an allocation past it fails in the child. Zero: no limit.
+  size_t memory_limit = 0;
   // Past this wall time the child's process group is killed; zero: no limit.
   std::chrono::milliseconds time_limit{0};
   // Asked a few times a second while the child runs; answering true kills

@@ -19,11 +19,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using DiagnosticReader = std::string (*)(std::string_view);
 
-// The budget of one command: what is left of the run's wall time.
+// The budget of one command: what is left of the run's wall time, and the
+// run's memory limit.
 ProcessOptions commandOptions(const TypesetLimits& limits,
                               Clock::time_point deadline) {
   ProcessOptions options;
   options.cancelled = limits.cancelled;
+  options.memory_limit = limits.memory_limit;
   if (limits.time_limit.count() > 0) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - Clock::now());
@@ -95,18 +97,60 @@ std::string baseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// bin/typst's exit status when its resident compiler, not the document,
+// failed.
+constexpr int kTypstBrokenStatus = 70;
+
+// The typst command confines its resident compiler itself, which outlives
+// this run; it is told the memory limit rather than given one, since Node
+// reserves far more address space than it uses.
 TypesetOutcome typesetTypst(const std::string& source_path,
                             const std::string& pdf_path,
                             const TypesetLimits& limits) {
   Clock::time_point deadline = Clock::now() + limits.time_limit;
-  ProcessOutput run = runTool("typst", {"compile", source_path, pdf_path},
-                                 commandOptions(limits, deadline));
-  return judge("typst", run, firstTypstDiagnostic, limits);
+  ProcessOptions options = commandOptions(limits, deadline);
+  options.memory_limit = 0;
+  options.environment = {
+      "VITAE_TYPST_MEMORY=" + std::to_string(limits.memory_limit),
+      "VITAE_TYPST_CLIENT=" + limits.client};
+  ProcessOutput run =
+      runTool("typst", {"compile", source_path, pdf_path}, options);
+  TypesetOutcome outcome = judge("typst", run, firstTypstDiagnostic, limits);
+  if (outcome.end == TypesetEnd::Failed && !run.status &&
+      run.status.error().message() ==
+          "exit status " + std::to_string(kTypstBrokenStatus)) {
+    outcome.end = TypesetEnd::Broken;
+  }
+  return outcome;
+}
+
+// Runs `program` confined to `folder` within the run's limits.
+ProcessOutput runConfined(const Sandbox& sandbox, const std::string& program,
+                          const std::vector<std::string>& args,
+                          const std::string& folder, ProcessOptions options) {
+  Result<std::string> path = locateTool(program);
+  if (!path) return {{}, {}, path.error()};
+  std::vector<std::string> argv = sandbox.command(*path, args, folder);
+  std::string command = argv[0];
+  argv.erase(argv.begin());
+  return runProcess(command, argv, options);
 }
 
 TypesetOutcome typesetLout(const std::string& source_path,
                            const std::string& pdf_path,
                            const TypesetLimits& limits) {
+  const Sandbox& sandbox =
+      limits.sandbox ? *limits.sandbox : Sandbox::machine();
+  // Lout's commands can read any file it can (@Include, @Database), and
+  // mark-up from the résumé is inserted as it stands.
+  if (limits.markup && !sandbox.confines()) {
+    return {TypesetEnd::Refused,
+            Error("mark-up in fields cannot be typeset by Lout here: this "
+                  "machine cannot confine it (bubblewrap is missing or "
+                  "cannot make namespaces)")
+                .wrap("lout"),
+            ""};
+  }
   Clock::time_point deadline = Clock::now() + limits.time_limit;
   std::string ps_path = source_path + ".ps";
   int ps =
@@ -119,18 +163,22 @@ TypesetOutcome typesetLout(const std::string& source_path,
   }
   // Lout writes its cross-reference files into the working directory, so
   // it runs in the source's folder and is given the name alone.
+  std::string folder = folderOf(source_path);
   ProcessOptions lout_options = commandOptions(limits, deadline);
   lout_options.stdout_fd = ps;
-  lout_options.working_dir = folderOf(source_path);
+  lout_options.working_dir = folder;
   std::string name = baseName(source_path);
   if (name[0] == '-') name = "./" + name;  // a name, not an option
-  ProcessOutput lout = runTool("lout", {"-r3", name}, lout_options);
+  ProcessOutput lout =
+      runConfined(sandbox, "lout", {"-r3", name}, folder, lout_options);
   ::close(ps);
   TypesetOutcome outcome = judge("lout", lout, firstLoutDiagnostic, limits);
   if (outcome.end != TypesetEnd::Done) return outcome;
+  ProcessOptions ps2pdf_options = commandOptions(limits, deadline);
+  ps2pdf_options.working_dir = folder;
   ProcessOutput ps2pdf =
-      runTool("ps2pdf", {"-sPAPERSIZE=letter", ps_path, pdf_path},
-                 commandOptions(limits, deadline));
+      runConfined(sandbox, "ps2pdf", {"-sPAPERSIZE=letter", ps_path, pdf_path},
+                  folder, ps2pdf_options);
   return judge("ps2pdf", ps2pdf, firstGhostscriptDiagnostic, limits);
 }
 

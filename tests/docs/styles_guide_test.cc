@@ -19,7 +19,7 @@
 #include "output/config.h"
 #include "output/kinds.h"
 #include "output/render.h"
-#include "output/resume_view.h"
+#include "view/resume_view.h"
 #include "output/styles.h"
 #include "resume/collate.h"
 #include "resume/decode.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "funcmap/func_map.h"
-#include "output/resume_view.h"
+#include "view/resume_view.h"
 #include "resume/collate.h"
 #include "resume/dates.h"
 #include "resume/decode.h"

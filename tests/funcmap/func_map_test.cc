@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/template.h"
-#include "output/resume_view.h"
+#include "view/resume_view.h"
 #include "resume/collate.h"
 #include "resume/dates.h"
 #include "support/kept_text.h"
@@ -343,28 +343,34 @@ TEST(FuncMapTest, CollateGivesEmployerRecords) {
             "fails: 3. parsing 2020-02-30: day out of range");
 }
 
-// A template may collate the same history twice; the second call hands
-// back the first call's records, and other positions get records of their
-// own.
-TEST(FuncMapTest, CollateKeepsItsLastResultForTheSamePositions) {
+// A template may collate the same history twice: each call gives records
+// of the same employers, pointing at the same positions, and a changed
+// list gives records of its own.
+TEST(FuncMapTest, CollateTwiceGivesTheSameEmployers) {
   std::shared_ptr<FuncMap> funcs = funcMap(DateLayout::Year);
   List work = {workValue("Old", "2010-01-01", "2011-01-01"),
                workValue("New", "2015-01-01", "2016-01-01")};
-  auto firstRecord = [](const Value& result) {
-    return result.asList().at(0).as<CollatedWork>().get();
+  auto employers = [](const Value& result) {
+    std::vector<std::pair<std::string, const Work*>> seen;
+    for (const Value& record : result.asList()) {
+      const CollatedWork& collated = *record.as<CollatedWork>();
+      seen.emplace_back(std::string(collated.Company), collated.Position[0]);
+    }
+    return seen;
   };
-  const CollatedWork* first = firstRecord(call(*funcs, "collate", {work}));
-  // A list of its own, holding the same records.
-  EXPECT_EQ(firstRecord(call(*funcs, "collate", {List(work)})), first);
+  auto first = employers(call(*funcs, "collate", {work}));
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(first[0].first, "New");
+  EXPECT_EQ(first[0].second, work[1].as<Work>().get());
+  EXPECT_EQ(employers(call(*funcs, "collate", {List(work)})), first);
 
   List other = {workValue("Old", "2010-01-01", "2011-01-01"), work[1]};
   Value changed = call(*funcs, "collate", {other});
-  EXPECT_NE(firstRecord(changed), first);
   EXPECT_EQ(changed.asList().at(0).field("Company")->asText(), "New");
   ASSERT_EQ(changed.asList().size(), 2u);
   EXPECT_EQ(changed.asList()[1].field("Position")->asList()[0].as<Work>(),
             other[0].as<Work>());
-  // A failure is not kept: the same positions fail again.
+  // The same positions fail again.
   List bad = {workValue("A", "2020-02-30", "")};
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(outcome([&] { return call(*funcs, "collate", {bad}); }),

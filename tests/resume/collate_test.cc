@@ -314,21 +314,18 @@ TEST(CollateTest, MalformedDatesThatAreReadFail) {
   }
 }
 
-// The result of collating `work` on `threads` threads: the records, or
-// the failure's message.
-std::vector<std::string> outcome(const std::vector<Work>& work,
-                                 unsigned threads) {
+// The result of collating `work`: the records, or the failure's message.
+std::vector<std::string> outcome(const std::vector<Work>& work) {
   std::vector<const Work*> positions;
   for (const Work& position : work) positions.push_back(&position);
   try {
-    return describeAll(
-        collate(std::span<const Work* const>(positions), threads));
+    return describeAll(collate(std::span<const Work* const>(positions)));
   } catch (const DateError& e) {
     return {e.what()};
   }
 }
 
-TEST(CollateTest, ManyThreadsGiveWhatOneThreadGives) {
+TEST(CollateTest, LongHistoriesFailAtTheirFirstFault) {
   // 6,000 positions at 900 employers, some open, each employer's positions
   // spread over the whole list, with faults placed early, in the middle or
   // last; where there are two, the earlier lies with a later employer.
@@ -352,15 +349,10 @@ TEST(CollateTest, ManyThreadsGiveWhatOneThreadGives) {
   };
   struct Case {
     std::vector<Fault> faults;
-    std::string message;  // of one thread, where the case checks it
+    std::string message;
   };
   const Case cases[] = {
-      {{}, ""},
-      {{{5, "2020-02-30", ""}}, ""},
-      {{{3001, "", "2021-13-01"}}, ""},
       {{{5999, "20x0-01-01", ""}}, "4. parsing 20x0-01-01: wrong form"},
-      {{{4500, "Current", "2019"}}, ""},
-      {{{2999, "2018-06", "bad"}}, ""},
       // Employer 0 fails at 5,400 and employer 500 at 1,500 (first at
       // 1,500), then employer 10 at 2,730 (first at 30).
       {{{5400, "", "never"}, {1500, "", "2020-00-01"}, {2730, "", "soon"}},
@@ -371,13 +363,7 @@ TEST(CollateTest, ManyThreadsGiveWhatOneThreadGives) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.faults.size()) + " faults, first " +
                  (c.faults.empty() ? "" : c.faults[0].start + c.faults[0].end));
-    std::vector<Work> work = history(c.faults);
-    std::vector<std::string> one = outcome(work, 1);
-    EXPECT_EQ(outcome(work, 8), one);
-    EXPECT_EQ(outcome(work, 3), one);
-    if (!c.message.empty()) {
-      EXPECT_EQ(one, std::vector<std::string>{c.message});
-    }
+    EXPECT_EQ(outcome(history(c.faults)), std::vector<std::string>{c.message});
   }
 }
 

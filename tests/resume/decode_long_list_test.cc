@@ -1,5 +1,5 @@
-// Long lists of records at the top of the document are shared out among
-// threads on the stream road; these tests hold that road to the tree's
+// Long lists of records on the stream road, which sizes a long list once
+// from its first elements: these tests hold that road to the tree's
 // results, notes and errors.
 #include <gtest/gtest.h>
 
@@ -57,49 +57,38 @@ Read readByTree(const std::string& json) {
   return {resume ? dumpResume(*resume) : "", pathsOf(unknown)};
 }
 
-TEST(DecodeLongListTest, SharedOutListsDecodeAsOnOneThread) {
+TEST(DecodeLongListTest, LongListsDecodeAsTheTreeReadsThem) {
   struct Case {
     std::string_view name;
     std::string json;
-    std::size_t threads;
-    std::size_t want_split;  // lists shared out
   };
   const std::string two_work =
       R"({"work": [{"company": "a"}, {}, {"company": "c"}],)"
       R"( "military": [{"company": "m"}, {"position": "n"}],)"
       R"( "work": [{"position": "p"}, null, {}, {"position": "q"}]})";
   const Case cases[] = {
-      {"two threads", longWork(300), 2, 1},
-      {"seven threads", longWork(300), 7, 1},
-      {"more threads than positions", longWork(5), 16, 1},
-      {"a second work key adds to the first, and military is shared too",
-       two_work, 3, 2},
-      {"an element that is not an object is read on one thread",
-       longWork(300, 150, "null"), 4, 0},
+      {"300 positions", longWork(300)},
+      {"5 positions", longWork(5)},
+      {"a second work key adds to the first", two_work},
+      {"an element that is null", longWork(300, 150, "null")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ListSplit rule{1, c.threads, 0};
     std::vector<UnknownKey> unknown;
-    std::optional<Resume> resume =
-        decodeResumeFromStream(c.json, &unknown, &rule);
+    std::optional<Resume> resume = decodeResumeFromStream(c.json, &unknown);
     ASSERT_TRUE(resume);
     Read want = readByTree(c.json);
     EXPECT_EQ(dumpResume(*resume), want.dump);
     EXPECT_EQ(pathsOf(unknown), want.unknown);
-    EXPECT_EQ(rule.lists_split, c.want_split);
   }
 }
 
 // Notes keep document order and name each element by its place in the
-// whole list; texts made on any thread live as long as the résumé.
-TEST(DecodeLongListTest, NotesAndMadeTextsOfLateStretches) {
-  ListSplit rule{1, 4, 0};
+// whole list; texts made late in the list live as long as the résumé.
+TEST(DecodeLongListTest, NotesAndMadeTextsLateInTheList) {
   std::vector<UnknownKey> unknown;
-  std::optional<Resume> resume =
-      decodeResumeFromStream(longWork(300), &unknown, &rule);
+  std::optional<Resume> resume = decodeResumeFromStream(longWork(300), &unknown);
   ASSERT_TRUE(resume);
-  EXPECT_EQ(rule.lists_split, 1u);
   EXPECT_EQ(pathsOf(unknown),
             (std::vector<std::string>{"work[5].compnay", "work[102].compnay",
                                       "work[199].compnay", "work[296].compnay",
@@ -114,17 +103,13 @@ TEST(DecodeLongListTest, NotesAndMadeTextsOfLateStretches) {
   EXPECT_EQ(highlights, (std::vector<std::string_view>{"]", "299\n"}));
 }
 
-// A document past the size from which lists are shared out by default
-// decodes as the tree reads it, and any fault late in it gives the error
-// it gives on one thread: the stream road, shared out, gives up.
-TEST(DecodeLongListTest, FaultsLateInALongListFailAsOnOneThread) {
+// A long document decodes as the tree reads it, and any fault late in it
+// gives the error the tree reader gives: the stream road gives up.
+TEST(DecodeLongListTest, FaultsLateInALongListFailAsTheTreeSays) {
   constexpr std::size_t kCount = 12000;  // about 1.3 MB
-  ListSplit rule{ListSplit().min_bytes, 4, 0};
   const std::string good = longWork(kCount);
-  ASSERT_GT(good.size(), rule.min_bytes);
-  std::optional<Resume> resume = decodeResumeFromStream(good, nullptr, &rule);
+  std::optional<Resume> resume = decodeResumeFromStream(good);
   ASSERT_TRUE(resume);
-  EXPECT_EQ(rule.lists_split, 1u);
   Result<Resume> whole = decodeResume(good);
   ASSERT_TRUE(whole) << whole.error().message();
   EXPECT_EQ(dumpResume(*whole), readByTree(good).dump);
@@ -152,8 +137,7 @@ TEST(DecodeLongListTest, FaultsLateInALongListFailAsOnOneThread) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string json = longWork(kCount, 11990, c.odd_text);
-    rule.lists_split = 0;
-    EXPECT_FALSE(decodeResumeFromStream(json, nullptr, &rule));
+    EXPECT_FALSE(decodeResumeFromStream(json));
     Result<Resume> failed = decodeResume(json);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().message(), c.want);

@@ -283,51 +283,5 @@ TEST(JsonStreamTest, ReadingTheWrongKindStopsTheStream) {
   EXPECT_FALSE(stream.atEnd());
 }
 
-// A stream started inside a list reads on from there as one that read
-// the list from its start, nesting limit included; skipListTo() takes the
-// list's end for it.
-TEST(JsonStreamTest, StartsInsideAList) {
-  const std::string json = R"({"a": [{"b": 1}, {"c": [2]}, {}], "d": 3})";
-  const std::size_t second = json.find("{\"c\"");
-  JsonStream stretch(json, second, 2);
-  std::string_view key;
-  ASSERT_TRUE(stretch.nextElement());
-  ASSERT_TRUE(stretch.enterObject());
-  ASSERT_TRUE(stretch.nextKey(key));
-  EXPECT_EQ(key, "c");
-  ASSERT_TRUE(stretch.skipValue());
-  EXPECT_FALSE(stretch.nextKey(key));
-  ASSERT_TRUE(stretch.nextElement());  // the separator before "{}"
-  EXPECT_EQ(stretch.depth(), 2u);
-  EXPECT_EQ(stretch.peek(), Kind::Object);
-  EXPECT_EQ(stretch.bytesRead(), json.find("{}"));
-
-  // The nesting limit counts on from the depth given.
-  JsonStream deepest("[[1]]", 1, kMaxJsonDepth - 1);
-  EXPECT_TRUE(deepest.nextElement());
-  EXPECT_TRUE(deepest.enterList());
-  JsonStream deep("[[1]]", 1, kMaxJsonDepth);
-  EXPECT_TRUE(deep.nextElement());
-  EXPECT_FALSE(deep.enterList());
-  EXPECT_TRUE(deep.failed());
-
-  JsonStream whole(json);
-  ASSERT_TRUE(whole.enterObject());
-  ASSERT_TRUE(whole.nextKey(key));
-  ASSERT_TRUE(whole.enterList());
-  EXPECT_FALSE(whole.skipListTo(json.find("{}")));  // no "]" there
-  EXPECT_TRUE(whole.failed());
-  JsonStream skipping(json);
-  ASSERT_TRUE(skipping.enterObject());
-  ASSERT_TRUE(skipping.nextKey(key));
-  ASSERT_TRUE(skipping.enterList());
-  ASSERT_TRUE(skipping.skipListTo(json.find("], ")));
-  ASSERT_TRUE(skipping.nextKey(key));
-  EXPECT_EQ(key, "d");
-  ASSERT_TRUE(skipping.skipValue());
-  EXPECT_FALSE(skipping.nextKey(key));
-  EXPECT_TRUE(skipping.atEnd());
-}
-
 }  // namespace
 }  // namespace vitae

@@ -259,7 +259,8 @@ TEST(ServiceLoadTest, KeepsServingThroughFaultyClients) {
   for (const std::string& line : log) {
     counts[std::regex_replace(line, std::regex(":.*"), "")]++;
   }
-  EXPECT_EQ(counts["typst command responded"], 6);
+  // The typesetter's message is not logged: it may quote the résumé.
+  EXPECT_EQ(counts.count("typst command responded"), 0u);
   EXPECT_EQ(counts["error running typst"], 6);
   EXPECT_EQ(counts["error unmarshalling"], 6);
   EXPECT_EQ(counts["error getting form file"], 12);

@@ -253,9 +253,9 @@ TEST(ServiceTest, StartsWithoutTypstAndSaysWhy) {
   EXPECT_EQ(pdf.status, 500);
   EXPECT_EQ(pdf.body, "Typesetting failed: typst: " + why + "\n");
   setup.service->stop();
-  EXPECT_EQ(setup.service->logMessages(),
-            (std::vector<std::string>{why, "typst command responded: ",
-                                      "error running typst: typst: " + why}));
+  EXPECT_EQ(
+      setup.service->logMessages(),
+      (std::vector<std::string>{why, "error running typst: typst: " + why}));
   EXPECT_EQ(setup.tmp.listing(), "");
 }
 
@@ -503,7 +503,7 @@ TEST(ServiceTest, TypstFailuresAreLoggedAndAnswered500) {
     std::vector<std::string> log;  // regular expressions
   };
   // typst's diagnostic quotes the résumé's lines; neither the answer nor
-  // the log may repeat them.
+  // the log may repeat them, and the log holds not even the message.
   const std::string diagnostic =
       "printf 'error: unclosed delimiter\\n  ┌─ %s:3:5\\n  │\\n3 │ Ada "
       "Lovelace, 12 Secret Lane\\n  │     ^\\n' \"$2\" >&2; exit 1";
@@ -512,10 +512,9 @@ TEST(ServiceTest, TypstFailuresAreLoggedAndAnswered500) {
        diagnostic,
        "Typesetting failed at line 3, column 5 of the document made from the "
        "résumé: error: unclosed delimiter\n",
-       {"typst command responded: res_[0-9]+\\.typ:3:5: error: unclosed "
-        "delimiter",
-        "error running typst: typst: res_[0-9]+\\.typ:3:5: error: unclosed "
-        "delimiter"}},
+       {"error running typst: typst: failed at res_[0-9]+\\.typ:3:5 \\(its "
+        "message "
+        "is not logged\\)"}},
       {"typst writes no pdf",
        "exit 0",
        "The typesetter finished but left no PDF \\(a problem on the "
@@ -525,8 +524,7 @@ TEST(ServiceTest, TypstFailuresAreLoggedAndAnswered500) {
       {"typst is killed",
        "kill -KILL $$",
        "Typesetting failed: typst: signal: killed\n",
-       {"typst command responded: ",
-        "error running typst: typst: signal: killed"}},
+       {"error running typst: typst: signal: killed"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -664,7 +662,9 @@ TEST(ServiceTest, TypstSeesOnlyTheRequestsOwnFolder) {
       EXPECT_EQ(reply.body.substr(0, 5), "%PDF-");
       EXPECT_EQ(service.log(), "");
     } else {
-      EXPECT_NE(service.log().find("error: file not found"), std::string::npos)
+      EXPECT_NE(
+          service.log().find("error running typst: typst: failed at res_"),
+          std::string::npos)
           << service.log();
     }
   }

@@ -311,5 +311,40 @@ TEST(ProcessTest, QuickChildFinishesWithinItsLimits) {
   EXPECT_GT(asked, 0);
 }
 
+TEST(ProcessTest, AChildGetsTheEnvironmentAndMemoryLimitItIsGiven) {
+  ScopedEnv ours("VITAE_TEST_KEPT", "ours");
+  ScopedEnv replaced("VITAE_TEST_REPLACED", "ours");
+  struct Case {
+    std::string name;
+    std::vector<std::string> environment;
+    size_t memory_limit;
+    std::string script;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"ours kept", {}, 0, "echo $VITAE_TEST_KEPT", "ours\n"},
+      {"added and replaced",
+       {"VITAE_TEST_ADDED=given", "VITAE_TEST_REPLACED=given"},
+       0,
+       "echo $VITAE_TEST_ADDED $VITAE_TEST_REPLACED $VITAE_TEST_KEPT",
+       "given given ours\n"},
+      {"no limit", {}, 0, "ulimit -v", "unlimited\n"},
+      {"address space and no core",
+       {},
+       size_t{64} << 20,
+       "ulimit -v; ulimit -c",
+       "65536\n0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProcessOptions options;
+    options.environment = c.environment;
+    options.memory_limit = c.memory_limit;
+    ProcessOutput run = runProcess("/bin/sh", {"-c", c.script}, options);
+    EXPECT_EQ(statusText(run.status), "ok");
+    EXPECT_EQ(run.out, c.want);
+  }
+}
+
 }  // namespace
 }  // namespace vitae

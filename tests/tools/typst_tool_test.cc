@@ -324,9 +324,156 @@ TEST_F(TypstToolTest, ADaemonThatDiedIsStartedAgain) {
   Answer compiled = client({"compile", source, source + ".pdf"});
   EXPECT_TRUE(compiled.ok) << compiled.err;
   EXPECT_EQ(readFile(source + ".pdf").substr(0, 5), "%PDF-");
+  // The new daemon removed what the killed one left behind.
   std::set<pid_t> after = daemons();
-  after.erase(first);  // the killed daemon could not remove its links
   EXPECT_EQ(after.size(), 1u);
+  EXPECT_EQ(after.count(first), 0u);
+}
+
+// A daemon stopped by SIGSTOP is noticed within a second or so: the command
+// says the compiler failed (status 70, not the document's 1) and ends the
+// stopped daemon, and the next command is served by a fresh one.
+TEST_F(TypstToolTest, AStoppedDaemonIsReplaced) {
+  std::string source = work_.writeFile("doc.typ", "Stopped\n");
+  ASSERT_TRUE(client({"compile", source, source + ".pdf"}).ok);
+  std::set<pid_t> before = daemons();
+  ASSERT_EQ(before.size(), 1u);
+  pid_t stopped = *before.begin();
+  ASSERT_EQ(kill(stopped, SIGSTOP), 0);
+  std::remove((source + ".pdf").c_str());
+  Answer failed = client({"compile", source, source + ".pdf"});
+  EXPECT_EQ(failed.status, "exit status 70");
+  EXPECT_EQ(failed.err,
+            "error: the resident typst compiler stopped answering; it has "
+            "been replaced, and the command may be tried again\n");
+  EXPECT_FALSE(exists(source + ".pdf"));
+  Answer again = client({"compile", source, source + ".pdf"});
+  ASSERT_TRUE(again.ok) << again.status << again.err;
+  EXPECT_EQ(readFile(source + ".pdf").substr(0, 5), "%PDF-");
+  std::set<pid_t> after = daemons();
+  EXPECT_EQ(after.size(), 1u);
+  EXPECT_EQ(after.count(stopped), 0u);
+}
+
+// The compiling processes of the daemon in the runtime folder, from their
+// root folders ("root-<daemon>-<process>").
+std::set<pid_t> compilingProcesses(const std::string& folder) {
+  std::set<pid_t> pids;
+  std::istringstream names(namesIn(folder));
+  for (std::string name; names >> name;) {
+    size_t dash = name.rfind('-');
+    if (name.rfind("root-", 0) == 0 && dash > 5) {
+      pids.insert(static_cast<pid_t>(std::stol(name.substr(dash + 1))));
+    }
+  }
+  return pids;
+}
+
+// The state letter of process `pid` ('R' running, 'S' sleeping, ...), or
+// '?' when it cannot be read.
+char processState(pid_t pid) {
+  std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t end = stat.rfind(')');
+  return end == std::string::npos || end + 2 >= stat.size() ? '?'
+                                                            : stat[end + 2];
+}
+
+// A compile past its memory limit is ended and says so; a compile beside
+// it, in another process, is not touched, and the daemon serves on.
+TEST_F(TypstToolTest, ACompilePastItsMemoryLimitIsEndedAlone) {
+  std::string runaway =
+      work_.writeFile("runaway.typ", "#{let a = range(100000000); a.len()}\n");
+  std::string small = work_.writeFile("small.typ", "Beside it\n");
+  ASSERT_TRUE(client({"compile", small, small + ".pdf"}).ok);
+  ScopedEnv memory("VITAE_TYPST_MEMORY", std::to_string(256 << 20));
+  auto ended = std::async(std::launch::async, [&] {
+    return client({"compile", runaway, runaway + ".pdf"});
+  });
+  Answer beside = client({"compile", small, small + ".pdf"});
+  Answer failed = ended.get();
+  EXPECT_TRUE(beside.ok) << beside.err;
+  EXPECT_EQ(failed.status, "exit status 1");
+  EXPECT_EQ(failed.err,
+            "error: the document needs more memory than the limit of 256 "
+            "MiB; its compile was ended\n");
+  EXPECT_FALSE(exists(runaway + ".pdf"));
+  EXPECT_EQ(daemons().size(), 1u);
+  EXPECT_TRUE(client({"compile", small, small + ".pdf"}).ok);
+}
+
+// A compiling process stopped in the middle of a compile is replaced; the
+// compile is answered as the compiler's failure (70), not the document's.
+TEST_F(TypstToolTest, AStoppedCompilingProcessIsReplaced) {
+  std::string slow = work_.writeFile(
+      "slow.typ", "#for i in range(100000) { for j in range(100000) { } }\n");
+  std::string small = work_.writeFile("small.typ", "After it\n");
+  ASSERT_TRUE(client({"compile", small, small + ".pdf"}).ok);
+  std::set<pid_t> before = compilingProcesses(folder());
+  auto stopped = std::async(std::launch::async, [&] {
+    return client({"compile", slow, slow + ".pdf"});
+  });
+  // Once a process computes, the compile has begun: all are stopped.
+  bool computing = false;
+  for (int i = 0; i < 1000 && !computing; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (pid_t pid : compilingProcesses(folder())) {
+      computing = computing || processState(pid) == 'R';
+    }
+  }
+  ASSERT_TRUE(computing);
+  for (pid_t pid : compilingProcesses(folder())) kill(pid, SIGSTOP);
+  Answer failed = stopped.get();
+  EXPECT_EQ(failed.status, "exit status 70");
+  EXPECT_EQ(failed.err,
+            "error: the compiler stopped answering; it has been replaced\n");
+  Answer after = client({"compile", small, small + ".pdf"});
+  EXPECT_TRUE(after.ok) << after.err;
+  EXPECT_EQ(daemons().size(), 1u);
+  for (pid_t pid : before)
+    EXPECT_EQ(compilingProcesses(folder()).count(pid), 0u);
+}
+
+// A compile reads the regular files of its folder: a link placed there
+// names nothing, whatever it points at, and files above the folder are out
+// of reach by any path.
+TEST_F(TypstToolTest, LinksAndPathsReadNothingOutsideTheFolder) {
+  TestDir outside;
+  std::string secret = outside.writeFile("secret.txt", "Hidden words");
+  std::string picture = outside.writeFile(
+      "dot.svg",
+      "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'/>");
+  ASSERT_EQ(symlink(secret.c_str(), (work_.path() + "/link.txt").c_str()), 0);
+  ASSERT_EQ(symlink(picture.c_str(), (work_.path() + "/link.svg").c_str()), 0);
+  ASSERT_EQ(symlink(outside.path().c_str(), (work_.path() + "/dir").c_str()),
+            0);
+  std::string sibling = outside.path().substr(outside.path().rfind('/') + 1);
+  work_.writeFile("own.txt", "Own words");
+  struct Case {
+    std::string markup;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"#read(\"own.txt\")", true},
+      {"#read(\"link.txt\")", false},
+      {"#image(\"link.svg\")", false},
+      {"#read(\"dir/secret.txt\")", false},
+      {"#read(\"" + secret + "\")", false},
+      {"#read(\"../" + sibling + "/secret.txt\")", false},
+      {"#read(\"/etc/passwd\")", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.markup);
+    std::string source = work_.writeFile("doc.typ", c.markup + "\n");
+    std::remove((source + ".pdf").c_str());
+    Answer compiled = client({"compile", source, source + ".pdf"});
+    EXPECT_EQ(compiled.ok, c.ok) << compiled.err;
+    EXPECT_EQ(compiled.err.find("Hidden"), std::string::npos);
+    if (c.ok) {
+      EXPECT_NE(pdfText(source + ".pdf").find("Own words"), std::string::npos);
+    } else {
+      EXPECT_FALSE(exists(source + ".pdf"));
+    }
+  }
 }
 
 // The names of the root links in the runtime folder, one per compiling

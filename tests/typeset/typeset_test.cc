@@ -1,6 +1,7 @@
 #include "typeset/typeset.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -16,7 +17,9 @@ namespace vitae {
 namespace {
 
 // A folder of fake typesetters put first on PATH, and a source file in a
-// folder of its own, as a run's TempFile would hold it.
+// folder of its own, as a run's TempFile would hold it. The fakes log into
+// their own folder, so they run unconfined; confinement is tested with the
+// real typesetters below.
 class TypesetTest : public testing::Test {
  protected:
   TypesetTest() : path_(tools_.path() + ":/usr/bin:/bin") {}
@@ -29,6 +32,11 @@ class TypesetTest : public testing::Test {
   }
   std::string log() const { return fileText(tools_.path() + "/log"); }
   std::string logPath() const { return tools_.path() + "/log"; }
+  static TypesetLimits unconfined() {
+    TypesetLimits limits;
+    limits.sandbox = &Sandbox::none();
+    return limits;
+  }
 
   TestDir tools_;
   TestDir work_;
@@ -40,7 +48,8 @@ TEST_F(TypesetTest, TypstCompilesTheSourceIntoThePdf) {
                     "; printf '%%PDF-typst' > \"$3\"\n");
   std::string src = source("res_1.typ", "= Ann\n");
   std::string pdf = src + ".pdf";
-  TypesetOutcome outcome = typesetPdf(Typesetter::Typst, src, pdf);
+  TypesetOutcome outcome =
+      typesetPdf(Typesetter::Typst, src, pdf, unconfined());
   EXPECT_EQ(statusText(outcome.status), "ok");
   EXPECT_EQ(outcome.end, TypesetEnd::Done);
   EXPECT_EQ(log(), "[compile][" + src + "][" + pdf + "]");
@@ -55,7 +64,7 @@ TEST_F(TypesetTest, LoutRunsInTheSourceFolderThenPs2pdfOnLetterPaper) {
        "printf '[%s]' \"$@\" >> " + logPath() + "; cp \"$2\" \"$3\"\n");
   std::string src = source("res_1.lout", "@SysInclude { doc }\n");
   std::string pdf = work_.path() + "/out.pdf";
-  TypesetOutcome outcome = typesetPdf(Typesetter::Lout, src, pdf);
+  TypesetOutcome outcome = typesetPdf(Typesetter::Lout, src, pdf, unconfined());
   EXPECT_EQ(statusText(outcome.status), "ok");
   EXPECT_EQ(outcome.end, TypesetEnd::Done);
   EXPECT_EQ(log(), work_.path() + "\n[-r3][res_1.lout]\n[-sPAPERSIZE=letter][" +
@@ -117,7 +126,8 @@ TEST_F(TypesetTest, AFailureCarriesTheFirstDiagnosticWithoutTheDocument) {
     ScopedPath path(tools.path() + ":/usr/bin:/bin");
     std::string src = source(
         c.typesetter == Typesetter::Typst ? "res_1.typ" : "res_1.lout", "x");
-    TypesetOutcome outcome = typesetPdf(c.typesetter, src, src + ".pdf");
+    TypesetOutcome outcome =
+        typesetPdf(c.typesetter, src, src + ".pdf", unconfined());
     EXPECT_EQ(outcome.end, TypesetEnd::Failed);
     EXPECT_EQ(statusText(outcome.status), c.want_status);
     EXPECT_EQ(outcome.diagnostic, c.want_diagnostic);
@@ -149,7 +159,7 @@ TEST_F(TypesetTest, ARunPastItsLimitOrCancelledIsEnded) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string src = source("res_1.src", "x");
-    TypesetLimits limits;
+    TypesetLimits limits = unconfined();
     limits.time_limit = c.limit;
     if (c.cancel) limits.cancelled = [] { return true; };
     TypesetOutcome outcome =
@@ -191,6 +201,86 @@ TEST_F(RealTypesetterTest, LoutMakesAPdf) {
   TypesetOutcome made = typesetPdf(Typesetter::Lout, src, src + ".pdf");
   ASSERT_EQ(statusText(made.status), "ok");
   EXPECT_EQ(fileText(src + ".pdf").substr(0, 5), "%PDF-");
+}
+
+// The text of a PDF, as pdftotext reads it; empty when there is none.
+std::string pdfText(const std::string& pdf) {
+  if (::access(pdf.c_str(), R_OK) != 0) return "";
+  return runProcess("pdftotext", {pdf, "-"}, StderrMode::Discard).out;
+}
+
+TEST_F(RealTypesetterTest, LoutMarkupReadsNothingOutsideItsFolder) {
+  if (!lookPath("lout")) GTEST_SKIP() << "lout is not installed";
+  if (!Sandbox::machine().confines()) {
+    GTEST_SKIP() << "this machine cannot confine";
+  }
+  TestDir outside;
+  std::string secret = outside.writeFile("secret.lt", "Hidden words\n");
+  std::string sibling = outside.path().substr(outside.path().rfind('/') + 1);
+  ASSERT_EQ(::symlink(secret.c_str(), (work_.path() + "/link.lt").c_str()), 0);
+  struct Case {
+    std::string name;
+    std::string markup;
+    const Sandbox* sandbox;
+    bool want_leak;
+  };
+  const Case cases[] = {
+      // The check itself: unconfined, the same mark-up does read the file.
+      {"unconfined absolute", "@Include { \"" + secret + "\" }",
+       &Sandbox::none(), true},
+      {"absolute", "@Include { \"" + secret + "\" }", nullptr, false},
+      {"relative", "@Include { \"../" + sibling + "/secret.lt\" }", nullptr,
+       false},
+      {"link in the folder", "@Include { \"link.lt\" }", nullptr, false},
+      {"system include", "@SysInclude { \"" + secret + "\" }", nullptr, false},
+      {"system include climbing",
+       "@SysInclude { \"../../../../../../../.." + secret + "\" }", nullptr,
+       false},
+      {"passwd", "@Include { \"/etc/passwd\" }", nullptr, false},
+      {"database", "@Database @Reference { \"" + outside.path() + "/secret\" }",
+       nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string src = work_.writeFile(
+        "res_7.lout", "@SysInclude { doc }\n@Doc @Text @Begin\nAbove.\n" +
+                          c.markup + "\nBelow.\n@End @Text\n");
+    std::string pdf = src + ".pdf";
+    ::unlink(pdf.c_str());
+    TypesetLimits limits;
+    // Unconfined, only text without mark-up may go to Lout.
+    limits.markup = c.sandbox == nullptr;
+    limits.sandbox = c.sandbox;
+    TypesetOutcome outcome = typesetPdf(Typesetter::Lout, src, pdf, limits);
+    std::string text = pdfText(pdf);
+    EXPECT_EQ(text.find("Hidden words") != std::string::npos, c.want_leak)
+        << statusText(outcome.status) << "\n"
+        << text;
+    EXPECT_EQ(text.find("root:"), std::string::npos);
+  }
+}
+
+TEST_F(RealTypesetterTest, LoutMarkupIsRefusedWhereNothingCanConfineIt) {
+  std::string src = work_.writeFile(
+      "res_8.lout",
+      "@SysInclude { doc }\n@Doc @Text @Begin\nHi.\n@End @Text\n");
+  TypesetLimits limits;
+  limits.markup = true;
+  limits.sandbox = &Sandbox::none();
+  TypesetOutcome outcome =
+      typesetPdf(Typesetter::Lout, src, src + ".pdf", limits);
+  EXPECT_EQ(outcome.end, TypesetEnd::Refused);
+  EXPECT_EQ(statusText(outcome.status),
+            "lout: mark-up in fields cannot be typeset by Lout here: this "
+            "machine cannot confine it (bubblewrap is missing or cannot make "
+            "namespaces)");
+  EXPECT_EQ(work_.listing(), "res_8.lout");
+  // Without mark-up, the escapes confine the text: Lout runs.
+  limits.markup = false;
+  if (!lookPath("lout")) return;
+  EXPECT_EQ(statusText(
+                typesetPdf(Typesetter::Lout, src, src + ".pdf", limits).status),
+            "ok");
 }
 
 }  // namespace

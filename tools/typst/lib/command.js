@@ -60,8 +60,8 @@ class FreshCompilers {
 // `workspace` and the main file as `main`; the user knows them as `root`
 // and `source`. For a fresh compiler the names are the same.
 class Names {
-  constructor({workspace, root, main, source}) {
-    Object.assign(this, {workspace, root, main, source});
+  constructor({workspace, root, main, source, real}) {
+    Object.assign(this, {workspace, root, main, source, real});
   }
   // The user's name of a file the compiler names `file`.
   file(file) {
@@ -93,7 +93,9 @@ function formatDiagnostic(diagnostic, names) {
   text += `  ┌─ ${shown}:${line + 1}:${column + 1}\n`;
   let source;
   try {
-    source = fs.readFileSync(file, 'utf8').split('\n')[line];
+    // The copy the compiler read: the user's file may be out of its reach.
+    const read = diagnostic.path === names.main ? names.real : diagnostic.path;
+    source = fs.readFileSync(read, 'utf8').split('\n')[line];
   } catch {
     return text;
   }
@@ -145,18 +147,19 @@ function compile(args, context, answer) {
   const source = path.resolve(context.cwd, args[0]);
   const out = args.length === 2 ? path.resolve(context.cwd, args[1]) :
       source.replace(/\.typ$/, '') + '.pdf';
-  if (!fs.existsSync(source) || !fs.statSync(source).isFile()) {
+  if (!context.sourceChecked &&
+      (!fs.existsSync(source) || !fs.statSync(source).isFile())) {
     answer.stderr += `error: input file not found (searched at ${source})\n`;
     return 1;
   }
   const root = path.dirname(source);
   const {compiler, workspace, mainName} = context.compilers.acquire(root);
+  const real = path.join(workspace, path.basename(source));
   // The compiler is handed the main file's text (a compiler that is used
   // again reads every file afresh, but places its diagnostics by what it
   // last read of the main file otherwise), under `mainName` when it asks
   // for one: it compiles a file it has seen before much faster than a new
   // one, and the service's sources all have new names.
-  const real = path.join(workspace, path.basename(source));
   let main = real;
   let shadowed = false;
   try {
@@ -167,7 +170,7 @@ function compile(args, context, answer) {
   } catch {
     // The compiler reports what is wrong with the file.
   }
-  const names = new Names({workspace, root, main, source});
+  const names = new Names({workspace, root, main, source, real});
   try {
     const result = compiler.compile({mainFilePath: main, resetRead: true});
     const warnings = result.takeWarnings();
@@ -191,6 +194,10 @@ function compile(args, context, answer) {
       answer.stderr += `error: exporting the ${format.toLowerCase()} ` +
           `failed: ${names.text(e.message)}\n`;
       return 1;
+    }
+    if (context.deliver) {
+      context.deliver(Buffer.from(bytes));
+      return 0;
     }
     try {
       writeWhole(out, bytes);
@@ -252,9 +259,11 @@ function version(answer) {
 }
 
 // Runs one command line (without the program name). `context` holds the
-// caller's working folder (cwd), its environment (env) and where compilers
-// come from (compilers; FreshCompilers when absent). Answers
-// {status, stdout, stderr}.
+// caller's working folder (cwd), its environment (env), where compilers
+// come from (compilers; FreshCompilers when absent) and, for the resident
+// compiler, what takes the document instead of OUT (deliver, called with
+// its bytes) and whether the source is known to be there (sourceChecked).
+// Answers {status, stdout, stderr}.
 function run(argv, context) {
   context = {compilers: new FreshCompilers(), ...context};
   const answer = {status: 0, stdout: '', stderr: ''};

@@ -1,9 +1,12 @@
 // bin/typst: the typst command line, answered by a resident compiler.
 //
 // The command line is sent over a Unix socket to lib/daemon.js, which keeps
-// the compiler and the fonts loaded between runs; the answer carries the
-// exit status and the text for standard output and standard error, which
-// this program passes on as its own. The daemon is started on first use
+// the compiler and the fonts loaded between runs, with the regular files of
+// the source's folder for a compile (the compile sees them, not the
+// folder); the answer carries the exit status, the text for standard
+// output and standard error, which this program passes on as its own, and
+// the PDF, which it writes. The daemon runs confined by bubblewrap where
+// the machine allows (see confine.h). The daemon is started on first use
 // (one starter at a time, under a lock) and ends by itself when idle; a
 // daemon that has died is started again. When no daemon can be had, the
 // command runs in a Node process of its own (lib/direct.js), with the same
@@ -12,11 +15,18 @@
 // The socket lives in a private folder: $XDG_RUNTIME_DIR/vitae-typst, or
 // /tmp/vitae-typst-<uid> without one. The folder must be a real folder of
 // this user with mode 0700, or the daemon is not used.
+//
+// While it waits, the client watches the daemon: one that has been stopped
+// (SIGSTOP) is ended, so that the next command starts a fresh one, and a
+// command that has had no answer within ten minutes gives up; either way
+// it exits with status 70, which says that the compiler failed, not the
+// document.
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -30,10 +40,16 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "confine.h"
+
 enum {
-  kSocketPathMax = 108,  // the size of sockaddr_un.sun_path
-  kStartWaitMs = 20000,  // how long a starting daemon may take to listen
-  kAttempts = 2,         // exchanges tried before compiling in-process
+  kSocketPathMax = 108,     // the size of sockaddr_un.sun_path
+  kStartWaitMs = 20000,     // how long a starting daemon may take to listen
+  kAttempts = 2,            // exchanges tried before compiling in-process
+  kWatchMs = 500,           // how often the daemon is looked at while we wait
+  kAnswerDeadlineMs = 600000,  // the longest wait for an answer
+  kBrokenStatus = 70,       // the exit status when the compiler failed
+  kMaxFolderBytes = 256 << 20,  // the most a compile's folder may hold
 };
 
 typedef struct {
@@ -167,6 +183,7 @@ static uint64_t hashFolders(uint64_t hash, const char *dir, int depth) {
 // leaves its mark).
 static uint64_t daemonKey(const char *tool) {
   static const char *const kFiles[] = {
+      "bin/typst",
       "lib/command.js",
       "lib/daemon.js",
       "lib/fonts.js",
@@ -211,11 +228,13 @@ static void closeOthersOnExec(void) {
   closedir(fds);
 }
 
-// Starts `node lib/daemon.js SOCKET` detached from this process: its own
-// session, no terminal, standard input from /dev/null, its messages in
-// SOCKET.log. Returns the daemon's process id, or -1 when it could not be
-// started.
-static pid_t startDaemon(const char *tool, const char *socket_path) {
+// Starts `node lib/daemon.js SOCKET` detached from this process, confined
+// when `confine` says so: its own session, no terminal, standard input
+// from /dev/null, its messages in SOCKET.log. Returns the process id of
+// what was started (bubblewrap, when confined), or -1 when nothing could
+// be.
+static pid_t startDaemon(const char *tool, const char *socket_path,
+                         int confine) {
   // The daemon sends its process id through the pipe before it runs node,
   // and its exec closes the pipe; a failed exec sends a second number.
   int report[2];
@@ -243,6 +262,17 @@ static pid_t startDaemon(const char *tool, const char *socket_path) {
       dup2(log_fd, 2);
       closeOthersOnExec();
       signal(SIGPIPE, SIG_DFL);
+      Argv confined;
+      char folder[kSocketPathMax];
+      snprintf(folder, sizeof folder, "%s", socket_path);
+      *strrchr(folder, '/') = '\0';
+      const char *args[] = {socket_path, NULL};
+      const char *read_write[] = {folder, NULL};
+      if (confine &&
+          confinedNode(&confined, tool, script, args, NULL, read_write, "/") ==
+              0) {
+        execv(confined.items[0], confined.items);
+      }
       execlp("node", "node", script, socket_path, (char *)NULL);
     }
     int failed = errno;
@@ -262,6 +292,20 @@ static pid_t startDaemon(const char *tool, const char *socket_path) {
   return daemon;
 }
 
+// Whether process `pid` has ended (a zombie has).
+static int hasEnded(pid_t pid) {
+  char stat_path[64], stat[512];
+  snprintf(stat_path, sizeof stat_path, "/proc/%ld/stat", (long)pid);
+  int fd = open(stat_path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return kill(pid, 0) != 0 && errno == ESRCH;
+  ssize_t n = read(fd, stat, sizeof stat - 1);
+  close(fd);
+  if (n <= 0) return 0;
+  stat[n] = '\0';
+  const char *end = strrchr(stat, ')');
+  return end && end[1] == ' ' && (end[2] == 'Z' || end[2] == 'X');
+}
+
 // A connection to a running daemon, starting one when none answers; -1
 // when none can be had.
 static int connectOrStart(const char *tool, const char *socket_path) {
@@ -275,49 +319,210 @@ static int connectOrStart(const char *tool, const char *socket_path) {
   }
   // Whoever held the lock before may have started one meanwhile.
   fd = connectTo(socket_path);
-  if (fd < 0) {
-    pid_t daemon = startDaemon(tool, socket_path);
+  // Confined where bubblewrap can confine; a confined daemon that ends
+  // before it listens is tried once more without.
+  for (int confine = canConfine(); fd < 0 && confine >= 0; --confine) {
+    pid_t daemon = startDaemon(tool, socket_path, confine);
     // Wait while it starts, but not for one that has ended.
     long deadline = nowMs() + kStartWaitMs;
     for (long wait = 2; fd < 0 && daemon > 0 && nowMs() < deadline;
          wait = wait < 50 ? wait * 2 : 50) {
       sleepMs(wait);
       fd = connectTo(socket_path);
-      if (fd < 0 && kill(daemon, 0) != 0 && errno == ESRCH) break;
+      if (fd < 0 && hasEnded(daemon)) break;
     }
+    if (fd < 0 && daemon > 0 && !hasEnded(daemon)) break;  // slow, not dead
   }
   close(lock);
   return fd;
 }
 
+// The daemon's process id, from SOCKET.pid; -1 when it cannot be read.
+static pid_t daemonPid(const char *socket_path) {
+  char pid_path[kSocketPathMax + 8];
+  snprintf(pid_path, sizeof pid_path, "%s.pid", socket_path);
+  FILE *file = fopen(pid_path, "re");
+  if (!file) return -1;
+  long pid = -1;
+  if (fscanf(file, "%ld", &pid) != 1 || pid <= 0) pid = -1;
+  fclose(file);
+  return (pid_t)pid;
+}
+
+// Whether process `pid` has been stopped (SIGSTOP, or a tracer's stop);
+// one that has ended is not, for its end closes our connection.
+static int isStopped(pid_t pid) {
+  char stat_path[64], stat[512];
+  snprintf(stat_path, sizeof stat_path, "/proc/%ld/stat", (long)pid);
+  int fd = open(stat_path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  ssize_t n = read(fd, stat, sizeof stat - 1);
+  close(fd);
+  if (n <= 0) return 0;
+  stat[n] = '\0';
+  const char *end = strrchr(stat, ')');  // the name may hold anything
+  if (!end || end[1] != ' ') return 0;
+  return end[2] == 'T' || end[2] == 't';
+}
+
+// The process that listens on the other end of `fd`; -1 when unknown.
+static pid_t peerPid(int fd) {
+  struct ucred peer;
+  socklen_t size = sizeof peer;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return -1;
+  return peer.pid > 0 ? peer.pid : -1;
+}
+
 // Sends the command line and reads the whole answer; -1 when the daemon
-// went away before answering. Our side stays open while we wait: the
-// daemon takes its end for our own (killed at a time limit, say) and
-// abandons the compile.
-static int exchange(int fd, const Buffer *request, Buffer *answer) {
+// went away before answering, -2 when it stopped answering. Our side stays
+// open while we wait: the daemon takes its end for our own (killed at a
+// time limit, say) and abandons the compile.
+static int exchange(int fd, const Buffer *request, Buffer *answer,
+                    pid_t *daemon_out) {
   if (writeAll(fd, request->data, request->size) != 0) return -1;
+  pid_t daemon = peerPid(fd);
+  *daemon_out = daemon;
+  long deadline = nowMs() + kAnswerDeadlineMs;
   char chunk[65536];
   for (;;) {
+    struct pollfd ready = {.fd = fd, .events = POLLIN};
+    int polled = poll(&ready, 1, kWatchMs);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled == 0) {
+      if (nowMs() >= deadline) return -2;
+      if (daemon > 0 && isStopped(daemon)) return -2;
+      continue;
+    }
     ssize_t n = read(fd, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return -1;
     if (n == 0) break;
     append(answer, chunk, (size_t)n);
   }
-  if (answer->size < 12) return -1;
-  uint64_t expected =
-      12 + (uint64_t)readU32(answer->data + 4) + readU32(answer->data + 8);
+  if (answer->size < 16) return -1;
+  uint64_t expected = 16 + (uint64_t)readU32(answer->data + 4) +
+                      readU32(answer->data + 8) + readU32(answer->data + 12);
   return answer->size == expected ? 0 : -1;
 }
 
+// Ends a daemon that stopped answering; the next command starts a fresh
+// one in its place.
+static void replaceDaemon(const char *socket_path, pid_t daemon) {
+  if (daemon <= 0) return;
+  char pid_path[kSocketPathMax + 8];
+  snprintf(pid_path, sizeof pid_path, "%s.pid", socket_path);
+  // Its compiling processes share its process group.
+  pid_t group = getpgid(daemon);
+  if (group == daemon) kill(-group, SIGKILL);
+  kill(daemon, SIGKILL);
+  // Unless another client has replaced it already, its names go with it.
+  if (daemonPid(socket_path) == daemon) {
+    unlink(socket_path);
+    unlink(pid_path);
+  }
+}
+
+// What a compile command names: the source, its folder and the PDF, as
+// absolute paths.
+typedef struct {
+  char source[PATH_MAX];
+  char folder[PATH_MAX];
+  char out[PATH_MAX];
+} CompileTarget;
+
+// Whether argv is "compile SRC [OUT]"; fills `target` when it is.
+static int compileTarget(int argc, char **argv, const char *cwd,
+                         CompileTarget *target) {
+  if (argc < 3 || argc > 4 ||
+      (strcmp(argv[1], "compile") != 0 && strcmp(argv[1], "c") != 0)) {
+    return 0;
+  }
+  const char *source = argv[2];
+  if ((size_t)snprintf(target->source, sizeof target->source, "%s%s%s",
+                       source[0] == '/' ? "" : cwd,
+                       source[0] == '/' ? "" : "/", source) >=
+      sizeof target->source) {
+    return 0;
+  }
+  snprintf(target->folder, sizeof target->folder, "%s", target->source);
+  *strrchr(target->folder, '/') = '\0';
+  if (target->folder[0] == '\0') snprintf(target->folder, 2, "/");
+  if (argc == 4) {
+    const char *out = argv[3];
+    if ((size_t)snprintf(target->out, sizeof target->out, "%s%s%s",
+                         out[0] == '/' ? "" : cwd, out[0] == '/' ? "" : "/",
+                         out) >= sizeof target->out) {
+      return 0;
+    }
+  } else {
+    size_t length = strlen(target->source);
+    if (length > 4 && strcmp(target->source + length - 4, ".typ") == 0) {
+      length -= 4;
+    }
+    if (length + 5 > sizeof target->out) return 0;
+    snprintf(target->out, sizeof target->out, "%.*s.pdf", (int)length,
+             target->source);
+  }
+  return 1;
+}
+
+static void appendNumber(Buffer *buffer, unsigned long long value) {
+  char text[32];
+  snprintf(text, sizeof text, "%llu", value);
+  appendString(buffer, text);
+}
+
+// Appends the count and the regular files of `folder` (not what links
+// there name); -1 when they hold more than a compile may take.
+static int appendFiles(Buffer *request, const char *folder) {
+  Buffer files = {0};
+  unsigned long long count = 0, total = 0;
+  DIR *listing = opendir(folder);
+  for (struct dirent *entry; listing && (entry = readdir(listing));) {
+    int fd = openat(dirfd(listing), entry->d_name,
+                    O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    struct stat info;
+    if (fd < 0) continue;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      close(fd);
+      continue;
+    }
+    total += (unsigned long long)info.st_size;
+    if (total > kMaxFolderBytes) {
+      close(fd);
+      closedir(listing);
+      free(files.data);
+      return -1;
+    }
+    Buffer bytes = {0};
+    char chunk[65536];
+    for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      append(&bytes, chunk, (size_t)n);
+    }
+    close(fd);
+    appendString(&files, entry->d_name);
+    appendNumber(&files, bytes.size);
+    if (bytes.size > 0) append(&files, bytes.data, bytes.size);
+    free(bytes.data);
+    ++count;
+  }
+  if (listing) closedir(listing);
+  appendNumber(request, count);
+  if (files.size > 0) append(request, files.data, files.size);
+  free(files.data);
+  return 0;
+}
+
 // The request for this command line; -1 when the working folder has no
-// name to send (the daemon would read relative paths from another one).
-static int buildRequest(Buffer *request, int argc, char **argv) {
-  char cwd[PATH_MAX];
-  if (!getcwd(cwd, sizeof cwd)) return -1;
+// name to send (the daemon would read relative paths from another one),
+// -2 when the source's folder is too large.
+static int buildRequest(Buffer *request, int argc, char **argv,
+                        const char *cwd, const CompileTarget *target) {
   char header[4] = {0};
   append(request, header, sizeof header);
-  appendString(request, "1");
+  appendString(request, "2");
   appendString(request, cwd);
   const char *epoch = getenv("SOURCE_DATE_EPOCH");
   Buffer variable = {0};
@@ -329,14 +534,67 @@ static int buildRequest(Buffer *request, int argc, char **argv) {
   } else {
     appendString(request, "");
   }
+  const char *memory = getenv("VITAE_TYPST_MEMORY");
+  appendString(request,
+               memory && strspn(memory, "0123456789") == strlen(memory)
+                   ? memory
+                   : "");
+  const char *client = getenv("VITAE_TYPST_CLIENT");
+  appendString(request, client ? client : "");
+  appendNumber(request, (unsigned long long)(argc - 1));
   for (int i = 1; i < argc; ++i) appendString(request, argv[i]);
+  if (!target) {
+    appendNumber(request, 0);
+  } else if (appendFiles(request, target->folder) != 0) {
+    return -2;
+  }
   writeU32(request->data, (uint32_t)(request->size - 4));
   return 0;
 }
 
+// Writes the PDF beside `out` first, so that `out` appears only when
+// whole; 0 on success.
+static int writePdf(const char *out, const char *data, size_t size) {
+  char temp[PATH_MAX + 32];
+  snprintf(temp, sizeof temp, "%s.tmp-%ld", out, (long)getpid());
+  int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) goto failed;
+  if (writeAll(fd, data, size) != 0 || close(fd) != 0) {
+    unlink(temp);
+    goto failed;
+  }
+  if (rename(temp, out) != 0) {
+    unlink(temp);
+    goto failed;
+  }
+  return 0;
+failed:
+  fprintf(stderr, "error: failed to write PDF file (%s)\n", strerror(errno));
+  return -1;
+}
+
+// Compiles in a Node process of its own, confined to the source's folder
+// (read-only) and the output's (read-write) where the machine allows.
 static void runInProcess(const char *tool, int argc, char **argv) {
   char script[PATH_MAX + 32];
   snprintf(script, sizeof script, "%s/lib/direct.js", tool);
+  char cwd[PATH_MAX];
+  CompileTarget target;
+  if (getcwd(cwd, sizeof cwd) && compileTarget(argc, argv, cwd, &target) &&
+      canConfine()) {
+    char out_folder[PATH_MAX];
+    snprintf(out_folder, sizeof out_folder, "%s", target.out);
+    *strrchr(out_folder, '/') = '\0';
+    if (out_folder[0] == '\0') snprintf(out_folder, 2, "/");
+    const char *args[] = {"compile", target.source, target.out, NULL};
+    const char *read_only[] = {target.folder, NULL};
+    const char *read_write[] = {out_folder, NULL};
+    Argv confined;
+    if (confinedNode(&confined, tool, script, args, read_only, read_write,
+                     target.folder) == 0) {
+      execv(confined.items[0], confined.items);
+    }
+  }
   char **args = calloc((size_t)argc + 2, sizeof *args);
   if (!args) exit(1);
   args[0] = "node";
@@ -360,20 +618,45 @@ int main(int argc, char **argv) {
                    folder, (unsigned long long)daemonKey(tool));
   if (n < 0 || (size_t)n >= sizeof socket_path) runInProcess(tool, argc, argv);
 
+  char cwd[PATH_MAX];
+  if (!getcwd(cwd, sizeof cwd)) runInProcess(tool, argc, argv);
+  CompileTarget target;
+  int compiling = compileTarget(argc, argv, cwd, &target);
   Buffer request = {0};
-  if (buildRequest(&request, argc, argv) != 0) runInProcess(tool, argc, argv);
+  int built =
+      buildRequest(&request, argc, argv, cwd, compiling ? &target : NULL);
+  if (built == -2) {
+    fprintf(stderr, "error: the source's folder holds more than %d MiB\n",
+            kMaxFolderBytes >> 20);
+    return 1;
+  }
+  if (built != 0) runInProcess(tool, argc, argv);
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     int fd = connectOrStart(tool, socket_path);
     if (fd < 0) break;
     Buffer answer = {0};
-    int ok = exchange(fd, &request, &answer);
+    pid_t daemon = -1;
+    int ok = exchange(fd, &request, &answer, &daemon);
     close(fd);
+    if (ok == -2) {
+      replaceDaemon(socket_path, daemon);
+      fputs("error: the resident typst compiler stopped answering; it has "
+            "been replaced, and the command may be tried again\n",
+            stderr);
+      return kBrokenStatus;
+    }
     if (ok == 0) {
       uint32_t status = readU32(answer.data);
       uint32_t out_size = readU32(answer.data + 4);
       uint32_t err_size = readU32(answer.data + 8);
-      int written = writeAll(1, answer.data + 12, out_size);
-      writeAll(2, answer.data + 12 + out_size, err_size);
+      uint32_t pdf_size = readU32(answer.data + 12);
+      const char *text = answer.data + 16;
+      int written = writeAll(1, text, out_size);
+      writeAll(2, text + out_size, err_size);
+      if (status == 0 && compiling &&
+          writePdf(target.out, text + out_size + err_size, pdf_size) != 0) {
+        return 1;
+      }
       if (written != 0 && status == 0) return 1;
       return status > 255 ? 1 : (int)status;
     }

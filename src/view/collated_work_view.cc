@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "output/resume_view.h"
+#include "view/resume_view.h"
 
 namespace vitae::engine {
 namespace {

@@ -1,4 +1,4 @@
-#include "output/resume_view.h"
+#include "view/resume_view.h"
 
 #include <array>
 #include <cctype>
@@ -256,21 +256,11 @@ ResumeReadLog::ResumeReadLog() : outer_(current_log) { current_log = this; }
 
 ResumeReadLog::~ResumeReadLog() { current_log = outer_; }
 
-ResumeReadLog* ResumeReadLog::current() { return current_log; }
-
-ResumeReadLog::Joined::Joined(ResumeReadLog* log) : before_(current_log) {
-  current_log = log;
-}
-
-ResumeReadLog::Joined::~Joined() { current_log = before_; }
-
 bool ResumeReadLog::wasRead(std::string_view field) const {
-  std::lock_guard lock(mutex_);
   return read_.find(field) != read_.end();
 }
 
 void ResumeReadLog::note(std::string_view field) {
-  std::lock_guard lock(mutex_);
   if (read_.find(field) == read_.end()) read_.emplace(field);
 }
 

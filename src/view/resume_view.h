@@ -10,7 +10,6 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -35,8 +34,7 @@ engine::Value interestValue(const Any& interest);
 
 // While it lives, notes on its thread the name of every field of a Resume
 // that a template reads, so that a run can tell which sections its style
-// prints. Logs nest; the innermost one notes. Other threads that work for
-// the same run note into it too while they are Joined to it.
+// prints. Logs nest; the innermost one notes.
 class ResumeReadLog {
  public:
   ResumeReadLog();
@@ -44,27 +42,10 @@ class ResumeReadLog {
   ResumeReadLog(const ResumeReadLog&) = delete;
   ResumeReadLog& operator=(const ResumeReadLog&) = delete;
 
-  // The log that notes on this thread, or nullptr.
-  static ResumeReadLog* current();
-
-  // While it lives, this thread notes into `log` (none when null) instead
-  // of its own; the log must outlive it.
-  class Joined {
-   public:
-    explicit Joined(ResumeReadLog* log);
-    ~Joined();
-    Joined(const Joined&) = delete;
-    Joined& operator=(const Joined&) = delete;
-
-   private:
-    ResumeReadLog* before_;
-  };
-
   bool wasRead(std::string_view field) const;
   void note(std::string_view field);
 
  private:
-  mutable std::mutex mutex_;
   std::set<std::string, std::less<>> read_;
   ResumeReadLog* outer_;
 };

@@ -1,4 +1,4 @@
-#include "output/resume_view.h"
+#include "view/resume_view.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstddef>
 
+#include "base/typeset_defaults.h"
+
 namespace vitae {
 
 // What one server allows its clients. Every limit is answered, never met
@@ -28,7 +30,9 @@ struct ServerLimits {
 struct ServiceLimits {
   ServerLimits http;
   // The wall time of one typesetting run.
-  std::chrono::milliseconds typeset_time_limit{20000};
+  std::chrono::milliseconds typeset_time_limit = kDefaultTypesetTimeLimit;
+  // The memory one typesetting command may take.
+  size_t typeset_memory_limit = kDefaultTypesetMemoryLimit;
   // Renders (decoding, templates and typesetting) at once (0: one per
   // processor), and requests that may wait for one (0: four per render).
   size_t max_renders = 0;
