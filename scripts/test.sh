@@ -9,5 +9,5 @@ cmake --build build
 export PATH="$PWD/tools/typst/bin:$PATH"
 (cd build && ctest --output-on-failure -j "$(nproc)")
 if [ -x scripts/fuzz.sh ]; then
-  scripts/fuzz.sh template_fuzz decode_fuzz
+  scripts/fuzz.sh template_fuzz decode_fuzz yaml_decode_fuzz
 fi

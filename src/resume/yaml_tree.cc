@@ -102,6 +102,7 @@ class TreeBuilder {
   std::map<std::string, JsonNode, std::less<>> anchors_;
   std::size_t documents_ = 0;
   std::size_t values_ = 0;
+  std::size_t alias_bytes_ = 0;  // text copied by aliases
   bool done_ = false;
 };
 
@@ -204,8 +205,18 @@ Status TreeBuilder::count(const JsonNode& node, const yaml_event_t& e) {
                                           std::to_string(kMaxYamlValues) +
                                           " values, counting those of aliases");
     }
+    alias_bytes_ += at->text.size();
     for (const JsonNode& item : at->items) pending.push_back(&item);
-    for (const JsonMember& member : at->members) pending.push_back(&member.value);
+    for (const JsonMember& member : at->members) {
+      alias_bytes_ += member.key.size();
+      pending.push_back(&member.value);
+    }
+    if (alias_bytes_ > kMaxYamlAliasBytes) {
+      return parseError(e.start_mark,
+                        "aliases that copy more than " +
+                            std::to_string(kMaxYamlAliasBytes >> 20) +
+                            " MiB of text");
+    }
   }
   return {};
 }

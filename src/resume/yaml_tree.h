@@ -17,6 +17,8 @@ namespace vitae {
 // The most values that aliases (*name) may make in one document: an alias
 // copies what its anchor holds, and copies of copies grow fast.
 inline constexpr std::size_t kMaxYamlValues = 1000000;
+// The most bytes of text that aliases may copy in one document.
+inline constexpr std::size_t kMaxYamlAliasBytes = std::size_t{16} << 20;
 
 // The kind that a plain scalar takes alone, where no field says what it
 // is: null for "", "~" and null; a boolean for true and false (each also
@@ -33,7 +35,8 @@ JsonNode::Kind plainKind(std::string_view text);
 // and blanks) is an empty document, which fails as an empty JSON document
 // does. Error texts read "parse error at line L, column C: <what>", with
 // L and C counting from 1, for malformed YAML, more than one document,
-// nesting deeper than kMaxJsonDepth and more than kMaxYamlValues values.
+// nesting deeper than kMaxJsonDepth, more than kMaxYamlValues values and
+// aliases that copy more than kMaxYamlAliasBytes of text.
 Result<JsonNode> readYamlTree(std::string_view text);
 
 }  // namespace vitae

@@ -128,6 +128,17 @@ TEST(YamlTreeTest, BoundsWhatAliasesAndNestingMake) {
             "parse error at line 6, column 36: more than 1000000 values, "
             "counting those of aliases");
 
+  std::string wide = "a: &a " + std::string(2000, 'x') + "\nb: &b [";
+  for (int i = 0; i < 100; ++i) wide += std::string(i ? ", *a" : "*a");
+  wide += "]\nc: &c [";
+  for (int i = 0; i < 100; ++i) wide += std::string(i ? ", *b" : "*b");
+  wide += "]\n";
+  Result<JsonNode> copies = readYamlTree(wide);
+  ASSERT_FALSE(copies);
+  EXPECT_EQ(copies.error().message(),
+            "parse error at line 3, column 336: aliases that copy more than "
+            "16 MiB of text");
+
   std::string deep(kMaxJsonDepth + 1, '[');
   Result<JsonNode> nested = readYamlTree(deep);
   ASSERT_FALSE(nested);
