@@ -17,7 +17,7 @@ input=examples/resume.json
 "$vitae" -H "$input" > examples/resume.html
 # The modern style shows dates in words; ongoing periods are counted to a
 # fixed day so that the examples stay the same from one run to the next.
-modern=(-style modern -show-dates -years-only=false -today 2026-12-01)
+modern=(-style modern -today 2026-12-01)
 "$vitae" -m "${modern[@]}" "$input" > examples/resume-modern.md
 "$vitae" -H "${modern[@]}" "$input" > examples/resume-modern.html
 # --- end of Lout, Markdown and HTML -----------------------------------------
@@ -32,7 +32,7 @@ typst_outputs=(
   "resume-twocol.typ|-t -style twocol"
   "resume-twocolcomp.typ|-t -style twocolcomp"
   "references.typ|-t -r"
-  "resume-modern.typ|-t -style modern -show-dates -years-only=false -today 2026-12-01"
+  "resume-modern.typ|-t -style modern -today 2026-12-01"
   "references-modern.typ|-t -r -style modern -today 2026-12-01"
 )
 # The PDFs carry a creation date; taking it from the input keeps them the

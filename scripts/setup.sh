@@ -9,13 +9,14 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev libmicrohttpd-dev libfmt-dev libyaml-dev
+  nlohmann-json3-dev libfmt-dev libyaml-dev
   golang-go
   nodejs npm
   fonts-noto-core fonts-noto-color-emoji fonts-wqy-microhei fontconfig poppler-utils
   cmark python3-html5lib ghostscript zlib1g-dev
   chromium wrk hyperfine nginx
   time curl bubblewrap
+  systemd man-db zsh
 )
 
 missing=()
@@ -71,18 +72,32 @@ fi
 lout_tarball=third_party/lout/lout-3.43.tar.gz
 if [ -f "$lout_tarball" ]; then
   lout_prefix="$PWD/tools/lout"
-  lout_stamp="$(sha256sum "$lout_tarball" | cut -d' ' -f1) $lout_prefix"
+  lout_fixes="latin2-lslash advance-widths"  # the fixes below; a change rebuilds
+  lout_stamp="$(sha256sum "$lout_tarball" | cut -d' ' -f1) $lout_prefix $lout_fixes"
   if [ ! -x tools/lout/bin/lout ] || [ "$(cat tools/lout/.stamp 2>/dev/null)" != "$lout_stamp" ]; then
     echo "setup: building tools/lout"
     lout_build="$(mktemp -d)"
     trap 'rm -rf "$lout_build"' EXIT
     tar -xzf "$lout_tarball" -C "$lout_build"
+    # Lout ends each word at the ink of its last letter rather than at the
+    # letter's width, so the blank after "1", "}" or "]" comes out narrower
+    # than the others and text extraction loses it ("1Jahr", "{a}and").
+    # Words end at their letters' widths here, as in other typesetters.
+    lout_metrics="$lout_build/lout-3.43/z37.c"
+    sed -i 's/fnt\[ch\]\.last_adjust = (urx==0 || wx==0 || fixed_pitch) ? 0 : urx - wx;/fnt[ch].last_adjust = 0;/' "$lout_metrics"
+    ! grep -q 'urx - wx;' "$lout_metrics" ||
+      { echo "setup: could not patch Lout's word widths" >&2; exit 1; }
     rm -rf tools/lout
     lout_make=(make -C "$lout_build/lout-3.43" PREFIX="$lout_prefix" USELOC=0
                PDF_COMPRESSION=1 ZLIB=-lz ZLIBPATH=)
     "${lout_make[@]}" -j"$(( $(nproc) < 6 ? $(nproc) : 6 ))" lout prg2lout >"$lout_build/log" 2>&1 &&
       "${lout_make[@]}" install >>"$lout_build/log" 2>&1 ||
       { cat "$lout_build/log" >&2; echo "setup: building Lout failed" >&2; exit 1; }
+    # The extra metrics of Times Roman and Italic make the Latin-2 letters
+    # Ł and ł from an acute accent, which text extraction reads as "´L";
+    # without them the fonts' own glyphs are used, as in every other face.
+    sed -i '/^CC [Ll]slash /d' tools/lout/share/lout-3.43/lib/font/Ti-Rm+ \
+      tools/lout/share/lout-3.43/lib/font/Ti-It+
     echo "$lout_stamp" > tools/lout/.stamp
   fi
 fi

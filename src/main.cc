@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_notes.h"
 #include "cli/flags.h"
+#include "cli/ignored_options.h"
 #include "cli/one_shot.h"
 #include "cli/options.h"
 #include "cli/output.h"
@@ -61,7 +63,8 @@ Renderer chooseRenderer(const Options& o, Config config) {
 // characters it could not print, and on success the notes on the input) is
 // in `said`.
 vitae::BuildReport runOnce(const Options& options, Config config,
-                           const vitae::TypesetLimits& typeset_limits) {
+                           const vitae::TypesetLimits& typeset_limits,
+                           const vitae::StyleDescription& style) {
   vitae::BuildReport report;
   // Watching a style folder of one's own builds with what it holds now.
   if (options.Watch && vitae::isStyleFolder(options.Style)) {
@@ -84,12 +87,16 @@ vitae::BuildReport runOnce(const Options& options, Config config,
   vitae::Status done =
       vitae::noServer(chooseRenderer(options, config), options.Args,
                       (*output)->stream(), &note, &warnings,
+                      vitae::maxInputBytes(options),
                       vitae::inputFormat(options.Args, options.Yaml));
   for (const std::string& warning : warnings) report.said += warning + "\n";
   if (done) done = (*output)->finish();
   // What a failed run wrote to standard output stays; a file goes.
   output->reset();
-  if (done) report.said += note.text;
+  if (done) {
+    report.said += note.text + vitae::ignoredOptionsNote(
+                                   options, style, vitae::chosenKind(options));
+  }
   report.status = done;
   return report;
 }
@@ -118,7 +125,12 @@ int main(int argc, char** argv) {
       std::cerr << flags.usage();
       return 0;
     case vitae::FlagSet::Parsed::Outcome::Failed:
-      std::cerr << parsed.error << "\n" << flags.usage();
+      std::cerr << parsed.error
+                << (parsed.unknown.empty()
+                        ? ""
+                        : vitae::didYouMean(flags, parsed.unknown))
+                << "\n"
+                << flags.usage();
       return 2;
     case vitae::FlagSet::Parsed::Outcome::Ok:
       options.Args = std::move(parsed.rest);
@@ -135,6 +147,7 @@ int main(int argc, char** argv) {
     std::cout << vitae::versionReport();
     return 0;
   }
+  std::cerr << vitae::lateOptionsNote(options.Args);
 
   if (!options.ExportStyle.empty()) {
     vitae::Result<std::string> exported =
@@ -170,6 +183,12 @@ int main(int argc, char** argv) {
       !has) {
     return panic(has.error());
   }
+  std::cerr << vitae::kindsNote(options);
+  if (vitae::Status named =
+          vitae::checkOutputName(options.Output, vitae::chosenKind(options));
+      !named) {
+    return panic(named.error());
+  }
   vitae::TypesetLimits typeset_limits;
   typeset_limits.memory_limit = limits->typeset_memory_limit;
   typeset_limits.markup = options.Markup;
@@ -177,11 +196,13 @@ int main(int argc, char** argv) {
     vitae::WatchedFiles files{options.Args[0], styleFolders(options),
                               options.Output};
     vitae::Status watched = vitae::watchAndBuild(
-        files, [&] { return runOnce(options, config, typeset_limits); },
+        files,
+        [&] { return runOnce(options, config, typeset_limits, *style); },
         std::cerr);
     return watched ? 0 : panic(watched.error());
   }
-  vitae::BuildReport report = runOnce(options, config, typeset_limits);
+  vitae::BuildReport report =
+      runOnce(options, config, typeset_limits, *style);
   std::cerr << report.said;
   if (!report.status) return panic(report.status.error());
   return 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -26,6 +27,37 @@ std::string quote(std::string_view text) {
     quoted += c;
   }
   return quoted + "\"";
+}
+
+char lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The edits (insertions, removals, replacements, swaps of neighbours) that
+// turn a into b, letter case counting.
+std::size_t editDistance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(
+      a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      std::size_t replace = d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, replace});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+bool equalFold(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -93,6 +125,7 @@ bool FlagSet::parseOne(const std::vector<std::string>& args, size_t& index,
       parsed.outcome = Parsed::Outcome::HelpRequested;
       return false;
     }
+    parsed.unknown = std::string(name);
     return fail(fmt::format("flag provided but not defined: -{}", name));
   }
   if (bool* const* target = std::get_if<bool*>(&flag->target)) {
@@ -132,6 +165,48 @@ std::string FlagSet::defaults() const {
     listing += line + "\n";
   }
   return listing;
+}
+
+std::string FlagSet::nearest(std::string_view name) const {
+  if (name.empty()) return "";
+  for (const Flag& flag : flags_) {
+    if (equalFold(flag.name, name)) return flag.name;
+  }
+  const Flag* started = nullptr;
+  std::size_t starts = 0;
+  for (const Flag& flag : flags_) {
+    if (name.size() >= 3 && flag.name.starts_with(name)) {
+      started = &flag;
+      ++starts;
+    }
+  }
+  if (starts == 1) return started->name;
+  // Short names are a keystroke away from too many others to guess.
+  if (name.size() < 3) return "";
+  std::size_t allowed = name.size() <= 5 ? 1 : 2;
+  const Flag* best = nullptr;
+  std::size_t best_distance = allowed + 1;
+  for (const Flag& flag : flags_) {
+    if (flag.name.size() < 2) continue;
+    std::size_t distance = editDistance(name, flag.name);
+    if (distance < best_distance) {
+      best = &flag;
+      best_distance = distance;
+    }
+  }
+  return best != nullptr ? best->name : "";
+}
+
+std::vector<FlagSet::Listed> FlagSet::listed() const {
+  std::vector<Listed> listed;
+  for (const Flag& flag : flags_) {
+    bool text = std::holds_alternative<std::string*>(flag.target);
+    std::string shown = flag.default_text == "false" ? "" : flag.default_text;
+    listed.push_back({flag.name, text, flag.usage, shown});
+  }
+  std::sort(listed.begin(), listed.end(),
+            [](const Listed& a, const Listed& b) { return a.name < b.name; });
+  return listed;
 }
 
 std::string FlagSet::usage() const {

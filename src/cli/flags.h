@@ -19,6 +19,7 @@ class FlagSet {
     enum class Outcome { Ok, HelpRequested, Failed };
     Outcome outcome = Outcome::Ok;
     std::string error;               // with Failed: what was wrong
+    std::string unknown;  // with Failed on an undeclared option: its name
     std::vector<std::string> rest;   // with Ok: the arguments left over
   };
 
@@ -38,8 +39,28 @@ class FlagSet {
   // kind, description and any non-false, non-empty default.
   std::string defaults() const;
 
+  // The declared name that `name` was most likely meant as, or "" when none
+  // is close: the same name in another letter case, a name `name` is the
+  // start of (when that is one name alone), or one within a small number of
+  // edits (an inserted, removed, replaced or swapped character; one edit
+  // for names of three to five characters, two for longer ones, none for
+  // shorter ones).
+  std::string nearest(std::string_view name) const;
+
   // "Usage of <program>:" followed by defaults().
   std::string usage() const;
+
+  // One declared option as defaults() lists it.
+  struct Listed {
+    std::string name;
+    bool takes_text = false;   // "-name string" rather than a switch
+    std::string usage;
+    std::string default_text;  // as listed, quoted for text; "" when none is
+  };
+
+  // The declared options, in the order of defaults(). For the listings made
+  // elsewhere from the same table (the manual page, the completions).
+  std::vector<Listed> listed() const;
 
  private:
   struct Flag {

@@ -2,6 +2,8 @@
 
 #include <type_traits>
 
+#include "resume/period_order.h"
+
 namespace vitae {
 namespace {
 
@@ -47,12 +49,27 @@ std::string sectionsLine(const Resume& resume, const ResumeReadLog& read,
          " not printed by style \"" + std::string(style) + "\"\n";
 }
 
+std::string periodsLines(const Resume& resume) {
+  std::vector<BackwardPeriod> backward = backwardPeriods(resume);
+  std::string lines;
+  for (std::size_t i = 0; i < backward.size() && i < kMaxNotedKeys; ++i) {
+    const BackwardPeriod& period = backward[i];
+    lines += "note: " + period.path + ".endDate " + std::string(period.end) +
+             " is before its startDate " + std::string(period.start) + "\n";
+  }
+  if (backward.size() > kMaxNotedKeys) {
+    lines += "note: and " + std::to_string(backward.size() - kMaxNotedKeys) +
+             " more end dates before their start dates\n";
+  }
+  return lines;
+}
+
 }  // namespace
 
 std::string inputNote(const std::vector<UnknownKey>& unknown,
                       const Resume& resume, const ResumeReadLog* read,
                       std::string_view style) {
-  std::string note = keysLine(unknown);
+  std::string note = keysLine(unknown) + periodsLines(resume);
   if (read != nullptr) note += sectionsLine(resume, *read, style);
   return note;
 }

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "cli/input_limits.h"
 #include "cli/input_note.h"
 #include "engine/literal.h"
 #include "view/resume_view.h"
@@ -33,16 +34,25 @@ Error systemError(std::string_view op, const std::string& name, int error) {
   return Error(std::string(op) + " " + name + ": " + reason);
 }
 
-// The input, read whole.
-Result<Document> readAll(int fd, const std::string& name) {
+// The input, read whole: at most `limit` bytes, and for JSON reading stops
+// as soon as the input shows that it cannot be JSON, leaving the decoder to
+// say why.
+Result<Document> readAll(int fd, const std::string& name, std::size_t limit,
+                         InputFormat format) {
   std::string bytes;
   std::size_t got = 0;
+  // YAML has no first byte that rules it out.
+  JsonStart start = format == InputFormat::Json ? JsonStart::Undecided
+                                                : JsonStart::Possible;
+  std::size_t looked = 0;
   // A file's size is known: it is read straight into one allocation of
   // that size, which keeps the copies that growing would make out of the
   // run's time and peak memory.
   struct stat status;
   if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-    bytes.resize(static_cast<std::size_t>(status.st_size));
+    auto size = static_cast<std::size_t>(status.st_size);
+    if (size > limit) return inputTooLarge(name, limit);
+    bytes.resize(size);
   }
   char more[1 << 16];
   while (true) {
@@ -63,6 +73,14 @@ Result<Document> readAll(int fd, const std::string& name) {
     }
     if (!in_place) bytes.append(more, static_cast<std::size_t>(n));
     got += static_cast<std::size_t>(n);
+    if (got > limit) return inputTooLarge(name, limit);
+    if (start == JsonStart::Undecided) {
+      start = jsonStart(std::string_view(bytes.data(), got), looked);
+    }
+    if (start == JsonStart::Impossible) {
+      bytes.resize(got);
+      return Document(std::move(bytes));
+    }
   }
 }
 
@@ -70,14 +88,20 @@ std::string inputName(const std::vector<std::string>& args) {
   return args.empty() ? "/dev/stdin" : args[0];
 }
 
-Result<Document> readInput(const std::vector<std::string>& args) {
-  if (args.empty()) return readAll(STDIN_FILENO, inputName(args));
+Result<Document> readInput(const std::vector<std::string>& args,
+                           std::size_t limit, InputFormat format) {
+  if (args.empty()) {
+    return readAll(STDIN_FILENO, inputName(args), limit, format);
+  }
   int fd = ::open(args[0].c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return systemError("open", args[0], errno);
-  Result<Document> input = readAll(fd, args[0]);
+  Result<Document> input = readAll(fd, args[0], limit, format);
   ::close(fd);
   return input;
 }
+
+// The résumé of the last run, kept until the process ends.
+const Resume* kept_resume = nullptr;
 
 // Calls visit(text, path) for each text of `node`, in document order.
 template <class Visit>
@@ -107,16 +131,20 @@ void forEachText(const JsonNode& node, const Visit& visit,
 
 Status noServer(const Renderer& renderer, const std::vector<std::string>& args,
                 std::ostream& out, RunNote* note,
-                std::vector<std::string>* warnings, InputFormat format) {
-  Result<Document> input = readInput(args);
+                std::vector<std::string>* warnings, std::size_t max_input,
+                InputFormat format) {
+  Result<Document> input = readInput(args, max_input, format);
   if (!input) return input.error().wrap("reading file");
   std::vector<UnknownKey> unknown;
   Result<Resume> decoded =
       decodeResumeIn(format, std::move(*input), &unknown);
   if (!decoded) return decoded.error().wrap("unmarshalling");
   // The process ends after this run and drops its memory whole; freeing a
-  // large résumé piece by piece first would only add to the run's time.
-  const Resume* resume = new Resume(std::move(*decoded));
+  // large résumé piece by piece first would only add to the run's time. It
+  // stays reachable, so that leak checking does not count it as lost.
+  delete kept_resume;
+  kept_resume = new Resume(std::move(*decoded));
+  const Resume* resume = kept_resume;
   ResumeReadLog read;
   Unprintables unprintable;
   Status rendered = renderer(out, *resume, &unprintable);

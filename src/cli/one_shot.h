@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "cli/input_limits.h"
 #include "output/escapes.h"
 #include "resume/decode.h"
 #include "resume/resume.h"
@@ -29,8 +30,10 @@ struct RunNote {
 // Reads the file named by args[0] (or standard input when `args` is empty),
 // decodes it and renders it with `renderer` into `out`. Failures come back
 // wrapped as "reading file: ...", "unmarshalling: ..." or "rendering: ...".
-// Meant for a process that ends after it: the decoded résumé is never
-// freed.
+// Input past `max_input` bytes fails unread, and reading stops at the first
+// byte that shows the input is no JSON.
+// Meant for a process that ends after it: the decoded résumé is kept,
+// reachable, until the process ends or the next run.
 // With `note`, a successful run leaves its note in note->text. For each
 // character the rendering could not print, one line is added to `warnings`
 // (when given) naming the input's field and the character.
@@ -38,6 +41,7 @@ struct RunNote {
 Status noServer(const Renderer& renderer, const std::vector<std::string>& args,
                 std::ostream& out, RunNote* note = nullptr,
                 std::vector<std::string>* warnings = nullptr,
+                std::size_t max_input = kDefaultMaxInput,
                 InputFormat format = InputFormat::Json);
 
 // The format of the input that `args` names: YAML with `yaml` (the -yaml

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "cli/input_limits.h"
+#include "cli/service_flags.h"
 #include "funcmap/words.h"
 #include "resume/dates.h"
 
@@ -26,6 +28,9 @@ void declareOptions(FlagSet& flags, Options& o) {
   flags.addBool("include-skills", &o.IncludeSkills, false,
                 "Include skills in resume");
   flags.addBool("show-dates", &o.ShowDates, false, "Show dates in resume");
+  flags.addBool("hide-dates", &o.HideDates, false,
+                "Leave the dates out of the modern style, keeping the lengths "
+                "of service");
   flags.addBool("years-only", &o.YearsOnly, true, "Show only years in dates");
   flags.addBool("p", &o.PageNumber, true,
                 "Add page numbers (if template allows)");
@@ -48,11 +53,13 @@ void declareOptions(FlagSet& flags, Options& o) {
                 "(e.g., 2024-06-30)");
   flags.addBool("markup", &o.Markup, false,
                 "Insert fields as stored, keeping mark-up in them");
+  flags.addText("max-input", &o.MaxInput, sizeText(kDefaultMaxInput),
+                "Fail on input larger than this (e.g., 1GiB)");
+  flags.addBool("version", &o.Version, false,
+                "Print the version and the typesetters found");
   flags.addBool("watch", &o.Watch, false,
                 "Build the -o file again whenever the resume file changes, "
                 "until Ctrl-C");
-  flags.addBool("version", &o.Version, false,
-                "Print the version and the typesetters found");
   flags.addBool("yaml", &o.Yaml, false,
                 "Read the resume as YAML (a file ending in .yaml or .yml is "
                 "read as YAML anyway)");
@@ -106,20 +113,39 @@ Status checkOptions(const Options& o) {
                    "cannot be read again");
     }
   }
-  if (!o.Today.empty()) {
-    if (Result<std::chrono::sys_days> day = readDate(o.Today); !day) {
-      return Error(fmt::format("invalid value \"{}\" for flag -today: {}",
-                               o.Today, day.error().message()));
+  for (auto [flag, value] : {std::pair{"today", &o.Today},
+                             std::pair{"limit-history", &o.LimitHistory}}) {
+    if (value->empty()) continue;
+    if (Status date = checkCalendarDate(*value); !date) {
+      return Error(fmt::format("invalid value \"{}\" for flag -{}: {}", *value,
+                               flag, date.error().message()));
     }
+  }
+  if (!o.MaxInput.empty() && !parseSize(o.MaxInput)) {
+    return Error(fmt::format(
+        "invalid value \"{}\" for flag -max-input: want a size such as {}",
+        o.MaxInput, sizeText(kDefaultMaxInput)));
   }
   return {};
 }
 
-const OutputKind& chosenKind(const Options& o) {
+std::size_t maxInputBytes(const Options& o) {
+  if (o.MaxInput.empty()) return kDefaultMaxInput;
+  Result<std::size_t> bytes = parseSize(o.MaxInput);
+  return bytes ? *bytes : kDefaultMaxInput;
+}
+
+std::vector<const OutputKind*> givenKinds(const Options& o) {
+  std::vector<const OutputKind*> given;
   for (const OutputKind* kind : {&markdownKind(), &htmlKind(), &typstKind()}) {
-    if (kindSwitch(o, kind->flag)) return *kind;
+    if (kindSwitch(o, kind->flag)) given.push_back(kind);
   }
-  return loutKind();
+  return given;
+}
+
+const OutputKind& chosenKind(const Options& o) {
+  std::vector<const OutputKind*> given = givenKinds(o);
+  return given.empty() ? loutKind() : *given.front();
 }
 
 Config configFromOptions(const Options& o, FileTree style_dir) {
@@ -128,6 +154,7 @@ Config configFromOptions(const Options& o, FileTree style_dir) {
   config.HistoryLimit = o.LimitHistory.empty() ? "2011-12-01" : o.LimitHistory;
   config.PageNumber = o.PageNumber;
   config.ShowDates = o.ShowDates;
+  config.HideDates = o.HideDates;
   config.IncludeReferences = o.IncludeReferences;
   config.IncludeInterests = o.IncludeInterests;
   config.IncludeAchievements = o.IncludeAchievements;

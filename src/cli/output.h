@@ -11,6 +11,7 @@
 
 #include "base/error.h"
 #include "cli/options.h"
+#include "output/kinds.h"
 #include "typeset/typeset.h"
 
 namespace vitae {
@@ -33,6 +34,14 @@ class RunOutput {
 // The typesetter that turns the output kind that `options` choose into a
 // PDF, if that kind has one (Markdown and HTML have none).
 std::optional<Typesetter> typesetterFor(const Options& options);
+
+// Whether `path` ("" for standard output) may hold the text of `kind`: a
+// name with no ending, one of the kind's file_endings, or ".pdf" (which
+// openOutput() refuses for a kind without a typesetter), in any letter
+// case. Fails like "writing output: cv.md:
+// a Lout document goes in a .lout file, or a .pdf to typeset it; -m writes
+// Markdown" (the last part when the ending is another kind's).
+Status checkOutputName(const std::string& path, const OutputKind& kind);
 
 // The output named `path` ("" for standard output). A name ending in ".pdf"
 // needs a `typesetter`, which runs within `limits` (an interrupt cancels

@@ -79,9 +79,18 @@ void declareLimitFlags(FlagSet& flags, LimitFlags& t) {
   flags.addText("idle-timeout", &t.idle_timeout, "30s",
                 "Server mode: close a connection silent for this long "
                 "(whole seconds; 0: never)");
-  flags.addText("max-conns", &t.max_conns, "256",
+  flags.addText("header-timeout", &t.header_timeout, "10s",
+                "Server mode: the time a request's headers may take to "
+                "arrive; slower get 408");
+  flags.addText("body-timeout", &t.body_timeout, "20s",
+                "Server mode: the time an upload may take to arrive, plus a "
+                "second for each -min-upload-rate bytes; slower get 408");
+  flags.addText("min-upload-rate", &t.min_upload_rate, "1KiB",
+                "Server mode: the bytes per second an upload must keep up "
+                "past -body-timeout (0: none)");
+  flags.addText("max-conns", &t.max_conns, "16384",
                 "Server mode: connections open at once; more get 503");
-  flags.addText("max-conns-per-client", &t.max_conns_per_client, "64",
+  flags.addText("max-conns-per-client", &t.max_conns_per_client, "256",
                 "Server mode: connections open at once from one address");
   flags.addText("max-upload", &t.max_upload, "5MiB",
                 "Server mode: the largest request body; larger get 413");
@@ -104,6 +113,9 @@ void declareLimitFlags(FlagSet& flags, LimitFlags& t) {
   flags.addText("grace", &t.grace, "10s",
                 "Server mode: how long requests may take to finish after "
                 "SIGTERM or SIGINT");
+  flags.addText("drain-notice", &t.drain_notice, "3s",
+                "Server mode: the first part of -grace, in which new "
+                "connections are still served and /healthz answers 503");
 }
 
 Result<ServiceLimits> readLimitFlags(const LimitFlags& t) {
@@ -122,6 +134,11 @@ Result<ServiceLimits> readLimitFlags(const LimitFlags& t) {
                         limits.typeset_time_limit},
            DurationFlag{"queue-wait", t.queue_wait, limits.queue_wait},
            DurationFlag{"grace", t.grace, limits.grace},
+           DurationFlag{"drain-notice", t.drain_notice, limits.drain_notice},
+           DurationFlag{"header-timeout", t.header_timeout,
+                        limits.http.header_timeout},
+           DurationFlag{"body-timeout", t.body_timeout,
+                        limits.http.body_timeout},
        }) {
     Result<std::chrono::milliseconds> value = parseDuration(f.text);
     if (!value) return invalid(f.text, f.name, kDuration);
@@ -167,6 +184,11 @@ Result<ServiceLimits> readLimitFlags(const LimitFlags& t) {
                    "a size of 16MiB or more, such as 512MiB");
   }
   limits.typeset_memory_limit = *memory;
+  Result<size_t> rate = parseSize(t.min_upload_rate);
+  if (!rate) {
+    return invalid(t.min_upload_rate, "min-upload-rate", "a size such as 1KiB");
+  }
+  limits.http.min_upload_rate = *rate;
   return limits;
 }
 

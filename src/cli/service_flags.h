@@ -18,6 +18,9 @@ namespace vitae {
 // otherwise.
 struct LimitFlags {
   std::string idle_timeout;
+  std::string header_timeout;
+  std::string body_timeout;
+  std::string min_upload_rate;
   std::string max_conns;
   std::string max_conns_per_client;
   std::string max_upload;
@@ -28,6 +31,7 @@ struct LimitFlags {
   std::string render_queue;
   std::string queue_wait;
   std::string grace;
+  std::string drain_notice;
 };
 
 // Declares the limit options on `flags`, bound to `texts`.

@@ -289,6 +289,18 @@ Value serviceLength(sys_days today, Args args) {
 
 Value ongoing(Args args) { return Value(isOpenDate(textArg(args, 0))); }
 
+// Whether two texts are equal when ASCII letters are compared without
+// their case ("LinkedIn", "linkedin").
+Value equalFold(Args args) {
+  std::string_view a = textArg(args, 0);
+  std::string_view b = textArg(args, 1);
+  return Value(std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                          [](char x, char y) {
+                            return std::tolower(static_cast<unsigned char>(x)) ==
+                                   std::tolower(static_cast<unsigned char>(y));
+                          }));
+}
+
 Value endsAfterLimit(Args args) {
   return Value(endsAfter(textArg(args, 0), textArg(args, 1)));
 }
@@ -400,14 +412,17 @@ std::shared_ptr<FuncMap> funcMap(DateLayout layout,
   funcs["numbers"] = Function{1, numbers};
   sys_days day = today ? *today : localToday();
   funcs["words"] = Function{1, words};
-  funcs["dateWords"] =
-      Function{2, [layout](Args args) { return dateWords(layout, args); }};
-  funcs["dateRange"] =
-      Function{2, [layout](Args args) { return dateRange(layout, args); }};
+  // Dates in words are written as precisely as the résumé gives them,
+  // whatever the layout of "date".
+  funcs["dateWords"] = Function{
+      2, [](Args args) { return dateWords(DateLayout::MonthYear, args); }};
+  funcs["dateRange"] = Function{
+      2, [](Args args) { return dateRange(DateLayout::MonthYear, args); }};
   funcs["serviceLength"] =
       Function{2, [day](Args args) { return serviceLength(day, args); }};
   funcs["endsAfter"] = Function{2, endsAfterLimit};
   funcs["ongoing"] = Function{1, ongoing};
+  funcs["equalFold"] = Function{2, equalFold};
   funcs["joinNonEmpty"] = Function{-1, joinNonEmpty};
   funcs["enclose"] = Function{3, enclose};
   funcs["linkUrl"] = Function{1, linkUrl};

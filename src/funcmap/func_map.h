@@ -37,7 +37,9 @@ namespace vitae {
 // their first argument and throw std::invalid_argument for any other:
 //   words LANG              a map of the language's fixed words by key
 //                           (Experience, Present, Courses...; words.h)
-//   dateWords LANG DATE     a date in words, in `layout` (date_words.h);
+//   dateWords LANG DATE     a date in words, as precise as it is written
+//                           (month and year, or the year), whatever
+//                           `layout` is (date_words.h);
 //                           throws DateError "b. parsing ..." for a date
 //                           that does not read, as dateRange does
 //   dateRange LANG PERIOD   a record's StartDate to EndDate in words
@@ -48,6 +50,8 @@ namespace vitae {
 //   endsAfter END LIMIT     whether a period ending at END reaches past
 //                           LIMIT (date_words.h)
 //   ongoing DATE            whether DATE is the open end of a period
+//   equalFold A B           whether A and B are equal, ASCII letters
+//                           compared without their case
 //   joinNonEmpty SEP PARTS...  the non-empty texts among PARTS (texts,
 //                           numbers, lists of them) joined by SEP
 //   enclose OPEN TEXT CLOSE  TEXT between OPEN and CLOSE, or "" when

@@ -55,6 +55,7 @@ constexpr ConfigField kConfigFields[] = {
     {"Paper", [](const Config& c) { return Value(c.Paper); }},
     {"Lang", [](const Config& c) { return Value(c.Lang); }},
     {"Markup", [](const Config& c) { return Value(c.Markup); }},
+    {"HideDates", [](const Config& c) { return Value(c.HideDates); }},
 };
 
 std::optional<Value> configField(const std::shared_ptr<const void>& self,

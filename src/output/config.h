@@ -32,6 +32,7 @@ struct Config {
   std::string Paper = "letter";  // "letter" (US Letter) or "a4"
   std::string Lang = "en";       // language of the fixed words: en, de, fr, es
   std::string Today;  // the day ongoing periods run to; "" for the clock's
+  bool HideDates = false;  // lengths of service without the dates
   // Résumé texts carry mark-up of the output language: the fields that
   // templates insert as stored are inserted as stored, and "escape" quotes
   // only a few characters. Off: every résumé text prints as written.

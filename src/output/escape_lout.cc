@@ -162,6 +162,39 @@ constexpr NamedChar kLoutGlyphs[] = {
     {0xFB02, "fl"},
 };
 
+// The letters of Latin-2 that Latin-1 lacks, by code point, with their
+// glyph names in Lout's Latin-2 fonts (the "CE" families of its "latin2"
+// font database).
+constexpr NamedChar kLoutLatin2[] = {
+    {0x0102, "Abreve"},     {0x0103, "abreve"},     {0x0104, "Aogonek"},
+    {0x0105, "aogonek"},    {0x0106, "Cacute"},     {0x0107, "cacute"},
+    {0x010C, "Ccaron"},     {0x010D, "ccaron"},     {0x010E, "Dcaron"},
+    {0x010F, "dcaron"},     {0x0110, "Dcroat"},     {0x0111, "dcroat"},
+    {0x0118, "Eogonek"},    {0x0119, "eogonek"},    {0x011A, "Ecaron"},
+    {0x011B, "ecaron"},     {0x0139, "Lacute"},     {0x013A, "lacute"},
+    {0x013D, "Lcaron"},     {0x013E, "lcaron"},     {0x0141, "Lslash"},
+    {0x0142, "lslash"},     {0x0143, "Nacute"},     {0x0144, "nacute"},
+    {0x0147, "Ncaron"},     {0x0148, "ncaron"},     {0x0150, "Odblacute"},
+    {0x0151, "odblacute"},  {0x0154, "Racute"},     {0x0155, "racute"},
+    {0x0158, "Rcaron"},     {0x0159, "rcaron"},     {0x015A, "Sacute"},
+    {0x015B, "sacute"},     {0x015E, "Scedilla"},   {0x015F, "scedilla"},
+    {0x0160, "Scaron"},     {0x0161, "scaron"},     {0x0162, "Tcedilla"},
+    {0x0163, "tcedilla"},   {0x0164, "Tcaron"},     {0x0165, "tcaron"},
+    {0x016E, "Uring"},      {0x016F, "uring"},      {0x0170, "Udblacute"},
+    {0x0171, "udblacute"},  {0x0179, "Zacute"},     {0x017A, "zacute"},
+    {0x017B, "Zdotaccent"}, {0x017C, "zdotaccent"}, {0x017D, "Zcaron"},
+    {0x017E, "zcaron"},
+};
+
+// The entry of `code` in `table`, sorted by code point, or nullptr.
+template <std::size_t n>
+const NamedChar* findNamed(const NamedChar (&table)[n], char32_t code) {
+  const NamedChar* found = std::lower_bound(
+      std::begin(table), std::end(table), code,
+      [](const NamedChar& named, char32_t c) { return named.code < c; });
+  return found != std::end(table) && found->code == code ? found : nullptr;
+}
+
 // Decodes the UTF-8 sequence at text[i], advancing i past it. A byte that
 // starts no valid sequence is taken alone as U+FFFD.
 char32_t decodeUtf8(std::string_view text, size_t& i) {
@@ -202,13 +235,17 @@ void appendLoutWide(std::string& out, char32_t code, std::string_view text,
   } else if (code == 0xAD) {
     // A soft hyphen shows nothing unless a line breaks there.
   } else {
-    const NamedChar* found = std::lower_bound(
-        std::begin(kLoutGlyphs), std::end(kLoutGlyphs), code,
-        [](const NamedChar& named, char32_t c) { return named.code < c; });
-    if (found != std::end(kLoutGlyphs) && found->code == code) {
+    if (const NamedChar* found = findNamed(kLoutGlyphs, code)) {
       out.append(found->symbol ? "{@Sym " : "{@Char ")
           .append(found->glyph)
           .append("}");
+      return;
+    }
+    if (const NamedChar* found = findNamed(kLoutLatin2, code)) {
+      // The Latin-2 font of the family and face in use.
+      out.append("{{{@CurrFamily}CE @CurrFace} @Font {@Char ")
+          .append(found->glyph)
+          .append("}}");
       return;
     }
     if (code <= 0xFF) {
@@ -225,6 +262,35 @@ void appendLoutWide(std::string& out, char32_t code, std::string_view text,
       unprintable->push_back(Unprintable{std::string(text), code});
     }
   }
+}
+
+bool holdsLatin2Letter(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      // A JSON document may write the letter as \u0141.
+      if (c == '\\' && i + 6 <= text.size() && text[i + 1] == 'u') {
+        unsigned code = 0;
+        bool hex = true;
+        for (std::size_t k = i + 2; k < i + 6; ++k) {
+          char h = text[k];
+          unsigned digit = h >= '0' && h <= '9'   ? unsigned(h - '0')
+                           : h >= 'a' && h <= 'f' ? unsigned(h - 'a' + 10)
+                           : h >= 'A' && h <= 'F' ? unsigned(h - 'A' + 10)
+                                                  : 16u;
+          if (digit == 16u) hex = false;
+          code = code * 16 + digit;
+        }
+        if (hex && findNamed(kLoutLatin2, code) != nullptr) return true;
+        i += 2;
+        continue;
+      }
+      ++i;
+      continue;
+    }
+    if (findNamed(kLoutLatin2, decodeUtf8(text, i)) != nullptr) return true;
+  }
+  return false;
 }
 
 std::string loutText(std::string_view text, Unprintables* unprintable) {
@@ -294,6 +360,8 @@ bool loutTextUnchanged(std::string_view text) {
 std::string escapeLoutText(std::string_view text, Unprintables* unprintable) {
   return loutText(text, unprintable);
 }
+
+bool loutNeedsLatin2(std::string_view text) { return holdsLatin2Letter(text); }
 
 std::string escapeLoutMarkup(std::string_view text, Unprintables*) {
   return escapeWith(text, kLoutMarkup, false, loutMarkupStep);

@@ -31,7 +31,8 @@ inline constexpr std::size_t kMaxUnprintables = 1000;
 // the font joins no pair into a dash, ellipsis or quote; a grave
 // accent and the typographic characters that Lout's fonts hold outside
 // Latin-1 (’ ‘ “ ” – — • … and a few more) are written as @Char, Greek
-// letters, arrows and mathematical signs (α ≤ → ∞ ™) as @Sym; other
+// letters, arrows and mathematical signs (α ≤ → ∞ ™) as @Sym, the letters
+// of Latin-2 as @Char of the Latin-2 font (see loutNeedsLatin2()); other
 // characters up to U+00FF are written as their Latin-1 byte, U+00A0 as the
 // unbreakable space ~. Any other character becomes "?" and, when
 // `unprintable` is given, is added to it with its text unless it holds
@@ -39,6 +40,12 @@ inline constexpr std::size_t kMaxUnprintables = 1000;
 // become blanks.
 std::string escapeLoutText(std::string_view text,
                            Unprintables* unprintable = nullptr);
+
+// Whether `text` (a text, or a JSON document with \u escapes) holds a
+// letter of Latin-2 that Latin-1 lacks (Ł ž ő ...). escapeLoutText()
+// writes those through the "CE" font of the family and face in use, so a
+// Lout document that prints them declares Lout's "latin2" font database.
+bool loutNeedsLatin2(std::string_view text);
 
 // Typst mark-up. A backslash goes before each of \ # $ @ * _ ` < > [ ] ~
 // and before each character that would start mark-up where it stands: / of

@@ -6,16 +6,16 @@ namespace {
 constexpr OutputKind kKinds[] = {
     {"t", "Typst", "resume.typ", "references.typ", &escapeTypstText,
      &typstTextUnchanged, &escapeTypstString, &escapeTypstText,
-     &escapeTypstMarkup, Typesetter::Typst, Reader::Typst},
+     &escapeTypstMarkup, Typesetter::Typst, Reader::Typst, {".typ", ""}, "PDF"},
     {"", "Lout", "resume.lout", "references.lout", &escapeLoutText,
      &loutTextUnchanged, &escapeLoutText, &escapeLoutText, &escapeLoutMarkup,
-     Typesetter::Lout, Reader::Lout},
+     Typesetter::Lout, Reader::Lout, {".lout", ""}, "PDF"},
     {"H", "HTML", "resume.html", "", &escapeHtmlText, &htmlTextUnchanged,
      &escapeHtmlText, &escapeHtmlLink, &escapeNothing, std::nullopt,
-     Reader::Html5lib},
+     Reader::Html5lib, {".html", ".htm"}, "web page"},
     {"m", "Markdown", "resume.md", "", &escapeMarkdownText,
      &markdownTextUnchanged, &escapeMarkdownText, &escapeMarkdownText,
-     &escapeNothing, std::nullopt, Reader::Cmark},
+     &escapeNothing, std::nullopt, Reader::Cmark, {".md", ".markdown"}, "text"},
 };
 
 }  // namespace

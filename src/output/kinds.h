@@ -3,6 +3,7 @@
 // the renderers and the tests all read.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,6 +35,12 @@ struct OutputKind {
   Escape markup_escape;      // "escape" when fields carry mark-up
   std::optional<Typesetter> typesetter;  // what makes a PDF of the output
   Reader reader;
+  // The endings of a file name that holds the kind's text, the usual one
+  // first, in lower case; "" where there is no second.
+  std::array<std::string_view, 2> file_endings;
+  // What a download of it is, as the form's list says after the name:
+  // "PDF" gives "Typst (PDF)".
+  std::string_view gives;
 };
 
 // Every kind, in the order of the form's list: Typst, Lout, HTML, Markdown.

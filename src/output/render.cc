@@ -60,6 +60,15 @@ Result<std::shared_ptr<engine::FuncMap>> renderFunctions(
     if (!day) return day.error().wrap("reading today's date " + config.Today);
     today = *day;
   }
+  if (config.LimitHistory && !config.HistoryLimit.empty()) {
+    // A cut-off that does not read would cut the whole history; an empty
+    // one keeps the templates' own reading of it.
+    if (Result<std::chrono::sys_days> limit = readDate(config.HistoryLimit);
+        !limit) {
+      return limit.error().wrap("reading the history limit " +
+                                config.HistoryLimit);
+    }
+  }
   std::shared_ptr<engine::FuncMap> funcs =
       funcMap(config.DateFormat, today);
   if (config.Markup) {
@@ -85,6 +94,15 @@ Result<std::shared_ptr<engine::FuncMap>> renderFunctions(
     (*funcs)["linkText"] =
         escapeFunction(kind.link_escape, nullptr, unprintable);
   }
+  // Whether the résumé holds letters that Lout prints from its Latin-2
+  // fonts, which a Lout template then declares.
+  (*funcs)["needsLatin2"] =
+      engine::Function{1, [](std::span<const engine::Value> args) {
+                         std::shared_ptr<const Resume> r = args[0].as<Resume>();
+                         return engine::Value(
+                             r != nullptr && r->texts != nullptr &&
+                             loutNeedsLatin2(r->texts->document()));
+                       }};
   // "config" is added by execute(), which holds the rendering's own copy.
   (*funcs)["config"] = engine::Function{0, [](std::span<const engine::Value>) {
                                           return engine::Value();

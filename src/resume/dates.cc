@@ -99,6 +99,9 @@ void yearMonthOf(sys_days date, int& year, unsigned& month) {
   year = static_cast<int>(year_of_era) + era * 400 + (month <= 2 ? 1 : 0);
 }
 
+constexpr const char* kWrongForm = "wrong form";
+constexpr const char* kTextLeftOver = "text left over";
+
 // What readCalendarDate() reads, with the fault (a static text) left in
 // `fault` instead of an Error, so that the common case allocates nothing.
 CalendarDate readParts(std::string_view text, const char*& fault) {
@@ -119,7 +122,7 @@ CalendarDate readParts(std::string_view text, const char*& fault) {
   } else if (has_year && size == kYearLength) {
     precision = DatePrecision::Year;
   } else {
-    fault = "wrong form";
+    fault = kWrongForm;
     return {};
   }
   unsigned year = twoDigitsAt(text, 0) * 100 + twoDigitsAt(text, 2);
@@ -134,10 +137,21 @@ CalendarDate readParts(std::string_view text, const char*& fault) {
     return {};
   }
   if (text.size() > kDateLength) {
-    fault = "text left over";
+    fault = kTextLeftOver;
     return {};
   }
   return CalendarDate{dayOf(year, month, day), precision};
+}
+
+// readCalendarDate()'s fault, with `forms` named after a text of no form.
+Status checkWithForms(std::string_view text, std::string_view forms) {
+  const char* fault = nullptr;
+  readParts(text, fault);
+  if (fault == nullptr) return {};
+  if (fault == kWrongForm || fault == kTextLeftOver) {
+    return Error(fmt::format("{}; write {}", fault, forms));
+  }
+  return Error(fault);
 }
 
 }  // namespace
@@ -173,9 +187,11 @@ bool isOpenDate(std::string_view text) {
 
 Status checkDateText(std::string_view text) {
   if (isOpenDate(text)) return {};
-  Result<CalendarDate> date = readCalendarDate(text);
-  if (!date) return date.error();
-  return {};
+  return checkWithForms(text, kDateForms);
+}
+
+Status checkCalendarDate(std::string_view text) {
+  return checkWithForms(text, kCalendarDateForms);
 }
 
 DateError dateError(char number, std::string_view text, const Error& fault) {

@@ -59,9 +59,21 @@ bool isPresent(std::string_view text);
 // Whether `text` is an open date: empty, "current" or "present".
 bool isOpenDate(std::string_view text);
 
+// The forms of a date text and of a calendar date, as messages name them.
+inline constexpr std::string_view kDateForms =
+    "YYYY-MM-DD, YYYY-MM, YYYY or present";
+inline constexpr std::string_view kCalendarDateForms =
+    "YYYY-MM-DD, YYYY-MM or YYYY";
+
 // Whether `text` is a date text at all: an open date or a readable calendar
-// date. On failure, the fault as readCalendarDate() gives it.
+// date. On failure, the fault as readCalendarDate() gives it, followed for a
+// text of no form that is read by those forms: "wrong form; write
+// YYYY-MM-DD, YYYY-MM, YYYY or present".
 Status checkDateText(std::string_view text);
+
+// Whether `text` is a calendar date; on failure, as checkDateText() but
+// naming kCalendarDateForms.
+Status checkCalendarDate(std::string_view text);
 
 // Returns "<number>. parsing <text>: <fault>" as a DateError.
 DateError dateError(char number, std::string_view text, const Error& fault);

@@ -791,6 +791,12 @@ Result<Resume> decodeYamlResume(Document yaml,
   return resume;
 }
 
+bool isSyntaxError(const Error& error) {
+  // Every failure of the JSON reader, and only those, reads so; the YAML
+  // reader's syntax errors read the same.
+  return error.message().starts_with("parse error");
+}
+
 Result<Resume> decodeResume(Document json, std::vector<UnknownKey>* unknown) {
   // Documents that decode are read once, straight into the résumé. Any
   // other is read again as a tree, whose reader describes what is wrong

@@ -71,6 +71,11 @@ InputFormat formatOfName(std::string_view name);
 Result<Resume> decodeResumeIn(InputFormat format, Document document,
                               std::vector<UnknownKey>* unknown = nullptr);
 
+// Whether a failure of decodeResume() or decodeYamlResume() is the
+// document's syntax (it is no JSON, or no YAML, at all), rather than a
+// value that does not fit its field.
+bool isSyntaxError(const Error& error);
+
 // The two roads that decodeResume() takes, apart, for tests that compare
 // them. decodeResumeFromStream() reads the document once with a
 // JsonStream and gives nullopt (noting nothing) for every document that

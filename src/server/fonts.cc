@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "output/kinds.h"
+#include "server/text_fonts.h"
 #include "system/process.h"
 #include "typeset/locate.h"
 
@@ -28,10 +29,15 @@ std::string makeOptions(const std::vector<std::string>& lines) {
   return list;
 }
 
-std::string makeOutputs() {
-  std::vector<std::string> names;
-  for (const OutputKind& kind : outputKinds()) names.emplace_back(kind.name);
-  return makeOptions(names);
+std::string makeOutputs(const std::function<bool(Typesetter)>& typesets) {
+  std::string list;
+  for (const OutputKind& kind : outputKinds()) {
+    std::string_view gives =
+        kind.typesetter && !typesets(*kind.typesetter) ? "source" : kind.gives;
+    list += "<option value=\"" + std::string(kind.name) + "\">" +
+            std::string(kind.name) + " (" + std::string(gives) + ")</option>";
+  }
+  return list;
 }
 
 std::vector<std::string> readLines(std::istream& in) {
@@ -67,7 +73,7 @@ FontOptions makeFonts() {
   ProcessOutput fonts = runProcess(*typst, {"fonts"}, StderrMode::Discard);
   if (!fonts.status) return {"", fonts.status};
   std::istringstream in(fonts.out);
-  return {makeOptions(readLines(in)), {}};
+  return {makeOptions(textFonts(readLines(in), fontconfigFamilies())), {}};
 }
 
 }  // namespace vitae

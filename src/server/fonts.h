@@ -2,12 +2,14 @@
 // and the output kinds. Both are built once when the service starts.
 #pragma once
 
+#include <functional>
 #include <istream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/error.h"
+#include "typeset/typeset.h"
 
 namespace vitae {
 
@@ -16,8 +18,9 @@ struct FontOptions {
   Status probe;      // the failure of "typst fonts", if any
 };
 
-// Runs "typst fonts" (found by locateTool, standard error discarded) and makes one
-// option element of each line it prints. When typst cannot be started or
+// Runs "typst fonts" (found by locateTool, standard error discarded) and
+// makes one option element of each line it prints that names a text font
+// with Latin letters (see textFonts()). When typst cannot be started or
 // exits with a non-zero status, the list is empty and probe holds why.
 FontOptions makeFonts();
 
@@ -27,8 +30,11 @@ std::string makeOptions(const std::vector<std::string>& lines);
 // `<option value="text">text</option>`, with `text` inserted verbatim.
 std::string optionElement(std::string_view text);
 
-// The output kinds as option elements: Typst, Lout, HTML, Markdown.
-std::string makeOutputs();
+// The output kinds as option elements, Typst, Lout, HTML, Markdown, each
+// with the kind's name as value and what it gives after it ("Typst
+// (PDF)"); a kind whose typesetter cannot be run here (`typesets` says
+// whether it can) gives its source ("Lout (source)").
+std::string makeOutputs(const std::function<bool(Typesetter)>& typesets);
 
 // The lines of `in`: each ends at a line feed, with one carriage return
 // before it dropped; a last line without a line feed counts, a final line

@@ -1,15 +1,20 @@
-// A small HTTP/1.1 server over libmicrohttpd: each connection is served on a
-// thread of its own, requests reach handlers as whole Request values (with
-// the multipart form already parsed where a route asks for it), and the
-// Response a handler fills goes out with a sniffed content type when the
-// handler set none. Routes match paths exactly; "/" takes every other path.
-// Handlers run on many threads at once and must not share mutable state.
+// A small HTTP/1.1 server: one thread reads and writes every connection
+// through epoll, so that a connection waiting for its client costs a few
+// kilobytes and no thread; requests reach handlers as whole Request values
+// (with the multipart form already parsed where a route asks for it), on
+// handler threads of their own; the Response a handler fills goes out with
+// a sniffed content type when the handler set none. Routes match paths
+// exactly; "/" takes every other path. Handlers run on many threads at
+// once and must not share mutable state.
 //
-// The server accepts connections itself so that it can refuse them with an
-// answer: past the total or per-client connection cap a client gets a short
-// 503 instead of a reset. Idle connections are closed after a timeout,
-// bodies over the size cap are refused with 413 as soon as their headers
-// say so, and drain() ends the service gracefully.
+// Every limit is answered: past the total or per-client connection cap a
+// client gets a short 503 instead of a reset; a request whose headers or
+// body come too slowly gets 408, a body over the size cap 413 as soon as
+// the headers say so, a malformed head 400 with the reason, each exactly
+// once and followed by a lingering close (the rest of the request is read
+// and dropped for a bounded time), so that a client that sends its whole
+// body before it reads still sees the answer. drain() ends the service
+// gracefully.
 #pragma once
 
 #include <sys/socket.h>
@@ -19,7 +24,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,13 +34,9 @@
 
 #include "base/error.h"
 #include "base/service_limits.h"
-
-struct MHD_Daemon;
+#include "server/request_head.h"
 
 namespace vitae {
-
-// Name and value pairs in the order they arrived.
-using Fields = std::vector<std::pair<std::string, std::string>>;
 
 // One uploaded file of a multipart form. Small files are held in memory;
 // the rest spill into an unnamed temporary file that disappears with the
@@ -126,6 +126,8 @@ constexpr size_t kFormMemoryBytes = size_t{32} << 20;
 // a connection refused before any request) and the status.
 using AnswerObserver = std::function<void(std::string_view route, int status)>;
 
+class EventLoop;
+
 class HttpServer {
  public:
   explicit HttpServer(std::vector<Route> routes, ServerLimits limits = {});
@@ -134,25 +136,30 @@ class HttpServer {
   ~HttpServer();
 
   // Opens the listener on `address` ("host:port" or ":port") and starts
-  // serving on the library's threads. Fails like
+  // serving on threads of its own. Fails like
   //   listen tcp 127.0.0.1:8080: bind: address already in use
   Status start(std::string_view address);
 
   // The port the listener is bound to (useful after ":0").
   int port() const { return port_; }
 
-  // Blocks until stop() is called.
+  // Blocks until stop() has stopped the server.
   void wait();
 
-  // Stops serving; open connections are closed.
+  // Stops serving: open connections are closed, handlers still running
+  // are waited for.
   void stop();
 
-  // Ends the service gracefully: stops accepting connections at once (the
-  // listening socket is closed), lets requests in flight finish for up to
-  // `grace`, then calls `on_grace_expired` (which should make the handlers
-  // still running return soon) and stops. Answers given while draining
-  // close their connection.
-  void drain(std::chrono::milliseconds grace,
+  // Ends the service gracefully, in three steps. For `notice` (at most
+  // `grace`) new connections are still served, each answer closing its
+  // connection, so that a balancer polling a health route on new
+  // connections sees it answer "draining". Then the listener is closed,
+  // connections between requests are closed, and requests in flight may
+  // finish until `grace` (counted from the call) is over. Past it
+  // `on_grace_expired` is called (it should make the handlers still
+  // running return soon); they get a short while to answer, a request
+  // still arriving gets 503 if it can take it, and the server stops.
+  void drain(std::chrono::milliseconds notice, std::chrono::milliseconds grace,
              const std::function<void()>& on_grace_expired);
 
   // Whether drain() has begun.
@@ -167,40 +174,17 @@ class HttpServer {
     observer_ = std::move(observer);
   }
 
-  // Serves one parsed request (used by the library callbacks).
-  void dispatch(const Request& request, const Route& route,
-                Response& response) const;
-  const Route& routeFor(std::string_view path) const;
-  const ServerLimits& limits() const { return limits_; }
-  void noteAnswer(std::string_view route, int status) const;
-  void requestBegan();
-  void requestEnded();
-  void connectionClosed(const std::string& client);
-
  private:
-  void acceptLoop();
-  // Hands an accepted socket to the library, or answers 503 and returns
-  // false when a connection cap is reached.
-  bool admit(int fd, const sockaddr_storage& address, socklen_t length);
-  void stopAccepting();
-
   std::vector<Route> routes_;
   ServerLimits limits_;
   AnswerObserver observer_;
-  MHD_Daemon* daemon_ = nullptr;
+  std::unique_ptr<EventLoop> loop_;
   int port_ = 0;
-  int listen_fd_ = -1;
-  int wake_fds_[2] = {-1, -1};
-  std::thread acceptor_;
   std::atomic<bool> draining_{false};
 
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   std::condition_variable stopped_cv_;
   bool stopped_ = false;
-  std::condition_variable idle_cv_;
-  size_t open_connections_ = 0;
-  size_t requests_in_flight_ = 0;
-  std::map<std::string, size_t, std::less<>> per_client_;
 };
 
 // The client's address as text ("127.0.0.1", "::1"), the key of the

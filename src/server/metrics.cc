@@ -7,6 +7,8 @@ namespace vitae {
 void Metrics::countAnswer(std::string_view route, int status) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++answers_[{std::string(route), status}];
+  if (status >= 400 && status < 500) ++client_errors_;
+  if (status >= 500 && status < 600) ++server_errors_;
 }
 
 void Metrics::observeRender(double seconds) {
@@ -52,6 +54,16 @@ std::string Metrics::text() const {
         "vitae_http_requests_total{{route=\"{}\",status=\"{}\"}} {}\n",
         key.first, key.second, count);
   }
+  header("vitae_http_client_errors_total",
+         "Answers 4xx: requests refused as the client's mistake (an upload "
+         "that cannot be read, an unknown path).",
+         "counter");
+  out += fmt::format("vitae_http_client_errors_total {}\n", client_errors_);
+  header("vitae_http_server_errors_total",
+         "Answers 5xx: the service's own faults, and requests turned away "
+         "while busy or stopping.",
+         "counter");
+  out += fmt::format("vitae_http_server_errors_total {}\n", server_errors_);
   header("vitae_render_duration_seconds",
          "Time from admission to a finished document.", "histogram");
   for (size_t i = 0; i < kBuckets.size(); ++i) {

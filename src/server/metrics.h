@@ -1,5 +1,7 @@
 // The service's counters for monitoring, written out in the Prometheus
-// text format at "/metrics": answers by route and status, render durations,
+// text format at "/metrics": answers by route and status, and apart the
+// answers of each error class (4xx, the client's mistakes; 5xx, the
+// service's faults and refusals), render durations,
 // typesetter failures and time-outs, requests turned away as busy, and the
 // gauges (queue depth, runs, connections) read when the page is asked for.
 // Thread-safe: every request updates the one Metrics of the service.
@@ -26,6 +28,7 @@ class Metrics {
     std::function<double()> read;
   };
 
+  // One answer; a 4xx or 5xx status also counts in its class.
   void countAnswer(std::string_view route, int status);
   // One typesetting run that produced an answer, and how long it took.
   void observeRender(double seconds);
@@ -52,6 +55,8 @@ class Metrics {
   uint64_t typeset_failures_ = 0;
   uint64_t typeset_timeouts_ = 0;
   uint64_t busy_ = 0;
+  uint64_t client_errors_ = 0;  // 4xx
+  uint64_t server_errors_ = 0;  // 5xx
   std::vector<Gauge> gauges_;
 };
 

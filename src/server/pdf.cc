@@ -15,6 +15,7 @@
 #include "output/escapes.h"
 #include "output/render.h"
 #include "output/style_folder.h"
+#include "resume/dates.h"
 #include "resume/decode.h"
 #include "server/logger.h"
 #include "system/errno_text.h"
@@ -118,11 +119,6 @@ Status renderKind(std::ostream& out, const OutputKind& kind,
   return toTypst(out, false, config, resume);
 }
 
-// Lout typesets only where both of its commands are installed; elsewhere
-// the Lout source is the answer.
-bool canTypesetLout() {
-  return locateTool("lout") && locateTool("ps2pdf");
-}
 
 void answerDocument(Response& response, std::string body, std::string_view type,
                     const std::string& disposition) {
@@ -175,6 +171,8 @@ bool isSafeNameByte(unsigned char c) {
 
 }  // namespace
 
+bool canTypesetLout() { return locateTool("lout") && locateTool("ps2pdf"); }
+
 Config formConfig(const Request& request, const FileTree& style_dir) {
   std::string limit_date = request.formValue("limitdate");
   return Config{
@@ -187,8 +185,10 @@ Config formConfig(const Request& request, const FileTree& style_dir) {
       .BodyFont = escapeTypstString(request.formValue("bodyfont")),
       .OmitOmits = isChecked(request, "omitomits"),
       .ShowMilitary = isChecked(request, "showmilitary"),
-      .ShowDates = false,
-      .DateFormat = DateLayout::None,
+      .ShowDates = isChecked(request, "showdates"),
+      .DateFormat = request.formValue("dateformat") == "monthyear"
+                        ? DateLayout::MonthYear
+                        : DateLayout::Year,
       .SummarizeLimits = isChecked(request, "summarize"),
       .IncludeReferences = isChecked(request, "includereferences"),
       .IncludeInterests = isChecked(request, "includeinterests"),
@@ -252,6 +252,10 @@ std::string downloadDisposition(std::string_view upload_name,
 
 namespace {
 
+constexpr const char* kMarkupAdvice =
+    " (\"Mark-up in fields\" is ticked, so the résumé's mark-up is typeset "
+    "as written: check it, or untick the box.)";
+
 bool isStopping(const RenderSetup& setup) {
   return setup.stopping != nullptr && *setup.stopping;
 }
@@ -272,7 +276,10 @@ bool decodeUpload(const FilePart& part, Response& response, Resume& resume) {
   Result<Resume> decoded =
       decodeResumeIn(formatOfName(part.filename()), std::move(upload));
   if (!decoded) {
-    fail(response, 500, "error unmarshalling: " + decoded.error().message(),
+    // No JSON at all is a bad request; JSON that fits no résumé is a
+    // document that cannot be used.
+    fail(response, isSyntaxError(decoded.error()) ? 400 : 422,
+         "error unmarshalling: " + decoded.error().message(),
          "The file " + part.filename() +
              " is not a résumé this service can read: " +
              decoded.error().message());
@@ -280,6 +287,18 @@ bool decodeUpload(const FilePart& part, Response& response, Resume& resume) {
   }
   resume = std::move(*decoded);
   return true;
+}
+
+// A history limit that is no date (a browser's date input sends none such)
+// is refused rather than cutting nothing.
+bool checkLimitDate(const Config& config, Response& response) {
+  if (!config.LimitHistory) return true;
+  Status date = checkCalendarDate(config.HistoryLimit);
+  if (date) return true;
+  fail(response, 400, "",
+       "The date to limit the work history to, \"" + config.HistoryLimit +
+           "\", cannot be read: " + date.error().message() + ".");
+  return false;
 }
 
 // The style the form names, or the service's own when it names none.
@@ -318,8 +337,11 @@ std::string typesetLogLine(const TypesetOutcome& outcome) {
   return lead + program + ": failed (its message is not logged)";
 }
 
+// With mark-up in fields the résumé's own mark-up reaches the typesetter,
+// so a document it refuses is the résumé's mistake (422); otherwise the
+// document is all of the service's making (500).
 void answerTypesetFailure(Response& response, const TypesetOutcome& outcome,
-                          const RenderSetup& setup) {
+                          const RenderSetup& setup, bool markup) {
   std::string why = outcome.status ? "" : outcome.status.error().message();
   std::string log_line = typesetLogLine(outcome);
   switch (outcome.end) {
@@ -352,8 +374,11 @@ void answerTypesetFailure(Response& response, const TypesetOutcome& outcome,
       break;
   }
   setup.metrics->countTypesetFailure();
-  fail(response, 500, log_line,
-       typesettingExplanation(outcome.diagnostic, why));
+  bool refused = markup && outcome.end == TypesetEnd::Failed &&
+                 !outcome.diagnostic.empty();
+  fail(response, refused ? 422 : 500, log_line,
+       typesettingExplanation(outcome.diagnostic, why) +
+           (refused ? kMarkupAdvice : ""));
 }
 
 // Renders into a private folder, typesets and answers with the PDF, or
@@ -403,7 +428,7 @@ void typesetAndAnswer(Response& response, const Request& request,
       typesetPdf(lout ? Typesetter::Lout : Typesetter::Typst, file.path(),
                  pdf_path, limits);
   if (outcome.end != TypesetEnd::Done) {
-    return answerTypesetFailure(response, outcome, setup);
+    return answerTypesetFailure(response, outcome, setup, config.Markup);
   }
   Result<std::string> pdf = readWholeFile(pdf_path);
   if (!pdf) {
@@ -427,10 +452,17 @@ void typesetAndAnswer(Response& response, const Request& request,
 
 void render(Response& response, const Request& request,
             const RenderSetup& setup) {
+  if (request.method != "POST") {
+    fail(response, 405, "",
+         "Documents are made from a form posted here: open / and press "
+         "Render.");
+    response.headers.push_back({"Allow", "POST"});
+    return;
+  }
   Result<const FilePart*> part = request.formFile("file");
   if (!part) {
     return fail(
-        response, 500, "error getting form file: " + part.error().message(),
+        response, 400, "error getting form file: " + part.error().message(),
         "No résumé file arrived with the form (" + part.error().message() +
             "). Choose a JSON file and press Render again.");
   }
@@ -458,6 +490,7 @@ void render(Response& response, const Request& request,
     return;
   }
   Config config = formConfig(request, style_dir);
+  if (!checkLimitDate(config, response)) return;
   const OutputKind& kind = requestedKind(request.formValue("output"));
   const std::string& filename = (*part)->filename();
   if (kind.typesetter == Typesetter::Typst ||

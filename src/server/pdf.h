@@ -41,18 +41,31 @@ struct RenderSetup {
 
 // The handler of "/render". Answers 200 with the document (with the form
 // field preview=svg, a Typst document comes as one SVG image of its pages);
-// otherwise 400 (empty upload, unknown style), 413 (handled by the HTTP layer),
-// 500 (what the upload or the typesetter made fail), 400 (Lout mark-up that
-// cannot be confined here) or 503 with Retry-After (busy, stopping, or a
-// typesetter that broke down), each with a plain-text explanation, logging the
-// failures without quoting the résumé.
+// otherwise, each with a plain-text explanation for the person at the form:
+// 400 for a request that brings no résumé to read (no multipart form, no
+// file part, an empty file, a file that is not JSON, an unknown style, a
+// history limit that is no date) and for Lout mark-up that cannot be
+// confined here, 405 for a method other than POST, 413 (from the HTTP
+// layer), 422 for JSON that is no résumé (a value that does not fit its
+// field, an unreadable date) and for mark-up in fields that the typesetter
+// refuses, 500 for the service's own faults (temporary files, the
+// typesetter failing on a document the service made, or taking too long)
+// and 503 with Retry-After (busy, stopping, or a typesetter that broke
+// down). The log names the failures of the form file, of decoding, of the
+// temporary files and of the typesetter, without quoting the résumé.
 void render(Response& response, const Request& request,
             const RenderSetup& setup);
+
+// Whether Lout documents are typeset here: both lout and ps2pdf can be
+// found. Elsewhere the Lout source is the answer.
+bool canTypesetLout();
 
 // The Config of one form post over `style_dir`: the form's fonts (made
 // safe for a Typst string literal), history limit (only when "limit" is on
 // and "limitdate" is not empty), five switches, mark-up in fields and the
-// four include switches of the two-column styles; dates print nothing.
+// four include switches of the two-column styles, whether dates show
+// ("showdates") and how: "dateformat" "monthyear" gives 03/2021, anything
+// else the year alone, as on the command line.
 Config formConfig(const Request& request, const FileTree& style_dir);
 
 // The kind the "output" field asks for: a kind's display name in any letter

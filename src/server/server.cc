@@ -5,11 +5,14 @@
 #include <sys/resource.h>
 
 #include <cassert>
+#include <cctype>
+#include <regex>
 #include <ctime>
 #include <thread>
 #include <utility>
 
 #include "output/escapes.h"
+#include "output/style_catalog.h"
 #include "output/style_folder.h"
 #include "output/styles.h"
 #include "server/assets.h"
@@ -20,6 +23,9 @@
 namespace vitae {
 namespace {
 
+// Where the form page takes a notice for the person at the form.
+constexpr std::string_view kNoticeMark = "<!-- notice -->";
+
 std::shared_ptr<const std::string> assetBytes(const FileTree& assets,
                                               std::string_view path) {
   Result<std::string_view> bytes = assets.readFile(path);
@@ -27,29 +33,46 @@ std::shared_ptr<const std::string> assetBytes(const FileTree& assets,
   return std::make_shared<const std::string>(bytes ? *bytes : "");
 }
 
-// "/" and every path without a handler of its own.
+void plainText(Response& response, int status, std::string text) {
+  response.status = status;
+  response.headers = {{"Content-Type", "text/plain; charset=utf-8"}};
+  response.write(text);
+}
+
+// "/" and every path without a handler of its own, which is not found.
 void servePage(const ServiceData& data, const Request& request,
                Response& response) {
-  if (request.method != "GET") return;
-  if (!data.probe) {
-    response.status = 500;
-    response.write(data.probe.error().message());
-    response.write(*data.page);
+  if (request.path != "/") {
+    return plainText(
+        response, 404,
+        "There is nothing at " + request.path + ". The form is at /.\n");
+  }
+  if (request.method != "GET" && request.method != "HEAD") {
+    plainText(response, 405, "The form page can only be fetched (GET).\n");
+    response.headers.push_back({"Allow", "GET, HEAD"});
     return;
   }
   response.body = data.page;
+}
+
+// The page with a notice where it marks one, saying that typst cannot be
+// run and why.
+std::string pageWithNotice(const std::string& page, const Error& why) {
+  std::string notice =
+      "<div class=\"notice\" role=\"alert\"><strong>Typst PDFs cannot be "
+      "made here:</strong> the service cannot run typst (" +
+      escapeHtmlText(why.message(), nullptr) +
+      "). The other outputs still work.</div>";
+  std::string with = page;
+  size_t at = with.find(kNoticeMark);
+  if (at != std::string::npos) with.replace(at, kNoticeMark.size(), notice);
+  return with;
 }
 
 Handler serveBytes(std::shared_ptr<const std::string> bytes) {
   return [bytes = std::move(bytes)](const Request&, Response& response) {
     response.body = bytes;
   };
-}
-
-void plainText(Response& response, int status, std::string text) {
-  response.status = status;
-  response.headers = {{"Content-Type", "text/plain; charset=utf-8"}};
-  response.write(text);
 }
 
 size_t processors() {
@@ -93,6 +116,63 @@ void addGauges(ServiceState& state, const HttpServer& server) {
                           [&state] { return state.draining ? 1.0 : 0.0; }});
 }
 
+// The address the service listens on, its port told: "127.0.0.1:8080", or
+// ":8080" (every address) for an address without a host.
+std::string listeningAddress(std::string_view address, int port) {
+  std::string_view host = address.substr(0, address.rfind(':'));
+  return std::string(host) + ":" + std::to_string(port) +
+         (host.empty() ? " (every address)" : "");
+}
+
+std::string describeGrace(std::chrono::milliseconds grace) {
+  long long ms = grace.count();
+  if (ms % 1000 == 0) return std::to_string(ms / 1000) + "s";
+  return std::to_string(ms) + "ms";
+}
+
+// The Config fields that the form's controls set, as templates read them;
+// "DateFormat" stands for the template function "date", which prints by it.
+constexpr std::string_view kFormFields[] = {
+    "HeadingFont",     "BodyFont",         "Paper",
+    "Lang",            "ShowDates",        "DateFormat",
+    "LimitHistory",    "PageNumber",       "OmitOmits",
+    "ShowMilitary",    "SummarizeLimits",  "IncludeSkills",
+    "IncludeInterests", "IncludeAchievements", "IncludeReferences"};
+
+// Whether the résumé template of `kind` prints dates with "date".
+bool printsDates(const StyleDescription& style, const OutputKind& kind) {
+  static const std::regex call(R"((\{\{-?\s*|\(|\|\s*)date\s)");
+  Result<std::string_view> text =
+      style.tree().readFile(std::string(kind.resume_stem) + ".tmpl");
+  return text && std::regex_search(text->begin(), text->end(), call);
+}
+
+// The attributes of a style's option element that tell the page what the
+// style has: data-kinds="Typst Lout" (the kinds of its résumé) and, for
+// each of them, data-<kind>="Paper Lang ..." (the form's fields that its
+// template reads).
+std::string styleAttributes(const StyleDescription& style) {
+  std::string kinds, reads;
+  for (const OutputKind* kind : style.kinds(StyleDocument::Resume)) {
+    if (!kinds.empty()) kinds += " ";
+    kinds += kind->name;
+    std::string fields;
+    for (std::string_view field : kFormFields) {
+      bool read = field == "DateFormat" ? printsDates(style, *kind)
+                                        : style.reads(*kind, false, field);
+      if (!read) continue;
+      if (!fields.empty()) fields += " ";
+      fields += field;
+    }
+    std::string attribute;
+    for (char c : kind->name) {
+      attribute += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    reads += " data-" + attribute + "=\"" + fields + "\"";
+  }
+  return " data-kinds=\"" + kinds + "\"" + reads;
+}
+
 }  // namespace
 
 ServiceState::ServiceState(const ServiceLimits& limits_in)
@@ -100,22 +180,20 @@ ServiceState::ServiceState(const ServiceLimits& limits_in)
       gate(limits.max_renders, limits.render_queue, limits.queue_wait) {}
 
 std::string makeStyles(const FileTree& all_styles, const FileTree& selected) {
+  StyleCatalog catalog(all_styles);
   std::string list;
-  for (const std::string& entry : all_styles.entries()) {
-    // Top-level directories only: "twocol/", not "twocol/x/".
-    if (entry.empty() || entry.back() != '/' ||
-        entry.find('/') != entry.size() - 1) {
-      continue;
-    }
-    std::string name = entry.substr(0, entry.size() - 1);
-    bool chosen = all_styles.location() + entry == selected.location();
-    list += "<option value=\"" + name + "\"" + (chosen ? " selected" : "") +
-            ">" + name + "</option>";
+  for (const StyleDescription& style : catalog.styles()) {
+    const std::string& name = style.name();
+    bool chosen = all_styles.location() + name + "/" == selected.location();
+    list += "<option value=\"" + name + "\"" + styleAttributes(style) +
+            (chosen ? " selected" : "") + ">" + name + "</option>";
   }
   // The service's own folder of templates, when it was started with one.
   if (std::string own = styleFolderName(selected); !own.empty()) {
     std::string shown = escapeHtmlText(own);
-    list += "<option value=\"" + shown + "\" selected>" + shown + "</option>";
+    list += "<option value=\"" + shown + "\"" +
+            styleAttributes(StyleDescription(own, selected)) + " selected>" +
+            shown + "</option>";
   }
   return list;
 }
@@ -126,12 +204,20 @@ ServiceData prepareService(const FileTree& style_dir) {
   FileTree assets(embeddedAssetFiles());
   Result<FileTree> all_styles = embeddedStyles().sub("styles");
   assert(all_styles && "\"styles\" is a valid tree path");
+  std::shared_ptr<const std::string> page = assetBytes(assets, "index.html");
+  if (!fonts.probe) {
+    page = std::make_shared<const std::string>(
+        pageWithNotice(*page, fonts.probe.error()));
+  }
   return ServiceData{
       std::make_shared<const std::string>(std::move(fonts.list)),
       fonts.probe,
-      std::make_shared<const std::string>(makeOutputs()),
+      // A Typst PDF fails without typst, and the page says why.
+      std::make_shared<const std::string>(makeOutputs([](Typesetter t) {
+        return t != Typesetter::Lout || canTypesetLout();
+      })),
       std::make_shared<const std::string>(makeStyles(*all_styles, style_dir)),
-      assetBytes(assets, "index.html"),
+      page,
       assetBytes(assets, "edit.html"),
       assetBytes(FileTree(embeddedExampleFiles()), "examples/resume.json"),
       assetBytes(assets, "htmx.min.js"),
@@ -165,13 +251,18 @@ std::vector<Route> makeRoutes(std::shared_ptr<const ServiceData> data,
                       render(response, request, *setup);
                     },
                     /*reads_form=*/true});
-  routes.push_back({"/healthz", [state](const Request&, Response& response) {
-                      if (state->draining) {
-                        plainText(response, 503, "draining\n");
-                      } else {
-                        plainText(response, 200, "ok\n");
-                      }
-                    }});
+  routes.push_back(
+      {"/healthz", [data, state](const Request&, Response& response) {
+         if (state->draining) {
+           plainText(response, 503, "draining\n");
+         } else if (!data->probe) {
+           plainText(
+               response, 503,
+               "typesetter missing: " + data->probe.error().message() + "\n");
+         } else {
+           plainText(response, 200, "ok\n");
+         }
+       }});
   routes.push_back(
       {"/metrics", [state](const Request&, Response& response) {
          response.headers = {{"Content-Type", "text/plain; version=0.0.4"}};
@@ -202,16 +293,26 @@ Status run(std::string_view address, const Config& config,
   });
   addGauges(*state, server);
   if (Status started = server.start(address); !started) return started;
+  logLine("listening on " + listeningAddress(address, server.port()));
 
-  while (::sigwaitinfo(&stop_signals, nullptr) < 0) {
+  int stop_signal;
+  while ((stop_signal = ::sigwaitinfo(&stop_signals, nullptr)) < 0) {
     // EINTR: another signal; keep waiting for a stop.
   }
   state->draining = true;
-  server.drain(state->limits.grace, [&] {
+  // SIGTERM comes from a service manager, whose balancers need the notice;
+  // Ctrl-C comes from someone at a terminal, who does not.
+  auto notice = stop_signal == SIGTERM ? state->limits.drain_notice
+                                       : std::chrono::milliseconds(0);
+  logLine("shutting down: waiting up to " + describeGrace(state->limits.grace) +
+          " for " + std::to_string(server.requestsInFlight()) +
+          " requests in flight");
+  server.drain(notice, state->limits.grace, [&] {
     logLine("shutting down: the grace period is over, stopping " +
             std::to_string(server.requestsInFlight()) + " requests");
     state->stopping = true;
   });
+  logLine("stopped");
   return {};
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +34,32 @@ ProcessOptions commandOptions(const TypesetLimits& limits,
     options.time_limit = std::max(left, std::chrono::milliseconds(1));
   }
   return options;
+}
+
+// The ghostscript options that give the PDF the page size of the
+// PostScript at `ps_path`, as its "%%BoundingBox: 0 0 W H" comment states
+// it (Lout writes the page there); US Letter when it states none.
+std::vector<std::string> paperOptions(const std::string& ps_path) {
+  std::vector<std::string> letter = {"-sPAPERSIZE=letter"};
+  int fd = ::open(ps_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return letter;
+  char head[4096];
+  ssize_t got = ::read(fd, head, sizeof head);
+  ::close(fd);
+  if (got <= 0) return letter;
+  std::string_view text(head, static_cast<std::size_t>(got));
+  constexpr std::string_view kBox = "\n%%BoundingBox: 0 0 ";
+  std::size_t at = text.find(kBox);
+  if (at == std::string_view::npos) return letter;
+  unsigned width = 0, height = 0;
+  if (std::sscanf(std::string(text.substr(at + kBox.size(), 24)).c_str(),
+                  "%u %u",
+                  &width, &height) != 2 ||
+      width == 0 || height == 0) {
+    return letter;
+  }
+  return {"-dDEVICEWIDTHPOINTS=" + std::to_string(width),
+          "-dDEVICEHEIGHTPOINTS=" + std::to_string(height), "-dFIXEDMEDIA"};
 }
 
 std::string durationText(std::chrono::milliseconds duration) {
@@ -174,11 +201,12 @@ TypesetOutcome typesetLout(const std::string& source_path,
   ::close(ps);
   TypesetOutcome outcome = judge("lout", lout, firstLoutDiagnostic, limits);
   if (outcome.end != TypesetEnd::Done) return outcome;
+  std::vector<std::string> ps2pdf_args = paperOptions(ps_path);
+  ps2pdf_args.insert(ps2pdf_args.end(), {ps_path, pdf_path});
   ProcessOptions ps2pdf_options = commandOptions(limits, deadline);
   ps2pdf_options.working_dir = folder;
   ProcessOutput ps2pdf =
-      runConfined(sandbox, "ps2pdf", {"-sPAPERSIZE=letter", ps_path, pdf_path},
-                  folder, ps2pdf_options);
+      runConfined(sandbox, "ps2pdf", ps2pdf_args, folder, ps2pdf_options);
   return judge("ps2pdf", ps2pdf, firstGhostscriptDiagnostic, limits);
 }
 

@@ -12,9 +12,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import {
-  check, chromiumOrSkip, launch, report, startVitaeService, stopVitaeService,
-} from './harness.mjs';
+import { check, chromiumOrSkip, launch, report } from './harness.mjs';
+import { startService, stopService } from './service.mjs';
 
 const [binary, sourceDir, screenshots] = process.argv.slice(2);
 const chromiumPath = chromiumOrSkip();
@@ -152,10 +151,7 @@ async function checkWidth(browser, base, width, height, scratch) {
 report(async () => {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'vitae-editor-'));
   const tmp = fs.mkdtempSync(path.join(scratch, 'tmp-'));
-  const typst = path.join(sourceDir, 'tools/typst/bin');
-  const service = await startVitaeService(binary, {
-    ...process.env, PATH: `${typst}:/usr/bin:/bin`, TMPDIR: tmp,
-  });
+  const service = await startService(binary, sourceDir, scratch, tmp);
   const browser = await launch(chromiumPath);
   try {
     const base = `http://127.0.0.1:${service.port}`;
@@ -168,7 +164,7 @@ report(async () => {
     throw error;
   } finally {
     await browser.close();
-    await stopVitaeService(service);
+    await stopService(service);
     fs.rmSync(scratch, { recursive: true, force: true });
   }
 });

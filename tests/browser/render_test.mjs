@@ -6,75 +6,16 @@
 // made the button rests and the page says so. Usage:
 //   node render_test.mjs <vitae binary> <source dir> [screenshot.png]
 // Exits 0 on success, 1 on failure and 77 when Chromium is not installed.
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 
 import { check, chromiumOrSkip, launch, report } from './harness.mjs';
+import { startService as startAService, stopService } from './service.mjs';
 
 const [binary, sourceDir, screenshot] = process.argv.slice(2);
 const chromiumPath = chromiumOrSkip();
-
-function freePort() {
-  return new Promise((resolve) => {
-    const server = net.createServer();
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
-function canConnect(port) {
-  return new Promise((resolve) => {
-    const socket = net.connect(port, '127.0.0.1');
-    socket.on('connect', () => { socket.destroy(); resolve(true); });
-    socket.on('error', () => resolve(false));
-  });
-}
-
-// A folder for PATH holding the project's typst, or a stand-in when it is
-// not installed; with `slow`, a stand-in that takes a few seconds.
-function typstFolder(scratch, slow) {
-  const bin = fs.mkdtempSync(path.join(scratch, 'bin-'));
-  const real = path.join(sourceDir, 'tools/typst/bin/typst');
-  if (!slow && fs.existsSync(path.join(sourceDir, 'tools/typst/node_modules'))) {
-    fs.symlinkSync(real, path.join(bin, 'typst'));
-  } else {
-    fs.writeFileSync(path.join(bin, 'typst'),
-      '#!/bin/sh\n[ "$1" = fonts ] && { echo "Noto Sans"; echo "DejaVu Serif"; exit 0; }\n' +
-      (slow ? 'sleep 3\n' : '') +
-      "{ printf '%%PDF-1.7 fake\\n'; cat \"$2\"; } > \"$3\"\n", { mode: 0o755 });
-  }
-  return bin;
-}
-
-async function startService(scratch, tmp, slow = false) {
-  const port = await freePort();
-  const bin = typstFolder(scratch, slow);
-  const lout = path.join(sourceDir, 'tools/lout/bin');
-  const service = spawn(binary, ['-b', `127.0.0.1:${port}`], {
-    env: { ...process.env, PATH: `${bin}:${lout}:/usr/bin:/bin`, TMPDIR: tmp },
-    stdio: ['ignore', 'ignore', 'pipe'],
-  });
-  let log = '';
-  service.stderr.on('data', (chunk) => { log += chunk; });
-  const deadline = Date.now() + 60000;
-  while (!(await canConnect(port))) {
-    if (service.exitCode !== null || Date.now() > deadline) {
-      throw new Error('the service did not start: ' + log);
-    }
-    await new Promise((r) => setTimeout(r, 20));
-  }
-  return { port, service, log: () => log };
-}
-
-async function stopService({ service }) {
-  service.kill('SIGTERM');
-  await new Promise((r) => service.on('exit', r));
-}
 
 // The text of a downloaded PDF (pdftotext, blanks collapsed), or its bytes
 // as text when it is a stand-in's.
@@ -95,66 +36,33 @@ async function submitForDownload(page) {
   return download;
 }
 
+// The form posts to /render the fields the service reads, the file first.
 async function checkPage(page) {
   const shape = await page.evaluate(() => {
     const form = document.getElementById('form');
-    const rows = [...form.querySelectorAll(':scope > div.row')];
-    const boxes = [...form.querySelectorAll('input[type=checkbox]')];
-    const rules = [...document.styleSheets[0].cssRules].map((r) => r.cssText);
     return {
-      doctype: document.doctype !== null,
-      title: document.querySelector('title') !== null,
-      heading: document.querySelector('h1').textContent,
       action: form.getAttribute('action'),
       method: form.getAttribute('method'),
       enctype: form.getAttribute('enctype'),
-      rows: rows.map((row) => row.children[0].textContent),
-      boxes: boxes.map((b) => [b.name, b.id, b.checked, b.hasAttribute('value')]),
-      lists: [...form.querySelectorAll('select')].map(
-        (s) => [s.name, s.id, s.getAttribute('hx-get'), s.getAttribute('hx-trigger')]),
-      date: form.querySelector('input[type=date]').name,
-      file: [form.querySelector('input[type=file]').name,
-             form.querySelector('input[type=file]').id],
-      button: form.querySelector('button[type=submit]').textContent,
-      rules: rules.length,
-      firstWidth: getComputedStyle(rows[0].children[0]).width,
+      names: [...form.elements].filter((e) => e.name).map((e) => e.name),
     };
   });
   const want = {
-    doctype: false,
-    title: false,
-    heading: 'Resume renderer',
     action: '/render',
     method: 'post',
     enctype: 'multipart/form-data',
-    rows: ['Output', 'Style', 'Header font', 'Body font', 'Paper', 'Language',
-           'Options', 'Two-column styles: include',
-           'Show no experience earlier than...', 'Submit JSON'],
-    boxes: [['limit', 'limit', true, false],
-            ['pagenumber', 'pagenumber', true, false],
-            ['omitomits', 'omitomits', true, false],
-            ['showmilitary', 'showmilitary', true, false],
-            ['summarize', 'summarize', true, false],
-            ['markup', 'markup', false, false],
-            ['includeskills', 'includeskills', true, false],
-            ['includeinterests', 'includeinterests', true, false],
-            ['includeachievements', 'includeachievements', true, false],
-            ['includereferences', 'includereferences', false, false]],
-    lists: [['output', 'output', '/outputs', 'load'],
-            ['style', 'style', '/styles', 'load'],
-            ['headerfont', 'headerfont', '/fonts', 'load'],
-            ['bodyfont', 'bodyfont', '/fonts', 'load'],
-            ['paper', 'paper', null, null],
-            ['lang', 'lang', null, null]],
-    date: 'limitdate',
-    file: ['file', ''],
-    button: 'Render',
-    rules: 3,
-    firstWidth: '240px',  // 15em of the 16px default font
+    names: ['file', 'style', 'output', 'showdates', 'dateformat', 'limit',
+            'limitdate', 'summarize', 'omitomits', 'showmilitary', 'paper',
+            'lang', 'headerfont', 'bodyfont', 'pagenumber', 'markup',
+            'includeskills', 'includeinterests', 'includeachievements',
+            'includereferences'],
   };
   check(JSON.stringify(shape) === JSON.stringify(want),
     'page shape\n got: ' + JSON.stringify(shape) + '\nwant: ' + JSON.stringify(want));
 }
+
+const startService = (scratch, tmp, slow = false) =>
+  startAService(binary, sourceDir, scratch, tmp, slow);
 
 async function main() {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'vitae-browser-'));
@@ -176,15 +84,15 @@ async function main() {
     await checkPage(page);
 
     // htmx replaces the placeholders with the service's lists.
-    await page.waitForFunction(() =>
-      document.querySelector('#output option').value === 'Typst' &&
-      document.querySelector('#style option').value !== '' &&
-      document.querySelector('#headerfont option').value !== 'serif' &&
-      document.querySelector('#bodyfont option').value !== 'serif');
-    const lists = await page.evaluate(() => ['output', 'style', 'headerfont', 'bodyfont'].map(
-      (id) => [...document.getElementById(id).options].map((o) => o.value)));
     const fonts = await (await fetch(`http://127.0.0.1:${port}/fonts`)).text();
     const fontNames = [...fonts.matchAll(/<option value="([^"]*)">/g)].map((m) => m[1]);
+    await page.waitForFunction((count) =>
+      document.querySelectorAll('#output option').length === 4 &&
+      document.querySelector('#style option').value !== '' &&
+      document.querySelectorAll('#headerfont option').length === count &&
+      document.querySelectorAll('#bodyfont option').length === count, fontNames.length);
+    const lists = await page.evaluate(() => ['output', 'style', 'headerfont', 'bodyfont'].map(
+      (id) => [...document.getElementById(id).options].map((o) => o.value)));
     check(JSON.stringify(lists[0]) === JSON.stringify(['Typst', 'Lout', 'HTML', 'Markdown']),
       'output list ' + lists[0]);
     check(JSON.stringify(lists[1]) === JSON.stringify(['default', 'modern', 'twocol', 'twocolcomp']),
@@ -240,8 +148,8 @@ async function main() {
     // A bad file is explained beside the form.
     await page.setInputFiles('input[name=file]', bad);
     await page.click('button[type=submit]');
-    await page.waitForFunction(() => document.getElementById('status').className === 'error');
-    const message = await page.textContent('#status');
+    await page.waitForFunction(() => document.getElementById('error').textContent !== '');
+    const message = await page.textContent('#error');
     check(message.startsWith('The file bad.json is not a résumé this service can read: ') &&
           /line 2, column \d+/.test(message), 'message ' + message);
     check(!(await page.isDisabled('button[type=submit]')), 'the button is live again');

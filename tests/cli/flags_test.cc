@@ -89,6 +89,56 @@ TEST(FlagsTest, ReportsMalformedOptions) {
   }
 }
 
+TEST(FlagsTest, AnUndeclaredOptionIsNamedAndItsNearestFound) {
+  bool b = false;
+  std::string text;
+  FlagSet flags("prog");
+  for (const char* name : {"t", "T2", "style", "limit-history", "show-dates",
+                           "include-skills", "include-interests", "lang"}) {
+    flags.addBool(name, &b, false, "");
+  }
+  flags.addText("paper", &text, "", "");
+  struct Case {
+    std::string arg;
+    std::string unknown;
+    std::string nearest;
+  };
+  const Case cases[] = {
+      {"-stlye", "stlye", "style"},     // swapped
+      {"--styel=x", "styel", "style"},  // swapped, with a value
+      {"-styl", "styl", "style"},       // the start of one name
+      {"-Style", "Style", "style"},     // letter case
+      {"-PAPER=a4", "PAPER", "paper"},
+      {"-x", "x", ""},  // too short to guess
+      {"-s", "s", ""},
+      {"-l", "l", ""},
+      {"-stile", "stile", "style"},  // replaced
+      {"-sytle", "sytle", "style"},
+      {"-stylee", "stylee", "style"},        // inserted
+      {"-papr", "papr", "paper"},            // removed
+      {"-pepr", "pepr", ""},                 // two edits, short name
+      {"-limit", "limit", "limit-history"},  // the start of one name
+      {"-include", "include", ""},           // the start of two
+      {"-include-skill", "include-skill", "include-skills"},
+      {"-show-dats", "show-dats", "show-dates"},
+      {"-shw-dats", "shw-dats", "show-dates"},  // two edits, long name
+      {"-sh-dts", "sh-dts", ""},                // three
+      {"-langs", "langs", "lang"},
+      {"-t3", "t3", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg);
+    FlagSet::Parsed parsed = flags.parse({c.arg});
+    ASSERT_EQ(parsed.outcome, Outcome::Failed);
+    EXPECT_EQ(parsed.error, "flag provided but not defined: -" + c.unknown);
+    EXPECT_EQ(parsed.unknown, c.unknown);
+    EXPECT_EQ(flags.nearest(c.unknown), c.nearest);
+  }
+  // Other failures name no option as unknown.
+  EXPECT_EQ(flags.parse({"-paper"}).unknown, "");
+  EXPECT_EQ(flags.parse({"-t=maybe"}).unknown, "");
+}
+
 TEST(FlagsTest, UndeclaredHelpAsksForHelp) {
   for (std::string arg : {"-help", "--help", "-h", "-help=1"}) {
     SCOPED_TRACE(arg);

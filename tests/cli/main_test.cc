@@ -188,15 +188,15 @@ TEST_F(MainTest, HelpListsTheStylesWithTheirKinds) {
   EXPECT_EQ(r.err.substr(listing),
             "Styles (-style NAME):\n"
             "  default     résumé in Typst (-t), Lout, HTML (-H), Markdown "
-            "(-m); references (-r) in Typst (-t), Lout\n"
+            "(-m); references (-r) in Typst (-t), Lout; honours -paper\n"
             "  modern      " +
                 vitae::describeKinds(
                     *vitae::StyleCatalog::builtIn().find("modern")) +
                 "\n"
                 "  twocol      résumé in Typst (-t); references (-r) in Typst "
-                "(-t)\n"
+                "(-t); honours -paper\n"
                 "  twocolcomp  résumé in Typst (-t); references (-r) in Typst "
-                "(-t)\n");
+                "(-t); honours -paper\n");
 }
 
 TEST_F(MainTest, InputFailuresCarryTheirPrefix) {
@@ -333,7 +333,8 @@ TEST_F(MainTest, AnUnreadableDateEndsTheRunBeforeAnyOutput) {
       {{"-m"},
        R"({"basics": {"name": "Ann"},
            "awards": [{"title": "Prize", "date": "March 2020"}]})",
-       "awards[0].date: March 2020: wrong form"},
+       "awards[0].date: March 2020: wrong form; write YYYY-MM-DD, YYYY-MM, "
+       "YYYY or present"},
       {{"-t", "-r"},
        R"({"projects": [{"startDate": "2021-13"}]})",
        "projects[0].startDate: 2021-13: month out of range"},
@@ -346,6 +347,125 @@ TEST_F(MainTest, AnUnreadableDateEndsTheRunBeforeAnyOutput) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "panic: unmarshalling: " + c.error + "\n");
+  }
+}
+
+// Every mistake a person is likely to make on the command line, with the
+// whole of what the run says and its status. "$DIR" stands for the test's
+// folder, "$USAGE" for the option listing, "$CV" for a small résumé.
+TEST_F(MainTest, MistakesAreExplainedInALineOrTwo) {
+  const std::string cv = file("cv.json", R"({"basics": {"name": "Ann"}})");
+  const std::string backward = file("backward.json", R"({"work": [
+      {"company": "Acme", "startDate": "2020-05", "endDate": "2019-01"}]})");
+  const std::string words = file("words.json", R"({"work": [
+      {"company": "Acme", "startDate": "March 2020"}]})");
+  const std::string usage = run({"-help"}).err;
+  ASSERT_EQ(usage.rfind("Usage of ", 0), 0u);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+    bool writes = false;  // whether standard output gets the résumé
+  };
+  const Case cases[] = {
+      {{"-stlye", "modern", "$CV"},
+       2,
+       "flag provided but not defined: -stlye (did you mean -style?)\n"
+       "$USAGE"},
+      {{"--Style=modern", "$CV"},
+       2,
+       "flag provided but not defined: -Style (did you mean -style?)\n"
+       "$USAGE"},
+      {{"-typst", "$CV"},
+       2,
+       "flag provided but not defined: -typst (did you mean -t?)\n$USAGE"},
+      {{"-x", "$CV"}, 2, "flag provided but not defined: -x\n$USAGE"},
+      {{"-style"}, 2, "flag needs an argument: -style\n$USAGE"},
+      {{"-t=maybe"},
+       2,
+       "invalid boolean value \"maybe\" for -t: parse error\n$USAGE"},
+      {{"-paper", "a5", "$CV"},
+       2,
+       "invalid value \"a5\" for flag -paper: want letter or a4\n$USAGE"},
+      {{"-today", "March 2020", "$CV"},
+       2,
+       "invalid value \"March 2020\" for flag -today: wrong form; write "
+       "YYYY-MM-DD, YYYY-MM or YYYY\n$USAGE"},
+      {{"-limit-history", "2014-13", "$CV"},
+       2,
+       "invalid value \"2014-13\" for flag -limit-history: month out of "
+       "range\n$USAGE"},
+      {{"-limit-history=2014/01/01", "$CV"},
+       2,
+       "invalid value \"2014/01/01\" for flag -limit-history: wrong form; "
+       "write YYYY-MM-DD, YYYY-MM or YYYY\n$USAGE"},
+      {{"$CV", "-t", "-style", "modern"},
+       0,
+       "note: -t and -style after the file name $CV are not options and are "
+       "ignored; put options before the file name\n",
+       true},
+      {{"-m", "-t", "$CV"},
+       0,
+       "note: -m and -t both choose an output kind: writing Markdown\n",
+       true},
+      {{"-H", "-r", "$CV"},
+       0,
+       "note: HTML has no references page (-r): writing the résumé\n",
+       true},
+      {{"-o", "$DIR/cv.docx", "$CV"},
+       2,
+       "panic: writing output: $DIR/cv.docx: a Lout document goes in a .lout "
+       "file, or a .pdf to typeset it\n"},
+      {{"-o", "$DIR/cv.md", "$CV"},
+       2,
+       "panic: writing output: $DIR/cv.md: a Lout document goes in a .lout "
+       "file, or a .pdf to typeset it; -m writes Markdown\n"},
+      {{"-m", "-o", "$DIR/cv.HTML", "$CV"},
+       2,
+       "panic: writing output: $DIR/cv.HTML: a Markdown document goes in a "
+       ".md file; -H writes HTML\n"},
+      {{"-t", "-o", "$DIR/cv.lout", "$CV"},
+       2,
+       "panic: writing output: $DIR/cv.lout: a Typst document goes in a .typ "
+       "file, or a .pdf to typeset it; Lout is written without -t\n"},
+      {{"-H", "-o", "$DIR/cv.pdf", "$CV"},
+       2,
+       "panic: writing output: $DIR/cv.pdf: only Lout and Typst output can "
+       "be typeset into a PDF\n"},
+      {{"$DIR/words.json"},
+       2,
+       "panic: unmarshalling: work[0].startDate: March 2020: wrong form; "
+       "write YYYY-MM-DD, YYYY-MM, YYYY or present\n"},
+      {{"-t", "$DIR/backward.json"},
+       0,
+       "note: work[0].endDate 2019-01 is before its startDate 2020-05\n",
+       true},
+  };
+  auto expand = [&](std::string text) {
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"$USAGE", usage},
+          {"$CV", cv},
+          {"$DIR", dir_.string()}}) {
+      for (size_t at = text.find(from); at != std::string::npos;
+           at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+      }
+    }
+    return text;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args) args.push_back(expand(arg));
+    Outcome r = run(args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, expand(c.err));
+    EXPECT_EQ(!r.out.empty(), c.writes) << r.out;
+  }
+  // Refused names are not made.
+  for (const char* name :
+       {"cv.docx", "cv.md", "cv.HTML", "cv.lout", "cv.pdf"}) {
+    EXPECT_FALSE(fs::exists(dir_ / name)) << name;
   }
 }
 

@@ -33,7 +33,7 @@ TEST(OptionsTest, DefaultsGiveTheCommandLineConfig) {
   EXPECT_EQ(c.Today, "");
 }
 
-TEST(OptionsTest, PaperLanguageAndTodayAreCheckedAndSet) {
+TEST(OptionsTest, PaperLanguageAndDatesAreCheckedAndSet) {
   struct Case {
     std::vector<std::string> args;
     std::string error;  // empty: accepted
@@ -48,6 +48,13 @@ TEST(OptionsTest, PaperLanguageAndTodayAreCheckedAndSet) {
       {{"-lang="}, "invalid value \"\" for flag -lang: want en, de, fr or es"},
       {{"-today", "2023-02-29"},
        "invalid value \"2023-02-29\" for flag -today: day out of range"},
+      {{"-limit-history", "2011-12"}, ""},
+      {{"-limit-history", "garbage"},
+       "invalid value \"garbage\" for flag -limit-history: wrong form; write "
+       "YYYY-MM-DD, YYYY-MM or YYYY"},
+      {{"-limit-history", "2011-13-01"},
+       "invalid value \"2011-13-01\" for flag -limit-history: month out of "
+       "range"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -101,6 +108,9 @@ TEST(OptionsTest, HelpListsEveryOption) {
             "    \tWrite the templates of this built-in style into the folder "
             "given as the file argument, to start a style of one's own\n"
             "  -h\tHelp\n"
+            "  -hide-dates\n"
+            "    \tLeave the dates out of the modern style, keeping the "
+            "lengths of service\n"
             "  -include-achievements\n"
             "    \tInclude achievements in resume\n"
             "  -include-interests\n"
@@ -117,6 +127,9 @@ TEST(OptionsTest, HelpListsEveryOption) {
             "  -m\tGenerate markdown instead of Lout\n"
             "  -markup\n"
             "    \tInsert fields as stored, keeping mark-up in them\n"
+            "  -max-input string\n"
+            "    \tFail on input larger than this (e.g., 1GiB) (default "
+            "\"64MiB\")\n"
             "  -o string\n"
             "    \tWrite the output to this file instead of standard output "
             "(a name ending in .pdf is typeset)\n"

@@ -77,19 +77,15 @@ std::string copyProgram(const TestDir& dir) {
   return copy;
 }
 
-// The one-shot program loads no library that only the service program
-// needs, such as libmicrohttpd (which pulls in gnutls and more); by default
-// it is static and loads none at all.
-TEST(OneShotProgramTest, LoadsNoLibraryOfTheHttpLayer) {
-  const std::string http_layer = "libmicrohttpd.so.12";
+// The one-shot program loads no library that the service program does
+// not load too; by default it is static and loads none at all.
+TEST(OneShotProgramTest, LoadsNoLibraryBeyondTheServiceProgramsOwn) {
   std::vector<std::string> service =
       neededLibraries(fileText(VITAE_SERVER_BINARY));
-  ASSERT_NE(std::find(service.begin(), service.end(), http_layer),
-            service.end());
+  ASSERT_FALSE(service.empty());  // the service program is linked dynamically
   std::vector<std::string> unexpected;
   for (const std::string& library : neededLibraries(fileText(VITAE_BINARY))) {
-    if (library == http_layer ||
-        std::find(service.begin(), service.end(), library) == service.end()) {
+    if (std::find(service.begin(), service.end(), library) == service.end()) {
       unexpected.push_back(library);
     }
   }

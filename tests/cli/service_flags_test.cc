@@ -15,8 +15,11 @@ TEST(LimitFlagsTest, DefaultsAreTheDocumentedLimits) {
   Result<ServiceLimits> limits = readLimitFlags(texts);
   ASSERT_TRUE(limits) << limits.error().message();
   EXPECT_EQ(limits->http.idle_timeout, 30s);
-  EXPECT_EQ(limits->http.max_connections, 256u);
-  EXPECT_EQ(limits->http.max_connections_per_client, 64u);
+  EXPECT_EQ(limits->http.header_timeout, 10s);
+  EXPECT_EQ(limits->http.body_timeout, 20s);
+  EXPECT_EQ(limits->http.min_upload_rate, 1024u);
+  EXPECT_EQ(limits->http.max_connections, 16384u);
+  EXPECT_EQ(limits->http.max_connections_per_client, 256u);
   EXPECT_EQ(limits->http.max_body_bytes, size_t{5} << 20);
   EXPECT_EQ(limits->http.max_form_parts, 64u);
   EXPECT_EQ(limits->typeset_time_limit, 20s);
@@ -24,6 +27,7 @@ TEST(LimitFlagsTest, DefaultsAreTheDocumentedLimits) {
   EXPECT_EQ(limits->render_queue, 0u);
   EXPECT_EQ(limits->queue_wait, 30s);
   EXPECT_EQ(limits->grace, 10s);
+  EXPECT_EQ(limits->drain_notice, 3s);
 }
 
 TEST(LimitFlagsTest, ReadsEachOptionAndNamesTheOneThatIsWrong) {
@@ -36,8 +40,16 @@ TEST(LimitFlagsTest, ReadsEachOptionAndNamesTheOneThatIsWrong) {
         "-max-conns-per-client", "3",  "-max-upload",      "64KiB",
         "-max-form-parts",       "9",  "-typeset-timeout", "1500ms",
         "-max-renders",          "2",  "-render-queue",    "5",
-        "-queue-wait",           "1m", "-grace",           "0"},
+        "-queue-wait",           "1m", "-grace",           "0",
+        "-header-timeout",       "3s", "-body-timeout",    "4s",
+        "-min-upload-rate",      "2KiB", "-drain-notice",  "250ms"},
        ""},
+      {{"-min-upload-rate", "fast"},
+       "invalid value \"fast\" for flag -min-upload-rate: want a size such "
+       "as 1KiB"},
+      {{"-header-timeout", "10"},
+       "invalid value \"10\" for flag -header-timeout: want a duration such "
+       "as 30s or 500ms"},
       {{"-max-upload", "5x"},
        "invalid value \"5x\" for flag -max-upload: want a size such as 5MiB"},
       {{"-max-upload", "0"},
@@ -82,6 +94,10 @@ TEST(LimitFlagsTest, ReadsEachOptionAndNamesTheOneThatIsWrong) {
     EXPECT_EQ(limits->render_queue, 5u);
     EXPECT_EQ(limits->queue_wait, 60s);
     EXPECT_EQ(limits->grace, 0ms);
+    EXPECT_EQ(limits->http.header_timeout, 3s);
+    EXPECT_EQ(limits->http.body_timeout, 4s);
+    EXPECT_EQ(limits->http.min_upload_rate, 2048u);
+    EXPECT_EQ(limits->drain_notice, 250ms);
   }
 }
 

@@ -66,7 +66,7 @@ std::size_t count(const std::string& text, const std::string& part) {
 class WatchRun {
  public:
   WatchRun(const vitae::TestDir& dir, std::vector<std::string> options)
-      : dir_(dir), log_(dir.path() + "/log"), tmp_(dir.path() + "/tmp") {
+      : log_(dir.path() + "/log"), tmp_(dir.path() + "/tmp") {
     fs::create_directory(tmp_);
     std::vector<std::string> argv{VITAE_BINARY, "-watch"};
     argv.insert(argv.end(), options.begin(), options.end());
@@ -139,7 +139,6 @@ class WatchRun {
   const std::string& tmp() const { return tmp_; }
 
  private:
-  const vitae::TestDir& dir_;
   std::string log_;
   std::string tmp_;
   pid_t pid_ = -1;

@@ -91,7 +91,9 @@ TEST(DateFormsTest, EveryFormInEveryPlace) {
        "fails: 3. parsing 2024-09-31: day out of range",
        "fails: 5. parsing 2024-09-31: day out of range",
        "fails: 3. parsing 2024-09-31: day out of range"},
-      {odd, "work[1].startDate: March 2020: wrong form",
+      {odd,
+       "work[1].startDate: March 2020: wrong form; write YYYY-MM-DD, "
+       "YYYY-MM, YYYY or present",
        "fails: 9. parsing March 2020: wrong form",
        "fails: 9. parsing March 2020: wrong form",
        "fails: a. parsing March 2020: wrong form", "F", "F", "",

@@ -95,6 +95,7 @@ TEST(FuncMapTest, RegistersEveryFunctionWithItsArity) {
                                              {"serviceLength", 2},
                                              {"endsAfter", 2},
                                              {"ongoing", 1},
+                                             {"equalFold", 2},
                                              {"joinNonEmpty", -1},
                                              {"enclose", 3},
                                              {"linkUrl", 1},
@@ -358,14 +359,14 @@ TEST(FuncMapTest, CollateTwiceGivesTheSameEmployers) {
     }
     return seen;
   };
-  auto first = employers(call(*funcs, "collate", {work}));
+  auto first = employers(call(*funcs, "collate", {Value(work)}));
   ASSERT_EQ(first.size(), 2u);
   EXPECT_EQ(first[0].first, "New");
   EXPECT_EQ(first[0].second, work[1].as<Work>().get());
-  EXPECT_EQ(employers(call(*funcs, "collate", {List(work)})), first);
+  EXPECT_EQ(employers(call(*funcs, "collate", {Value(List(work))})), first);
 
   List other = {workValue("Old", "2010-01-01", "2011-01-01"), work[1]};
-  Value changed = call(*funcs, "collate", {other});
+  Value changed = call(*funcs, "collate", {Value(other)});
   EXPECT_EQ(changed.asList().at(0).field("Company")->asText(), "New");
   ASSERT_EQ(changed.asList().size(), 2u);
   EXPECT_EQ(changed.asList()[1].field("Position")->asList()[0].as<Work>(),
@@ -373,7 +374,7 @@ TEST(FuncMapTest, CollateTwiceGivesTheSameEmployers) {
   // The same positions fail again.
   List bad = {workValue("A", "2020-02-30", "")};
   for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(outcome([&] { return call(*funcs, "collate", {bad}); }),
+    EXPECT_EQ(outcome([&] { return call(*funcs, "collate", {Value(bad)}); }),
               "fails: 3. parsing 2020-02-30: day out of range");
   }
 }

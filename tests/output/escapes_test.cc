@@ -152,6 +152,13 @@ TEST(EscapesTest, LoutTextQuotesSpecialsAndTranscodesToLatin1) {
       {&escapeLoutText, "don’t “x” – — • …",
        "don{@Char quoteright}t {@Char quotedblleft}x{@Char quotedblright} "
        "{@Char endash} {@Char emdash} {@Char bullet} {@Char ellipsis}"},
+      {&escapeLoutText, "Łukasz Žižek",
+       "{{{@CurrFamily}CE @CurrFace} @Font {@Char Lslash}}ukasz "
+       "{{{@CurrFamily}CE @CurrFace} @Font {@Char Zcaron}}i"
+       "{{{@CurrFamily}CE @CurrFace} @Font {@Char zcaron}}ek"},
+      {&escapeLoutText, "ő ů",
+       "{{{@CurrFamily}CE @CurrFace} @Font {@Char odblacute}} "
+       "{{{@CurrFamily}CE @CurrFace} @Font {@Char uring}}"},
       {&escapeLoutText, "北京 🚀", "?? ?"},
       {&escapeLoutText,
        "a\nb\x01"
@@ -165,6 +172,28 @@ TEST(EscapesTest, LoutTextQuotesSpecialsAndTranscodesToLatin1) {
        "{@Sym trademarkserif}"},
   };
   expectAll(cases);
+}
+
+TEST(EscapesTest, LoutNeedsLatin2ForItsLettersHoweverWritten) {
+  struct Case {
+    std::string_view text;
+    bool want;
+  };
+  const Case cases[] = {
+      {"", false},
+      {"José Zoë – α", false},
+      {"Łukasz", true},
+      {"ő", true},
+      {R"({"name": "\u0141ukasz"})", true},
+      {R"({"name": "\u017e"})", true},
+      {R"({"name": "\u00e9 \u01"})", false},
+      {R"({"name": "\uZZZZ"})", false},
+      {R"(\\u0141 cut \u014)", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(loutNeedsLatin2(c.text), c.want);
+  }
 }
 
 TEST(EscapesTest, LoutTextReportsEachUnprintableCharacterOnce) {

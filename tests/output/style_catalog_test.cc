@@ -175,8 +175,9 @@ TEST(StyleCatalogTest, DescribesKindsInOneLine) {
   const Case cases[] = {
       {"default",
        "résumé in Typst (-t), Lout, HTML (-H), Markdown (-m); references "
-       "(-r) in Typst (-t), Lout"},
-      {"twocol", "résumé in Typst (-t); references (-r) in Typst (-t)"},
+       "(-r) in Typst (-t), Lout; honours -paper"},
+      {"twocol",
+       "résumé in Typst (-t); references (-r) in Typst (-t); honours -paper"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.style);

@@ -103,10 +103,11 @@ TEST(StyleFolderTest, ExportWritesTheStyleAndOverwritesNothing) {
   // A second export would overwrite an edited file: it writes nothing.
   dir.writeFile("mine/resume.md.tmpl", "edited");
   fs::remove(folder + "/resume.typ.tmpl");
+  const std::string first = modern->entries().front();
   Result<std::vector<std::string>> again = exportStyle(*modern, folder + "/");
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error().message(),
-            "export-style: " + folder + "/references.typ.tmpl exists already");
+            "export-style: " + folder + "/" + first + " exists already");
   EXPECT_EQ(fileText(folder + "/resume.md.tmpl"), "edited");
   EXPECT_FALSE(fs::exists(folder + "/resume.typ.tmpl"));
 

@@ -79,7 +79,21 @@ TEST(DatesTest, ReadsExactlyTheCalendarDates) {
       ASSERT_FALSE(day);
       EXPECT_EQ(day.error().message(), c.fault);
       // Only the words and the empty text are date texts without a day.
-      EXPECT_EQ(static_cast<bool>(checkDateText(c.text)), isOpenDate(c.text));
+      Status text = checkDateText(c.text);
+      Status calendar = checkCalendarDate(c.text);
+      ASSERT_FALSE(calendar);
+      ASSERT_EQ(static_cast<bool>(text), isOpenDate(c.text));
+      // A text in no form that is read is told the forms that are.
+      bool formless = c.fault == "wrong form" || c.fault == "text left over";
+      EXPECT_EQ(
+          calendar.error().message(),
+          formless ? c.fault + "; write YYYY-MM-DD, YYYY-MM or YYYY" : c.fault);
+      if (!text) {
+        EXPECT_EQ(text.error().message(),
+                  formless
+                      ? c.fault + "; write YYYY-MM-DD, YYYY-MM, YYYY or present"
+                      : c.fault);
+      }
     }
   }
 }

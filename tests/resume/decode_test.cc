@@ -497,7 +497,9 @@ TEST(DecodeTest, ReportsWhatFailedAndWhere) {
       {"impossible day", R"({"work": [{}, {"endDate": "2024-09-31"}]})",
        "work[1].endDate: 2024-09-31: day out of range", false},
       {"words for a date", R"({"education": [{"startDate": "March 2020"}]})",
-       "education[0].startDate: March 2020: wrong form", false},
+       "education[0].startDate: March 2020: wrong form; write YYYY-MM-DD, "
+       "YYYY-MM, YYYY or present",
+       false},
       {"every date field is checked",
        R"({"publications": [{"releaseDate": "2015-00"}]})",
        "publications[0].releaseDate: 2015-00: month out of range", false},
@@ -506,9 +508,13 @@ TEST(DecodeTest, ReportsWhatFailedAndWhere) {
        "certificates[0].date: 2021-02-29: day out of range", false},
       {"control characters in a date are shown, not sent",
        "{\"awards\": [{\"date\": \"20\\u001b[2J\"}]}",
-       "awards[0].date: 20<U+001B>[2J: wrong form", false},
+       "awards[0].date: 20<U+001B>[2J: wrong form; write YYYY-MM-DD, "
+       "YYYY-MM, YYYY or present",
+       false},
       {"blank around a date", R"({"volunteer": [{"endDate": " present"}]})",
-       "volunteer[0].endDate:  present: wrong form", false},
+       "volunteer[0].endDate:  present: wrong form; write YYYY-MM-DD, "
+       "YYYY-MM, YYYY or present",
+       false},
       {"kind error even when a later duplicate fits",
        R"({"additional": 1, "additional": "a"})",
        "cannot decode number into text field additional", false},

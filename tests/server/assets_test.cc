@@ -43,7 +43,7 @@ TEST(AssetsTest, HoldsThePageAsWritten) {
   Result<std::string_view> page = assets.readFile("index.html");
   ASSERT_TRUE(page);
   EXPECT_EQ(*page, fileText(sourcePath("src/server/assets/index.html")));
-  EXPECT_EQ(page->substr(0, 7), "<html>\n");
+  EXPECT_EQ(page->substr(0, 16), "<!DOCTYPE html>\n");
   EXPECT_EQ(page->back(), '\n');
 }
 

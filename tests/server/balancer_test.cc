@@ -75,85 +75,181 @@ std::string nginxConfig(const std::string& prefix, int port,
          "}\n";
 }
 
+// nginx in the foreground over `upstreams`, on a port of its own; stopped
+// (and its exit checked) when the object goes.
+class Balancer {
+ public:
+  explicit Balancer(const std::vector<int>& upstreams) {
+    // nginx's workers may run as another user: its folders are open to all.
+    mkdir((prefix_.path() + "/temp").c_str(), 0777);
+    chmod((prefix_.path() + "/temp").c_str(), 0777);
+    chmod(prefix_.path().c_str(), 0777);
+    port_ = freePort();
+    std::string config = prefix_.writeFile(
+        "nginx.conf", nginxConfig(prefix_.path(), port_, upstreams));
+    running_ = std::async(std::launch::async, [this, config] {
+      return runProcess("/usr/sbin/nginx",
+                        {"-p", prefix_.path(), "-c", config, "-e",
+                         prefix_.path() + "/error.log", "-g", "daemon off;"},
+                        StderrMode::Capture);
+    });
+    auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!canConnect(port_) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+  ~Balancer() {
+    std::ifstream pid_file(prefix_.path() + "/nginx.pid");
+    pid_t nginx_pid = 0;
+    pid_file >> nginx_pid;
+    if (nginx_pid > 0) kill(nginx_pid, SIGQUIT);
+    ProcessOutput ended = running_.get();
+    EXPECT_TRUE(ended.status) << ended.err;
+  }
+  int port() const { return port_; }
+
+ private:
+  TestDir prefix_;
+  int port_ = 0;
+  std::future<ProcessOutput> running_;
+};
+
+// Clients posting a résumé through the balancer until stopped; each
+// answer that is not a PDF is kept as a failure.
+class SteadyTraffic {
+ public:
+  SteadyTraffic(int port, int clients) {
+    for (int i = 0; i < clients; ++i) {
+      clients_.push_back(std::async(std::launch::async, [this, port] {
+        std::vector<std::string> failures;
+        const std::string resume = R"({"basics": {"name": "Ada Lovelace"}})";
+        while (running_) {
+          HttpReply reply = postForm(port, "/render", {{"file", resume, true}});
+          if (!reply.ok || reply.status != 200 ||
+              reply.body.substr(0, 5) != "%PDF-") {
+            failures.push_back(reply.ok ? std::to_string(reply.status) + " " +
+                                              reply.body
+                                        : reply.error);
+          }
+          ++answered_;
+        }
+        return failures;
+      }));
+    }
+  }
+  int answered() const { return answered_; }
+  // Stops the clients and returns their failures.
+  std::vector<std::string> stop() {
+    running_ = false;
+    std::vector<std::string> all;
+    for (auto& client : clients_) {
+      for (const std::string& failure : client.get()) all.push_back(failure);
+    }
+    return all;
+  }
+
+ private:
+  std::atomic<bool> running_{true};
+  std::atomic<int> answered_{0};
+  std::vector<std::future<std::vector<std::string>>> clients_;
+};
+
+const char kSlowTypst[] =
+    "[ \"$1\" = fonts ] && { echo 'Noto Sans'; exit 0; }\n"
+    "sleep 0.2; { printf '%%PDF-1.7 fake\\n'; cat \"$2\"; } > \"$3\"\n";
+
 TEST(BalancerTest, DrainingOneOfTwoInstancesFailsNoRequest) {
   if (access("/usr/sbin/nginx", X_OK) != 0) {
     GTEST_SKIP() << "nginx is not installed";
   }
-  TestDir bin, tmp_a, tmp_b, prefix;
-  bin.writeScript("typst",
-                  "[ \"$1\" = fonts ] && { echo 'Noto Sans'; exit 0; }\n"
-                  "sleep 0.2; { printf '%%PDF-1.7 fake\\n'; cat \"$2\"; } > "
-                  "\"$3\"\n");
+  TestDir bin, tmp_a, tmp_b;
+  bin.writeScript("typst", kSlowTypst);
   ServiceProcess a(
       ServiceOptions{bin.path() + ":/usr/bin:/bin", tmp_a.path(), {}, ""});
   ServiceProcess b(
       ServiceOptions{bin.path() + ":/usr/bin:/bin", tmp_b.path(), {}, ""});
   ASSERT_TRUE(a.ready() && b.ready()) << a.log() << b.log();
-
-  // nginx's workers may run as another user: its folders are open to all.
-  mkdir((prefix.path() + "/temp").c_str(), 0777);
-  chmod((prefix.path() + "/temp").c_str(), 0777);
-  chmod(prefix.path().c_str(), 0777);
-  int port = freePort();
-  std::string config = prefix.writeFile(
-      "nginx.conf", nginxConfig(prefix.path(), port, {a.port(), b.port()}));
-  auto balancer = std::async(std::launch::async, [&] {
-    return runProcess("/usr/sbin/nginx",
-                      {"-p", prefix.path(), "-c", config, "-e",
-                       prefix.path() + "/error.log", "-g", "daemon off;"},
-                      StderrMode::Capture);
-  });
-  auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (!canConnect(port) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(20ms);
-  }
-  ASSERT_TRUE(canConnect(port)) << "nginx did not start";
-
-  const std::string resume = R"({"basics": {"name": "Ada Lovelace"}})";
-  std::atomic<bool> running{true};
-  std::atomic<int> answered{0};
-  std::vector<std::future<std::vector<std::string>>> clients;
-  for (int i = 0; i < 8; ++i) {
-    clients.push_back(std::async(std::launch::async, [&] {
-      std::vector<std::string> failures;
-      while (running) {
-        HttpReply reply = postForm(port, "/render", {{"file", resume, true}});
-        if (!reply.ok || reply.status != 200 ||
-            reply.body.substr(0, 5) != "%PDF-") {
-          failures.push_back(reply.ok ? std::to_string(reply.status) + " " +
-                                            reply.body
-                                      : reply.error);
-        }
-        ++answered;
-      }
-      return failures;
-    }));
-  }
-  std::this_thread::sleep_for(1500ms);
-  int before_drain = answered;
-  kill(a.pid(), SIGTERM);
-  EXPECT_EQ(a.waitForExit(), 0);
-  std::this_thread::sleep_for(1500ms);
-  running = false;
+  int answered = 0, before_drain = 0;
   size_t failed = 0;
-  for (auto& client : clients) {
-    for (const std::string& failure : client.get()) {
+  {
+    Balancer balancer({a.port(), b.port()});
+    ASSERT_TRUE(canConnect(balancer.port())) << "nginx did not start";
+    SteadyTraffic traffic(balancer.port(), 8);
+    std::this_thread::sleep_for(1500ms);
+    before_drain = traffic.answered();
+    kill(a.pid(), SIGTERM);
+    EXPECT_EQ(a.waitForExit(), 0);
+    std::this_thread::sleep_for(1500ms);
+    for (const std::string& failure : traffic.stop()) {
       ADD_FAILURE() << failure;
       ++failed;
     }
+    answered = traffic.answered();
   }
-  std::ifstream pid_file(prefix.path() + "/nginx.pid");
-  pid_t nginx_pid = 0;
-  pid_file >> nginx_pid;
-  if (nginx_pid > 0) kill(nginx_pid, SIGQUIT);
-  ProcessOutput ended = balancer.get();
-  EXPECT_TRUE(ended.status) << ended.err;
   std::printf("%d requests through nginx, %d before the drain, %zu failed\n",
-              answered.load(), before_drain, failed);
+              answered, before_drain, failed);
   EXPECT_GT(before_drain, 8);
   EXPECT_GT(answered, before_drain + 8);  // instance b carried on
   EXPECT_EQ(tmp_a.listing(), "");
   EXPECT_EQ(tmp_b.listing(), "");
+  b.stop();
+  EXPECT_EQ(a.log() + b.log(), "");
+}
+
+// A balancer's health check opens a new connection each time. During the
+// drain notice it finds the draining instance answering 503 while traffic
+// still flows; only then are connections refused, and the instance is gone
+// by the end of its grace, with no request failed.
+TEST(BalancerTest, HealthChecksOnNewConnectionsSeeTheDrainBeforeRefusals) {
+  if (access("/usr/sbin/nginx", X_OK) != 0) {
+    GTEST_SKIP() << "nginx is not installed";
+  }
+  TestDir bin, tmp_a, tmp_b;
+  bin.writeScript("typst", kSlowTypst);
+  ServiceProcess a(ServiceOptions{bin.path() + ":/usr/bin:/bin",
+                                  tmp_a.path(),
+                                  {"-drain-notice", "2s", "-grace", "4s"},
+                                  ""});
+  ServiceProcess b(
+      ServiceOptions{bin.path() + ":/usr/bin:/bin", tmp_b.path(), {}, ""});
+  ASSERT_TRUE(a.ready() && b.ready()) << a.log() << b.log();
+  Balancer balancer({a.port(), b.port()});
+  ASSERT_TRUE(canConnect(balancer.port())) << "nginx did not start";
+  SteadyTraffic traffic(balancer.port(), 8);
+
+  // What each check found, in order: "ok", "draining" or "refused".
+  std::vector<std::string> seen;
+  std::atomic<bool> checking{true};
+  std::thread health([&] {
+    while (checking) {
+      HttpReply reply = sendRequest(a.port(), "GET", "/healthz");
+      std::string what = !reply.ok             ? "refused"
+                         : reply.status == 200 ? "ok"
+                         : reply.status == 503 && reply.body == "draining\n"
+                             ? "draining"
+                             : std::to_string(reply.status);
+      if (seen.empty() || seen.back() != what) seen.push_back(what);
+      std::this_thread::sleep_for(50ms);
+    }
+  });
+  std::this_thread::sleep_for(1s);
+  auto began = std::chrono::steady_clock::now();
+  kill(a.pid(), SIGTERM);
+  EXPECT_EQ(a.waitForExit(), 0);
+  auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - began);
+  std::this_thread::sleep_for(300ms);
+  checking = false;
+  health.join();
+  std::vector<std::string> failures = traffic.stop();
+  for (const std::string& failure : failures) ADD_FAILURE() << failure;
+  EXPECT_EQ(seen, (std::vector<std::string>{"ok", "draining", "refused"}));
+  std::printf("drain of an instance under traffic: exit after %lld ms\n",
+              static_cast<long long>(took.count()));
+  RecordProperty("drain_exit_ms", std::to_string(took.count()));
+  EXPECT_GE(took, 2s);           // the notice
+  EXPECT_LT(took, 4s + 1500ms);  // the grace and a small margin
+  EXPECT_EQ(tmp_a.listing(), "");
   b.stop();
   EXPECT_EQ(a.log() + b.log(), "");
 }

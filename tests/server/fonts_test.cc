@@ -59,14 +59,18 @@ TEST(FontsTest, ReadLinesStopsAtALineOver65535Bytes) {
   }
 }
 
-TEST(FontsTest, MakeOutputsIsTheFourKinds) {
-  const std::string want =
-      "<option value=\"Typst\">Typst</option>"
-      "<option value=\"Lout\">Lout</option>"
-      "<option value=\"HTML\">HTML</option>"
-      "<option value=\"Markdown\">Markdown</option>";
-  EXPECT_EQ(makeOutputs(), want);
-  EXPECT_EQ(makeOutputs().size(), 146u);
+TEST(FontsTest, MakeOutputsNamesEachKindAndWhatItGives) {
+  EXPECT_EQ(makeOutputs([](Typesetter) { return true; }),
+            "<option value=\"Typst\">Typst (PDF)</option>"
+            "<option value=\"Lout\">Lout (PDF)</option>"
+            "<option value=\"HTML\">HTML (web page)</option>"
+            "<option value=\"Markdown\">Markdown (text)</option>");
+  // Without its typesetter a kind gives its source.
+  EXPECT_EQ(makeOutputs([](Typesetter t) { return t == Typesetter::Typst; }),
+            "<option value=\"Typst\">Typst (PDF)</option>"
+            "<option value=\"Lout\">Lout (source)</option>"
+            "<option value=\"HTML\">HTML (web page)</option>"
+            "<option value=\"Markdown\">Markdown (text)</option>");
 }
 
 TEST(FontsTest, OptionElementsAreVerbatim) {

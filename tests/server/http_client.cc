@@ -128,6 +128,32 @@ HttpReply sendRawFrom(std::string_view source, int port, std::string_view raw,
   return reply;
 }
 
+std::string exchangeRaw(int port, std::string_view raw) {
+  int fd = connectTo(port);
+  if (fd < 0) return "";
+  sendAll(fd, raw);
+  std::string answer;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    answer.append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  return answer;
+}
+
+HttpReply parseOneAnswer(const std::string& raw) {
+  HttpReply reply;
+  parse(raw, false, reply);
+  if (reply.ok && !reply.hasHeader("Content-Length")) {
+    reply.ok = false;
+    reply.error = "no Content-Length";
+  }
+  return reply;
+}
+
 HttpReply sendRequest(int port, std::string_view method,
                       std::string_view target,
                       std::vector<std::pair<std::string, std::string>> headers,

@@ -30,6 +30,14 @@ HttpReply sendRaw(int port, std::string_view raw, bool head = false);
 HttpReply sendRawFrom(std::string_view source, int port, std::string_view raw,
                       bool head = false);
 
+// Sends `raw` and returns every byte the server sent until it closed the
+// connection (or reset it), unparsed.
+std::string exchangeRaw(int port, std::string_view raw);
+
+// Parses `raw` as exactly one whole answer: not ok when anything is
+// missing or anything follows it.
+HttpReply parseOneAnswer(const std::string& raw);
+
 // Sends `raw` on the open connection `fd` and reads one answer, by its
 // Content-Length, leaving the connection open.
 HttpReply requestOn(int fd, std::string_view raw);

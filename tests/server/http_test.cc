@@ -524,7 +524,8 @@ TEST_F(HttpLimitsTest, DrainFinishesRequestsInFlightAndAcceptsNoMore) {
   }
   bool grace_expired = false;
   auto drained = std::async(std::launch::async, [&] {
-    server_->drain(std::chrono::seconds(10), [&] { grace_expired = true; });
+    server_->drain(std::chrono::milliseconds(0), std::chrono::seconds(10),
+                   [&] { grace_expired = true; });
   });
   while (!server_->draining())
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -552,11 +553,260 @@ TEST_F(HttpLimitsTest, DrainEndsWorkThatOutlastsTheGrace) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   bool grace_expired = false;
-  server_->drain(std::chrono::milliseconds(100), [&] { grace_expired = true; });
+  server_->drain(std::chrono::milliseconds(0), std::chrono::milliseconds(100),
+                 [&] { grace_expired = true; });
   EXPECT_TRUE(grace_expired);
   // The handler was not interrupted (it has no way to be told), so its
   // answer still went out before the server stopped.
   EXPECT_EQ(slow.get().body, "awake");
+}
+
+TEST_F(HttpLimitsTest, EveryRequestGetsExactlyOneAnswer) {
+  start({.max_body_bytes = 4096});
+  const std::string post = "POST / HTTP/1.1\r\nHost: x\r\n";
+  const std::string malformed = "The request is malformed: ";
+  struct Case {
+    std::string name, raw;
+    int status;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"a length with letters", post + "Content-Length: 12abc\r\n\r\nhello",
+       400, malformed + "its length is not a number.\n"},
+      {"a negative length", post + "Content-Length: -5\r\n\r\nhello", 400,
+       malformed + "its length is not a number.\n"},
+      {"a length past 64 bits",
+       post + "Content-Length: 184467440737095516160\r\n\r\nhello", 413,
+       "The upload is too large: this service takes at most 4096 bytes per "
+       "request.\n"},
+      {"a length and chunked encoding",
+       post + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n"
+              "5\r\nhello\r\n0\r\n\r\n",
+       400, malformed + "it gives a length and chunked encoding.\n"},
+      {"chunked encoding and a length",
+       post + "Transfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\nhello",
+       400, malformed + "it gives a length and chunked encoding.\n"},
+      {"two lengths in one header", post + "Content-Length: 5, 6\r\n\r\nhello",
+       400, malformed + "it gives two different lengths.\n"},
+      {"an encoding but chunked", post + "Transfer-Encoding: gzip\r\n\r\nx",
+       501, "This service takes no transfer encoding but chunked.\n"},
+      {"a malformed chunk",
+       post + "Transfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n", 400,
+       malformed + "a chunk size is not hexadecimal.\n"},
+      {"a folded header", post + "X: a\r\n b\r\nContent-Length: 1\r\n\r\nx",
+       400, malformed + "a header line is folded onto the one before.\n"},
+      {"headers past the limit",
+       post + "X: " + std::string(40000, 'a') + "\r\n\r\n", 431,
+       "The request's headers are too large: this service takes at most 16 "
+       "KiB of them.\n"},
+      {"no host", "GET / HTTP/1.1\r\n\r\n", 400,
+       malformed + "it names no host.\n"},
+      {"a request behind a refused one",
+       post + "Content-Length: x\r\n\r\nGET / HTTP/1.1\r\nHost: x\r\n\r\n", 400,
+       malformed + "its length is not a number.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string raw = exchangeRaw(port_, c.raw);
+    HttpReply reply = parseOneAnswer(raw);
+    ASSERT_TRUE(reply.ok) << reply.error << "\n" << raw;
+    EXPECT_EQ(reply.status, c.status);
+    EXPECT_EQ(reply.body, c.body);
+    EXPECT_EQ(reply.header("Connection"), "close");
+  }
+}
+
+TEST_F(HttpLimitsTest, EarlyAnswersReachAClientThatSendsItsWholeBodyFirst) {
+  start({.max_body_bytes = 512 * 1024, .max_form_parts = 2});
+  const std::string type =
+      "Content-Type: multipart/form-data; boundary=" + std::string(kBoundary) +
+      "\r\n";
+  const std::string big(900 * 1024, 'x');
+  std::string chunks;
+  for (size_t at = 0; at < big.size(); at += 65536) {
+    chunks += "10000\r\n" + big.substr(at, 65536) + "\r\n";
+  }
+  chunks.resize(chunks.size() - 2 - 65536 - 7);  // the last one is shorter
+  chunks += "\r\n0\r\n\r\n";
+  std::string form = multipartBody({{"a", "1"}, {"b", "2"}, {"c", big}});
+  struct Case {
+    std::string name, raw;
+    int status;
+  };
+  const Case cases[] = {
+      {"a declared length over the cap",
+       "POST /form HTTP/1.1\r\nHost: x\r\n" + type +
+           "Content-Length: " + std::to_string(big.size()) + "\r\n\r\n" + big,
+       413},
+      {"a chunked body over the cap",
+       "POST /form HTTP/1.1\r\nHost: x\r\n" + type +
+           "Transfer-Encoding: chunked\r\n\r\n" + chunks,
+       413},
+      {"a form with too many parts",
+       "POST /form HTTP/1.1\r\nHost: x\r\n" + type +
+           "Content-Length: " + std::to_string(form.size()) + "\r\n\r\n" + form,
+       413},
+      {"a malformed head",
+       "POST /form HTTP/1.1\r\nHost: x\r\nContent-Length: 1e6\r\n\r\n" + big,
+       400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpReply reply = sendRaw(port_, c.raw);  // all of it sent, then read
+    ASSERT_TRUE(reply.ok) << reply.error;
+    EXPECT_EQ(reply.status, c.status);
+  }
+}
+
+// The answers in `raw`, one after another, each cut by its Content-Length
+// ("HEAD" answers in `heads` by position carry none).
+std::vector<HttpReply> splitAnswers(std::string raw,
+                                    const std::vector<bool>& heads) {
+  std::vector<HttpReply> answers;
+  while (!raw.empty()) {
+    size_t end = raw.find("\r\n\r\n");
+    if (end == std::string::npos) break;
+    HttpReply head = parseOneAnswer(raw.substr(0, end + 4));
+    bool is_head = answers.size() < heads.size() && heads[answers.size()];
+    size_t length = is_head ? 0 : std::stoul(head.header("Content-Length"));
+    HttpReply answer =
+        is_head ? head : parseOneAnswer(raw.substr(0, end + 4 + length));
+    if (is_head) answer.ok = true;  // its Content-Length is the GET's
+    answers.push_back(answer);
+    raw.erase(0, end + 4 + length);
+  }
+  return answers;
+}
+
+TEST_F(HttpLimitsTest, KeepsConnectionsOpenAndAnswersPipelinedRequestsInOrder) {
+  start({});
+  std::string raw = exchangeRaw(
+      port_,
+      "GET / HTTP/1.1\r\nHost: x\r\n\r\n"
+      "GET /form HTTP/1.1\r\nHost: x\r\n\r\n"
+      "HEAD / HTTP/1.1\r\nHost: x\r\n\r\n"
+      "POST /form HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nabc"
+      "GET / HTTP/1.0\r\nConnection: keep-alive\r\n\r\n"
+      "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"
+      "GET / HTTP/1.1\r\nHost: x\r\n\r\n");  // after the close: unread
+  std::vector<HttpReply> answers =
+      splitAnswers(raw, {false, false, true, false, false, false});
+  ASSERT_EQ(answers.size(), 6u) << raw;
+  const std::string bodies[] = {"hello",   "0 parts", "",
+                                "0 parts", "hello",   "hello"};
+  const std::string connection[] = {"", "", "", "", "keep-alive", "close"};
+  for (size_t i = 0; i < answers.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(answers[i].ok) << answers[i].error;
+    EXPECT_EQ(answers[i].status, 200);
+    EXPECT_EQ(answers[i].body, bodies[i]);
+    EXPECT_EQ(answers[i].header("Connection"), connection[i]);
+  }
+  EXPECT_EQ(answers[2].header("Content-Length"), "5");
+
+  // A client that asks first is told to go on, then answered.
+  int asking = openIdleConnection(port_);
+  std::string body = multipartBody({{"a", "1"}});
+  raw =
+      "POST /form HTTP/1.1\r\nHost: x\r\nContent-Type: "
+      "multipart/form-data; boundary=" +
+      std::string(kBoundary) + "\r\nExpect: 100-continue\r\nContent-Length: " +
+      std::to_string(body.size()) + "\r\n\r\n";
+  ASSERT_EQ(send(asking, raw.data(), raw.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(raw.size()));
+  char buffer[64] = {};
+  ASSERT_EQ(recv(asking, buffer, 25, MSG_WAITALL), 25);
+  EXPECT_EQ(std::string(buffer, 25), "HTTP/1.1 100 Continue\r\n\r\n");
+  EXPECT_EQ(requestOn(asking, body).body, "1 parts");
+  close(asking);
+}
+
+TEST_F(HttpLimitsTest, SlowHeadersAndBodiesAre408) {
+  start({.header_timeout = std::chrono::milliseconds(600),
+         .body_timeout = std::chrono::milliseconds(600),
+         .min_upload_rate = 0});
+  struct Case {
+    std::string name, first, trickle;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"headers that stop", "GET / HTTP/1.1\r\nHost: x\r\n", "",
+       "The request's headers came too slowly.\n"},
+      {"headers a byte at a time", "GET / HTTP/1.1\r\n", "X-Slow: aaaaaaaa",
+       "The request's headers came too slowly.\n"},
+      {"a body a byte at a time",
+       "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n",
+       std::string(100, 'b'), "The upload came too slowly.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int fd = openIdleConnection(port_);
+    ASSERT_GE(fd, 0);
+    ASSERT_GT(send(fd, c.first.data(), c.first.size(), MSG_NOSIGNAL), 0);
+    // One byte every 100 ms until the server answers (or, boundedly, the
+    // trickle ends).
+    std::string answer;
+    for (size_t i = 0; i < 200 && answer.empty(); ++i) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, 100) > 0) {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = recv(fd, buffer, sizeof buffer, 0)) > 0) {
+          answer.append(buffer, static_cast<size_t>(n));
+        }
+        break;
+      }
+      if (i < c.trickle.size()) {
+        (void)send(fd, &c.trickle[i], 1, MSG_NOSIGNAL);
+      }
+    }
+    close(fd);
+    HttpReply reply = parseOneAnswer(answer);
+    ASSERT_TRUE(reply.ok) << reply.error;
+    EXPECT_EQ(reply.status, 408);
+    EXPECT_EQ(reply.body, c.body);
+  }
+}
+
+TEST_F(HttpLimitsTest,
+       DrainServesNewConnectionsForItsNoticeThenStopsAccepting) {
+  start({});
+  auto drained = std::async(std::launch::async, [this] {
+    server_->drain(std::chrono::seconds(3), std::chrono::seconds(10), [] {});
+  });
+  while (!server_->draining()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  HttpReply fresh = getFrom("127.0.0.1");  // a new connection
+  ASSERT_TRUE(fresh.ok) << fresh.error;
+  EXPECT_EQ(fresh.body, "hello");
+  EXPECT_EQ(fresh.header("Connection"), "close");
+  drained.get();
+  EXPECT_FALSE(canConnect(port_));
+}
+
+TEST_F(HttpLimitsTest, AnUploadCutOffByTheEndOfTheGraceIsAnswered503) {
+  start({});
+  int fd = openIdleConnection(port_);
+  std::string raw =
+      "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\nonly some";
+  ASSERT_EQ(send(fd, raw.data(), raw.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(raw.size()));
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (server_->requestsInFlight() == 0 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  bool grace_expired = false;
+  server_->drain(std::chrono::milliseconds(0), std::chrono::milliseconds(200),
+                 [&] { grace_expired = true; });
+  EXPECT_TRUE(grace_expired);
+  HttpReply reply = requestOn(fd, "");
+  close(fd);
+  ASSERT_TRUE(reply.ok) << reply.error;
+  EXPECT_EQ(reply.status, 503);
+  EXPECT_EQ(reply.body,
+            "The service is shutting down. Please try again in a moment.\n");
 }
 
 }  // namespace

@@ -11,6 +11,12 @@ TEST(MetricsTest, WritesThePrometheusTextFormat) {
   metrics.countAnswer("/render", 200);
   metrics.countAnswer("/render", 503);
   metrics.countAnswer("/", 200);
+  metrics.countAnswer("/", 404);
+  metrics.countAnswer("/render", 400);
+  metrics.countAnswer("/render", 422);
+  metrics.countAnswer("/render", 500);
+  metrics.countAnswer("/render", 399);  // no class of errors
+  metrics.countAnswer("/render", 600);
   // Buckets are cumulative; a value on a bound falls in that bucket.
   metrics.observeRender(0.1);
   metrics.observeRender(3);
@@ -25,8 +31,23 @@ TEST(MetricsTest, WritesThePrometheusTextFormat) {
             "status.\n"
             "# TYPE vitae_http_requests_total counter\n"
             "vitae_http_requests_total{route=\"/\",status=\"200\"} 1\n"
+            "vitae_http_requests_total{route=\"/\",status=\"404\"} 1\n"
             "vitae_http_requests_total{route=\"/render\",status=\"200\"} 2\n"
+            "vitae_http_requests_total{route=\"/render\",status=\"399\"} 1\n"
+            "vitae_http_requests_total{route=\"/render\",status=\"400\"} 1\n"
+            "vitae_http_requests_total{route=\"/render\",status=\"422\"} 1\n"
+            "vitae_http_requests_total{route=\"/render\",status=\"500\"} 1\n"
             "vitae_http_requests_total{route=\"/render\",status=\"503\"} 1\n"
+            "vitae_http_requests_total{route=\"/render\",status=\"600\"} 1\n"
+            "# HELP vitae_http_client_errors_total Answers 4xx: requests "
+            "refused as the client's mistake (an upload that cannot be read, "
+            "an unknown path).\n"
+            "# TYPE vitae_http_client_errors_total counter\n"
+            "vitae_http_client_errors_total 3\n"
+            "# HELP vitae_http_server_errors_total Answers 5xx: the service's "
+            "own faults, and requests turned away while busy or stopping.\n"
+            "# TYPE vitae_http_server_errors_total counter\n"
+            "vitae_http_server_errors_total 2\n"
             "# HELP vitae_render_duration_seconds Time from admission to a "
             "finished document.\n"
             "# TYPE vitae_render_duration_seconds histogram\n"

@@ -97,11 +97,38 @@ TEST(PdfTest, FormConfigTakesTheFormFields) {
     EXPECT_EQ(config.HistoryLimit, c.want_limit);
     EXPECT_EQ(config.HeadingFont, c.want_heading);
     EXPECT_EQ(config.BodyFont, c.want_body);
-    // What the form cannot set, and the includes it did not send.
+    // What the form did not send: no dates shown, the year alone, no
+    // includes.
     EXPECT_FALSE(config.ShowDates);
-    EXPECT_EQ(config.DateFormat, DateLayout::None);
+    EXPECT_EQ(config.DateFormat, DateLayout::Year);
     EXPECT_FALSE(config.IncludeReferences || config.IncludeInterests ||
                  config.IncludeAchievements || config.IncludeSkills);
+  }
+}
+
+TEST(PdfTest, FormConfigTakesTheDateSwitchAndFormat) {
+  struct Case {
+    Fields form;
+    bool show;
+    DateLayout layout;
+  };
+  const Case cases[] = {
+      {{}, false, DateLayout::Year},
+      {{{"showdates", "on"}}, true, DateLayout::Year},
+      {{{"showdates", "yes"}, {"dateformat", "monthyear"}},
+       false,
+       DateLayout::MonthYear},
+      {{{"dateformat", "year"}}, false, DateLayout::Year},
+      {{{"dateformat", "none"}}, false, DateLayout::Year},  // no such choice
+      {{{"dateformat", "MonthYear"}}, false, DateLayout::Year},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.form));
+    Request request;
+    request.form = c.form;
+    Config config = formConfig(request, emptyTree());
+    EXPECT_EQ(config.ShowDates, c.show);
+    EXPECT_EQ(config.DateFormat, c.layout);
   }
 }
 

@@ -116,8 +116,10 @@ TEST(ServiceLimitsTest, IdleFloodFromOneClientLocksNoOtherOut) {
   setrlimit(RLIMIT_NOFILE, &files);
   TestDir bin, tmp;
   bin.writeScript("typst", fakeTypst(kQuickCompile));
-  ServiceProcess service(
-      ServiceOptions{bin.path() + ":/usr/bin:/bin", tmp.path(), {}, ""});
+  ServiceProcess service(ServiceOptions{bin.path() + ":/usr/bin:/bin",
+                                        tmp.path(),
+                                        {"-max-conns-per-client", "64"},
+                                        ""});
   ASSERT_TRUE(service.ready()) << service.log();
   std::vector<int> idle;
   for (int i = 0; i < kIdle; ++i) {
@@ -278,10 +280,10 @@ TEST(ServiceLimitsTest, AGigabyteUploadIsRefusedBeforeItIsRead) {
   // The refused gigabyte cost nothing.
   long after_refusal = peakMemoryKib(service.pid());
   EXPECT_LT(after_refusal - before, 2 * 1024);
-  // Just below the cap is taken (and is no résumé): held once, then decoded.
+  // Just below the cap is taken (and is no JSON): held once, then decoded.
   std::string almost(5 * 1024 * 1024 - 4096, ' ');
   HttpReply large = postForm(service.port(), "/render", resumeForm(almost));
-  EXPECT_EQ(large.status, 500);
+  EXPECT_EQ(large.status, 400);
   long after = peakMemoryKib(service.pid());
   RecordProperty("peak_growth_kib", std::to_string(after - before));
   std::printf(
@@ -423,6 +425,71 @@ TEST(ServiceLimitsTest, SigtermPastTheGraceEndsTypstAndCleansUp) {
                 "error running typst: typst: cancelled",
                 "error running typst: typst: cancelled",
                 "error running typst: typst: cancelled"}));
+  // The drain's own line counts what it waits for.
+  EXPECT_EQ(service.lifecycleMessages(),
+            (std::vector<std::string>{
+                "listening on 127.0.0.1:" + std::to_string(service.port()),
+                "shutting down: waiting up to 500ms for 3 requests in flight",
+                "stopped"}));
+}
+
+TEST(ServiceLimitsTest, SigtermEndsByTheGraceAndAnswersAnUploadStillArriving) {
+  TestDir bin, tmp;
+  bin.writeScript("typst", fakeTypst(kHangingCompile));
+  ServiceProcess service(ServiceOptions{bin.path() + ":/usr/bin:/bin",
+                                        tmp.path(),
+                                        {"-grace", "3s", "-drain-notice", "1s"},
+                                        ""});
+  ASSERT_TRUE(service.ready()) << service.log();
+  auto post = std::async(std::launch::async, [&] {
+    return postForm(service.port(), "/render", resumeForm());
+  });
+  ASSERT_EQ(waitForPids(bin.path() + "/pids", 2).size(), 2u);
+  // An upload that has sent its headers and part of its body.
+  int upload = openIdleConnection(service.port());
+  std::string head =
+      "POST /render HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; "
+      "boundary=" +
+      std::string(kBoundary) + "\r\nContent-Length: 100000\r\n\r\n";
+  std::string part = multipartBody(resumeForm()).substr(0, 100);
+  ASSERT_EQ(send(upload, (head + part).data(), head.size() + part.size(),
+                 MSG_NOSIGNAL),
+            static_cast<ssize_t>(head.size() + part.size()));
+  auto began = Clock::now();
+  kill(service.pid(), SIGTERM);
+  const std::string shutting_down =
+      "The service is shutting down. Please try again in a moment.\n";
+  HttpReply cut = requestOn(upload, "");
+  close(upload);
+  ASSERT_TRUE(cut.ok) << cut.error;
+  EXPECT_EQ(cut.status, 503);
+  EXPECT_EQ(cut.body, shutting_down);
+  HttpReply stopped = post.get();
+  ASSERT_TRUE(stopped.ok) << stopped.error;
+  EXPECT_EQ(stopped.status, 503);
+  EXPECT_EQ(stopped.body, shutting_down);
+  EXPECT_EQ(service.waitForExit(), 0);
+  auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      Clock::now() - began);
+  RecordProperty("shutdown_ms", std::to_string(took.count()));
+  std::printf("shutdown with -grace 3s and work that outlasts it: %lld ms\n",
+              static_cast<long long>(took.count()));
+  EXPECT_GE(took, 3s);
+  EXPECT_LT(took, 4500ms);  // the grace and a small margin
+  EXPECT_EQ(tmp.listing(), "");
+}
+
+TEST(ServiceLimitsTest, CtrlCSkipsTheDrainNotice) {
+  TestDir bin, tmp;
+  bin.writeScript("typst", fakeTypst(kQuickCompile));
+  ServiceProcess service(ServiceOptions{
+      bin.path() + ":/usr/bin:/bin", tmp.path(), {"-drain-notice", "30s"}, ""});
+  ASSERT_TRUE(service.ready()) << service.log();
+  auto began = Clock::now();
+  kill(service.pid(), SIGINT);
+  EXPECT_EQ(service.waitForExit(), 0);
+  EXPECT_LT(Clock::now() - began, 20s);  // far less than the notice
+  EXPECT_EQ(service.log(), "");
 }
 
 }  // namespace

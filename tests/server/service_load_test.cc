@@ -157,6 +157,11 @@ TEST(ServiceLoadTest, OutputsUnderWrk) {
   ServiceProcess service(
       ServiceOptions{bin.path() + ":/usr/bin:/bin", tmp.path(), {}, ""});
   ASSERT_TRUE(service.ready()) << service.log();
+  HttpReply before = sendRequest(service.port(), "GET", "/outputs");
+  ASSERT_EQ(before.status, 200);
+  ASSERT_EQ(before.body.rfind("<option value=\"Typst\">Typst (PDF)</option>", 0),
+            0u)
+      << before.body;
   ProcessOutput wrk = runProcess(
       "wrk",
       {"-t4", "-c32", "-d3s",
@@ -176,7 +181,7 @@ TEST(ServiceLoadTest, OutputsUnderWrk) {
   EXPECT_EQ(wrk.out.find("Socket errors"), std::string::npos) << wrk.out;
   HttpReply after = sendRequest(service.port(), "GET", "/outputs");
   EXPECT_EQ(after.status, 200);
-  EXPECT_EQ(after.body.size(), 146u);
+  EXPECT_EQ(after.body, before.body);
   service.stop();
   EXPECT_EQ(service.log(), "");
 }
@@ -223,13 +228,13 @@ TEST(ServiceLoadTest, KeepsServingThroughFaultyClients) {
       {[&] { return postForm(port, "/render", resumeForm(good)); }, 200},
       {[&] { return postForm(port, "/render", resumeForm(failing)); }, 500},
       {[&] { return postForm(port, "/render", resumeForm("")); }, 400},
-      {[&] { return postForm(port, "/render", resumeForm("{")); }, 500},
+      {[&] { return postForm(port, "/render", resumeForm("{")); }, 400},
       {[&] {
          return sendRequest(port, "POST", "/render", {{"Content-Type", type}},
                             "--" + std::string(kBoundary) + "\r\nbroken");
        },
-       500},
-      {[&] { return sendRequest(port, "GET", "/render"); }, 500},
+       400},
+      {[&] { return sendRequest(port, "GET", "/render"); }, 405},
       {[&] { return sendRequest(port, "GET", "/outputs"); }, 200},
   };
   std::vector<std::future<HttpReply>> replies;
@@ -252,7 +257,8 @@ TEST(ServiceLoadTest, KeepsServingThroughFaultyClients) {
   EXPECT_EQ(last.status, 200);
   EXPECT_EQ(tmp.listing(), "");
   service.stop();
-  // Six rounds of four logged failures (the empty upload logs nothing),
+  // Six rounds of three logged failures (the empty upload and the GET log
+  // nothing),
   // and the library's word on each client that left mid-request.
   std::vector<std::string> log = messagesOf(service.log());
   std::map<std::string, int> counts;
@@ -263,7 +269,7 @@ TEST(ServiceLoadTest, KeepsServingThroughFaultyClients) {
   EXPECT_EQ(counts.count("typst command responded"), 0u);
   EXPECT_EQ(counts["error running typst"], 6);
   EXPECT_EQ(counts["error unmarshalling"], 6);
-  EXPECT_EQ(counts["error getting form file"], 12);
+  EXPECT_EQ(counts["error getting form file"], 6);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -53,6 +54,12 @@ ServiceProcess::ServiceProcess(ServiceOptions options, std::string program) {
   }
   if (program.empty()) program = VITAE_BINARY;
   std::vector<std::string> args = {program};
+  // Stopping is quick unless a test asks for the drain notice balancers
+  // need.
+  if (std::find(options.extra_args.begin(), options.extra_args.end(),
+                "-drain-notice") == options.extra_args.end()) {
+    args.insert(args.end(), {"-drain-notice", "0"});
+  }
   args.insert(args.end(), options.extra_args.begin(), options.extra_args.end());
   args.push_back("-b");
   args.push_back(address);
@@ -98,15 +105,27 @@ ServiceProcess::ServiceProcess(ServiceOptions options, std::string program) {
 ServiceProcess::~ServiceProcess() { stop(); }
 
 void ServiceProcess::readLog(int fd) {
+  static const std::regex lifecycle(
+      R"(^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d )"
+      R"((listening on .*|shutting down: waiting up to .*|stopped)\n$)");
   char buffer[4096];
+  std::string line;
+  auto take = [&] {
+    std::lock_guard<std::mutex> lock(mutex_);
+    (std::regex_match(line, lifecycle) ? lifecycle_ : log_) += line;
+    line.clear();
+    cv_.notify_all();
+  };
   for (;;) {
     ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    std::lock_guard<std::mutex> lock(mutex_);
-    log_.append(buffer, static_cast<size_t>(n));
-    cv_.notify_all();
+    for (ssize_t i = 0; i < n; ++i) {
+      line += buffer[i];
+      if (buffer[i] == '\n') take();
+    }
   }
+  if (!line.empty()) take();
   close(fd);
   std::lock_guard<std::mutex> lock(mutex_);
   log_closed_ = true;
@@ -155,6 +174,11 @@ std::string ServiceProcess::waitForLog(size_t lines) {
 
 std::vector<std::string> ServiceProcess::logMessages() {
   return messagesOf(log());
+}
+
+std::vector<std::string> ServiceProcess::lifecycleMessages() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return messagesOf(lifecycle_);
 }
 
 std::vector<std::string> messagesOf(const std::string& log) {

@@ -1,6 +1,7 @@
 // Runs the real program as a web service for a test: `vitae -b
 // 127.0.0.1:<free port>` with a chosen PATH and TMPDIR, its standard error
-// (the service log) collected. The service is ended when the object goes.
+// (the service log) collected, and no drain notice unless the options name
+// one. The service is ended when the object goes.
 #pragma once
 
 #include <sys/types.h>
@@ -41,14 +42,20 @@ class ServiceProcess {
   // when it had to be killed after the safety bound.
   int waitForExit();
 
-  // The log so far. Lines already written reach it shortly: waitForLog
-  // waits (with a generous safety bound) until it has `lines` lines.
+  // The log so far, without the lines the service writes when it starts
+  // listening, starts draining and stops (see lifecycleMessages()); a test
+  // sees here what its requests were logged as. Lines already written
+  // reach it shortly: waitForLog waits (with a generous safety bound)
+  // until it has `lines` lines.
   std::string log();
   std::string waitForLog(size_t lines);
 
   // The log lines without their date and time; a line without a time stamp
   // is kept whole.
   std::vector<std::string> logMessages();
+
+  // The messages of the start, drain and stop lines so far, in order.
+  std::vector<std::string> lifecycleMessages();
 
  private:
   void readLog(int fd);
@@ -61,6 +68,7 @@ class ServiceProcess {
   std::mutex mutex_;
   std::condition_variable cv_;
   std::string log_;
+  std::string lifecycle_;
   bool log_closed_ = false;
 };
 

@@ -83,7 +83,13 @@ std::vector<FormPart> formWith(std::string file,
   return parts;
 }
 
-// The style list of a service started with `selected`.
+// `list` without the data attributes of its options.
+std::string withoutData(const std::string& list) {
+  return std::regex_replace(list, std::regex(R"( data-[a-z]+="[^"]*")"), "");
+}
+
+// The style list of a service started with `selected`, without the data
+// attributes of its options.
 std::string styleList(std::string_view selected) {
   std::string list;
   for (std::string_view name : {"default", "modern", "twocol", "twocolcomp"}) {
@@ -94,6 +100,10 @@ std::string styleList(std::string_view selected) {
   return list;
 }
 
+std::string notFound(std::string_view path) {
+  return "There is nothing at " + std::string(path) + ". The form is at /.\n";
+}
+
 TEST(ServiceTest, ServesThePageTheListsAndTheScript) {
   RunningService setup(fakeTypst(kFonts, kCompile));
   ASSERT_TRUE(setup.service->ready()) << setup.service->log();
@@ -102,10 +112,11 @@ TEST(ServiceTest, ServesThePageTheListsAndTheScript) {
       "<option value=\"Alpha\">Alpha</option><option value=\"Beta\">Beta"
       "</option><option value=\"\"></option><option value=\"Gamma\">Gamma"
       "</option>";
+  // No lout beside this service: Lout gives its source.
   const std::string outputs =
-      "<option value=\"Typst\">Typst</option><option value=\"Lout\">Lout"
-      "</option><option value=\"HTML\">HTML</option><option value=\"Markdown"
-      "\">Markdown</option>";
+      "<option value=\"Typst\">Typst (PDF)</option><option value=\"Lout\">"
+      "Lout (source)</option><option value=\"HTML\">HTML (web page)</option>"
+      "<option value=\"Markdown\">Markdown (text)</option>";
   const std::string html = "text/html; charset=utf-8";
   const std::string text = "text/plain; charset=utf-8";
   struct Case {
@@ -116,22 +127,23 @@ TEST(ServiceTest, ServesThePageTheListsAndTheScript) {
   const Case cases[] = {
       {"GET", "/", 200, page, html, std::to_string(page.size())},
       {"GET", "/?x=1", 200, page, html, std::to_string(page.size())},
-      {"GET", "/favicon.ico", 200, page, html, std::to_string(page.size())},
-      {"GET", "/fonts/", 200, page, html, std::to_string(page.size())},
-      {"GET", "/render/", 200, page, html, std::to_string(page.size())},
-      {"HEAD", "/", 200, "", "-", "0"},
-      {"POST", "/", 200, "", "-", "0"},
-      {"POST", "/render/", 200, "", "-", "0"},
-      {"DELETE", "/favicon.ico", 200, "", "-", "0"},
+      {"HEAD", "/", 200, "", html, std::to_string(page.size())},
+      // Unknown paths are not found, whatever the method.
+      {"GET", "/favicon.ico", 404, notFound("/favicon.ico"), text, ""},
+      {"GET", "/fonts/", 404, notFound("/fonts/"), text, ""},
+      {"POST", "/render/", 404, notFound("/render/"), text, ""},
+      {"DELETE", "/favicon.ico", 404, notFound("/favicon.ico"), text, ""},
+      {"HEAD", "/nothing", 404, "", text, ""},
+      {"POST", "/", 405, "The form page can only be fetched (GET).\n", text,
+       ""},
       {"GET", "/fonts", 200, fonts, text, std::to_string(fonts.size())},
       {"POST", "/fonts", 200, fonts, text, std::to_string(fonts.size())},
       {"HEAD", "/fonts", 200, "", text, std::to_string(fonts.size())},
-      {"GET", "/outputs", 200, outputs, text, "146"},
-      {"PUT", "/outputs?a=b", 200, outputs, text, "146"},
-      {"HEAD", "/outputs", 200, "", text, "146"},
+      {"GET", "/outputs", 200, outputs, text, ""},
+      {"PUT", "/outputs?a=b", 200, outputs, text, ""},
+      {"HEAD", "/outputs", 200, "", text, std::to_string(outputs.size())},
       {"HEAD", "/htmx.min.js", 200, "", text, "46044"},
-      {"GET", "/styles", 200, styleList("default"), text,
-       std::to_string(styleList("default").size())},
+
       {"GET", "/healthz", 200, "ok\n", text, "3"},
   };
   for (const Case& c : cases) {
@@ -141,7 +153,14 @@ TEST(ServiceTest, ServesThePageTheListsAndTheScript) {
     EXPECT_EQ(reply.status, c.status);
     EXPECT_EQ(reply.body, c.body);
     EXPECT_EQ(typeOf(reply), c.type);
-    EXPECT_EQ(reply.header("Content-Length"), c.length);
+    // Where the length is "", the body's own (a HEAD's is not known here).
+    if (!c.length.empty() || c.method != "HEAD") {
+      EXPECT_EQ(reply.header("Content-Length"),
+                c.length.empty() ? std::to_string(c.body.size()) : c.length);
+    }
+    if (c.status == 405) {
+      EXPECT_EQ(reply.header("Allow"), "GET, HEAD");
+    }
   }
   HttpReply script = sendRequest(setup.port(), "GET", "/htmx.min.js");
   EXPECT_EQ(script.body.size(), 46044u);
@@ -150,6 +169,11 @@ TEST(ServiceTest, ServesThePageTheListsAndTheScript) {
   EXPECT_EQ(typeOf(script), text);
   setup.service->stop();
   EXPECT_EQ(setup.service->log(), "");
+  EXPECT_EQ(setup.service->lifecycleMessages(),
+            (std::vector<std::string>{
+                "listening on 127.0.0.1:" + std::to_string(setup.port()),
+                "shutting down: waiting up to 10s for 0 requests in flight",
+                "stopped"}));
 }
 
 TEST(ServiceTest, ServesTheEditorPageAndTheExampleItStartsFrom) {
@@ -179,7 +203,7 @@ TEST(ServiceTest, StyleListMarksTheServicesOwnStyle) {
     SCOPED_TRACE(style);
     RunningService setup(fakeTypst(kFonts, kCompile), {"-style", style});
     ASSERT_TRUE(setup.service->ready()) << setup.service->log();
-    EXPECT_EQ(sendRequest(setup.port(), "GET", "/styles").body,
+    EXPECT_EQ(withoutData(sendRequest(setup.port(), "GET", "/styles").body),
               styleList(style));
   }
 }
@@ -195,9 +219,14 @@ TEST(ServiceTest, ServesAStyleFolderOfOnesOwnAndYamlUploads) {
   style.writeFile("work.tmpl", "{{ range . }}- {{ text .Company }}\n{{ end }}");
   RunningService setup(fakeTypst(kFonts, kCompile), {"-style", style.path()});
   ASSERT_TRUE(setup.service->ready()) << setup.service->log();
-  EXPECT_EQ(sendRequest(setup.port(), "GET", "/styles").body,
+  HttpReply styles = sendRequest(setup.port(), "GET", "/styles");
+  EXPECT_EQ(withoutData(styles.body),
             styleList("") + "<option value=\"" + style.path() +
                 "\" selected>" + style.path() + "</option>");
+  EXPECT_NE(styles.body.find("<option value=\"" + style.path() +
+                             "\" data-kinds=\"Typst Markdown\""),
+            std::string::npos)
+      << styles.body;
   const std::string yaml =
       "basics:\n  name: Ada Lovelace\nwork:\n  - name: Engines Ltd\n"
       "    startDate: 2015\n";
@@ -216,7 +245,7 @@ TEST(ServiceTest, ServesAStyleFolderOfOnesOwnAndYamlUploads) {
       {"Markdown", "twocol", yaml, "ada.yaml", 500,
        "The résumé could not be rendered: template: pattern matches no "
        "files: `resume.md.tmpl`\n"},
-      {"Markdown", "", "basics:\n  name: [Ada]\n", "ada.yaml", 500,
+      {"Markdown", "", "basics:\n  name: [Ada]\n", "ada.yaml", 422,
        "The file ada.yaml is not a résumé this service can read: cannot "
        "decode list into text field basics.name at line 2, column 9\n"},
   };
@@ -231,6 +260,45 @@ TEST(ServiceTest, ServesAStyleFolderOfOnesOwnAndYamlUploads) {
   }
 }
 
+// Each style's option tells the page the kinds of its résumé and, for each,
+// the form's fields that its template reads.
+TEST(ServiceTest, StyleListSaysWhatEachStyleUses) {
+  RunningService setup(fakeTypst(kFonts, kCompile));
+  ASSERT_TRUE(setup.service->ready()) << setup.service->log();
+  HttpReply styles = sendRequest(setup.port(), "GET", "/styles");
+  EXPECT_EQ(typeOf(styles), "text/plain; charset=utf-8");
+  EXPECT_EQ(withoutData(styles.body), styleList("default"));
+  auto option = [&](std::string_view name) {
+    std::smatch m;
+    std::regex of("<option value=\"" + std::string(name) + "\"[^>]*>");
+    return std::regex_search(styles.body, m, of) ? m.str() : "";
+  };
+  auto attribute = [&](std::string_view name, std::string_view attr) {
+    std::smatch m;
+    std::string text = option(name);
+    std::regex of(" " + std::string(attr) + "=\"([^\"]*)\"");
+    return std::regex_search(text, m, of) ? m[1].str() : "(none)";
+  };
+  EXPECT_EQ(attribute("default", "data-kinds"), "Typst Lout HTML Markdown");
+  EXPECT_EQ(attribute("twocol", "data-kinds"), "Typst");
+  EXPECT_EQ(attribute("modern", "data-kinds"), "Typst Lout HTML Markdown");
+  EXPECT_EQ(attribute("twocol", "data-lout"), "(none)");
+  // The Markdown résumé prints dates in the format given, and no more.
+  EXPECT_EQ(attribute("default", "data-markdown"), "DateFormat");
+  EXPECT_EQ(attribute("twocol", "data-typst"),
+            "HeadingFont BodyFont Paper ShowDates LimitHistory PageNumber "
+            "OmitOmits SummarizeLimits IncludeSkills IncludeInterests "
+            "IncludeAchievements IncludeReferences");
+  // Every style takes the paper; the language is the modern style's, and
+  // it writes dates in words.
+  std::string modern = attribute("modern", "data-typst");
+  EXPECT_NE(modern.find("Paper Lang"), std::string::npos) << modern;
+  EXPECT_EQ(modern.find("DateFormat"), std::string::npos) << modern;
+  std::string plain = attribute("default", "data-typst");
+  EXPECT_NE(plain.find("Paper"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("Lang"), std::string::npos) << plain;
+}
+
 TEST(ServiceTest, StartsWithoutTypstAndSaysWhy) {
   RunningService setup("");  // an empty folder on PATH: no typst anywhere
   ASSERT_TRUE(setup.service->ready()) << setup.service->log();
@@ -242,13 +310,29 @@ TEST(ServiceTest, StartsWithoutTypstAndSaysWhy) {
   EXPECT_EQ(fonts.status, 200);
   EXPECT_EQ(fonts.body, "");
   EXPECT_EQ(typeOf(fonts), "-");
+  // The page says so where a person sees it, and so does the health check.
+  std::string page_file = fileText(sourcePath("src/server/assets/index.html"));
+  const std::string mark = "<!-- notice -->";
+  ASSERT_NE(page_file.find(mark), std::string::npos);
+  page_file.replace(
+      page_file.find(mark), mark.size(),
+      "<div class=\"notice\" role=\"alert\"><strong>Typst PDFs cannot be "
+      "made here:</strong> the service cannot run typst (" +
+          why + "). The other outputs still work.</div>");
   HttpReply page = sendRequest(setup.port(), "GET", "/");
-  EXPECT_EQ(page.status, 500);
-  EXPECT_EQ(page.body,
-            why + fileText(sourcePath("src/server/assets/index.html")));
-  EXPECT_EQ(typeOf(page), "text/plain; charset=utf-8");
+  EXPECT_EQ(page.status, 200);
+  EXPECT_EQ(page.body, page_file);
+  EXPECT_EQ(typeOf(page), "text/html; charset=utf-8");
   HttpReply head = sendRequest(setup.port(), "HEAD", "/");
   EXPECT_EQ(head.status, 200);
+  HttpReply health = sendRequest(setup.port(), "GET", "/healthz");
+  EXPECT_EQ(health.status, 503);
+  EXPECT_EQ(health.body, "typesetter missing: " + why + "\n");
+  // What needs no typst is still made.
+  HttpReply markdown = postForm(setup.port(), "/render",
+                                formWith(kResume, {{"output", "Markdown"}}));
+  EXPECT_EQ(markdown.status, 200);
+  EXPECT_EQ(markdown.body.rfind("# ", 0), 0u) << markdown.body;
   HttpReply pdf = postForm(setup.port(), "/render", formWith(kResume));
   EXPECT_EQ(pdf.status, 500);
   EXPECT_EQ(pdf.body, "Typesetting failed: typst: " + why + "\n");
@@ -352,7 +436,7 @@ TEST(ServiceTest, JsonResumeInputRendersAndUnusedKeysAreNotLogged) {
   HttpReply bad = postForm(
       setup.port(), "/render",
       formWith(R"({"work": [{"name": "A", "startDate": "2024-09-31"}]})"));
-  EXPECT_EQ(bad.status, 500);
+  EXPECT_EQ(bad.status, 422);
   setup.service->stop();
   EXPECT_EQ(setup.service->logMessages(),
             std::vector<std::string>{"error unmarshalling: work[0].startDate: "
@@ -394,15 +478,15 @@ TEST(ServiceTest, AnswersAndLogsEveryFailure) {
        "GET",
        {},
        "",
-       500,
-       no_file("request Content-Type isn't multipart/form-data"),
-       {"error getting form file: request Content-Type isn't "
-        "multipart/form-data"}},
+       405,
+       "Documents are made from a form posted here: open / and press "
+       "Render.\n",
+       {}},
       {"url-encoded post",
        "POST",
        {{"Content-Type", "application/x-www-form-urlencoded"}},
        "file=x",
-       500,
+       400,
        no_file("request Content-Type isn't multipart/form-data"),
        {"error getting form file: request Content-Type isn't "
         "multipart/form-data"}},
@@ -410,21 +494,21 @@ TEST(ServiceTest, AnswersAndLogsEveryFailure) {
        "POST",
        {{"Content-Type", type}},
        multipartBody({{"limit", "on"}}),
-       500,
+       400,
        no_file("http: no such file"),
        {"error getting form file: http: no such file"}},
       {"file sent as a plain field",
        "POST",
        {{"Content-Type", type}},
        multipartBody({{"file", kResume}}),
-       500,
+       400,
        no_file("http: no such file"),
        {"error getting form file: http: no such file"}},
       {"malformed body",
        "POST",
        {{"Content-Type", type}},
        "--" + std::string(kBoundary) + "\r\ngarbage without an end",
-       500,
+       400,
        no_file("multipart: malformed body"),
        {"error getting form file: multipart: malformed body"}},
       {"empty upload",
@@ -438,7 +522,7 @@ TEST(ServiceTest, AnswersAndLogsEveryFailure) {
        "POST",
        {{"Content-Type", type}},
        multipartBody(formWith("not json")),
-       500,
+       400,
        "The file resume.json is not a résumé this service can read: " +
            not_json_error + "\n",
        {"error unmarshalling: " + not_json_error}},
@@ -447,7 +531,7 @@ TEST(ServiceTest, AnswersAndLogsEveryFailure) {
        "POST",
        {{"Content-Type", type}},
        multipartBody(formWith("\xEF\xBB\xBF" + std::string(kResume))),
-       500,
+       400,
        "The file resume.json is not a résumé this service can read: parse "
        "error at line 1, column 1: unexpected byte order mark\n",
        {"error unmarshalling: parse error at line 1, column 1: unexpected "
@@ -459,13 +543,41 @@ TEST(ServiceTest, AnswersAndLogsEveryFailure) {
        400,
        "There is no style named \"../default\".\n",
        {}},
+      {"history limit that is no date",
+       "POST",
+       {{"Content-Type", type}},
+       multipartBody(formWith(kResume, {{"limitdate", "last year"}})),
+       400,
+       "The date to limit the work history to, \"last year\", cannot be "
+       "read: wrong form; write YYYY-MM-DD, YYYY-MM or YYYY.\n",
+       {}},
+      // JSON, but no résumé: the document cannot be used.
+      {"json that is no object",
+       "POST",
+       {{"Content-Type", type}},
+       multipartBody(formWith("[]")),
+       422,
+       "The file resume.json is not a résumé this service can read: cannot "
+       "decode list into top-level object\n",
+       {"error unmarshalling: cannot decode list into top-level object"}},
+      {"date in words",
+       "POST",
+       {{"Content-Type", type}},
+       multipartBody(formWith(
+           R"({"work": [{"company": "A", "startDate": "May 2020"}]})")),
+       422,
+       "The file resume.json is not a résumé this service can read: "
+       "work[0].startDate: May 2020: wrong form; write YYYY-MM-DD, YYYY-MM, "
+       "YYYY or present\n",
+       {"error unmarshalling: work[0].startDate: May 2020: wrong form; write "
+        "YYYY-MM-DD, YYYY-MM, YYYY or present"}},
       // The decoder names the field.
       {"unreadable date",
        "POST",
        {{"Content-Type", type}},
        multipartBody(formWith(
            R"({"work": [{"company": "A", "startDate": "2020-13-01"}]})")),
-       500,
+       422,
        "The file resume.json is not a résumé this service can read: "
        "work[0].startDate: 2020-13-01: month out of range\n",
        {"error unmarshalling: work[0].startDate: 2020-13-01: month out of "
@@ -482,6 +594,9 @@ TEST(ServiceTest, AnswersAndLogsEveryFailure) {
     EXPECT_EQ(reply.status, c.status);
     EXPECT_EQ(typeOf(reply), "text/plain; charset=utf-8");
     EXPECT_EQ(reply.body, c.answer);
+    if (c.status == 405) {
+      EXPECT_EQ(reply.header("Allow"), "POST");
+    }
     lines += c.log.size();
     std::vector<std::string> all = messagesOf(setup.service->waitForLog(lines));
     std::vector<std::string> last(
@@ -496,11 +611,15 @@ TEST(ServiceTest, AnswersAndLogsEveryFailure) {
   EXPECT_EQ(sendRequest(setup.port(), "GET", "/outputs").status, 200);
 }
 
-TEST(ServiceTest, TypstFailuresAreLoggedAndAnswered500) {
+// A document of the service's making that typst refuses is the service's
+// fault (500); with mark-up in fields, it is the résumé's (422).
+TEST(ServiceTest, TypstFailuresAreLoggedAndAnswered) {
   struct Case {
     std::string name, compile;
     std::string answer;
     std::vector<std::string> log;  // regular expressions
+    int status = 500;
+    bool markup = false;
   };
   // typst's diagnostic quotes the résumé's lines; neither the answer nor
   // the log may repeat them, and the log holds not even the message.
@@ -513,8 +632,23 @@ TEST(ServiceTest, TypstFailuresAreLoggedAndAnswered500) {
        "Typesetting failed at line 3, column 5 of the document made from the "
        "résumé: error: unclosed delimiter\n",
        {"error running typst: typst: failed at res_[0-9]+\\.typ:3:5 \\(its "
-        "message "
-        "is not logged\\)"}},
+        "message is not logged\\)"}},
+      {"typst refuses the résumé's mark-up",
+       diagnostic,
+       "Typesetting failed at line 3, column 5 of the document made from the "
+       "résumé: error: unclosed delimiter \\(\"Mark-up in fields\" is "
+       "ticked, so the résumé's mark-up is typeset as written: check it, or "
+       "untick the box\\.\\)\n",
+       {"error running typst: typst: failed at res_[0-9]+\\.typ:3:5 \\(its "
+        "message is not logged\\)"},
+       422,
+       true},
+      {"typst is killed while typesetting mark-up",
+       "kill -KILL $$",
+       "Typesetting failed: typst: signal: killed\n",
+       {"error running typst: typst: signal: killed"},
+       500,
+       true},
       {"typst writes no pdf",
        "exit 0",
        "The typesetter finished but left no PDF \\(a problem on the "
@@ -530,8 +664,11 @@ TEST(ServiceTest, TypstFailuresAreLoggedAndAnswered500) {
     SCOPED_TRACE(c.name);
     RunningService setup(fakeTypst(kFonts, c.compile));
     ASSERT_TRUE(setup.service->ready());
-    HttpReply reply = postForm(setup.port(), "/render", formWith(kResume));
-    EXPECT_EQ(reply.status, 500);
+    std::vector<FormPart> markup = {{"markup", "on"}};
+    HttpReply reply = postForm(
+        setup.port(), "/render",
+        formWith(kResume, c.markup ? markup : std::vector<FormPart>{}));
+    EXPECT_EQ(reply.status, c.status);
     EXPECT_TRUE(std::regex_match(reply.body, std::regex(c.answer)))
         << reply.body;
     EXPECT_EQ(setup.tmp.listing(), "");
@@ -640,7 +777,8 @@ TEST(ServiceTest, TypstSeesOnlyTheRequestsOwnFolder) {
   };
   const Case cases[] = {
       {{}, 200},
-      {{{"markup", "on"}}, 500},
+      // The résumé's own mark-up is refused: the résumé's mistake.
+      {{{"markup", "on"}}, 422},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
@@ -793,6 +931,8 @@ TEST(ServiceTest, OperatorsSeeHealthAndCounters) {
   ASSERT_TRUE(setup.service->ready());
   EXPECT_EQ(postForm(setup.port(), "/render", formWith(kResume)).status, 200);
   EXPECT_EQ(postForm(setup.port(), "/render", formWith("")).status, 400);
+  EXPECT_EQ(postForm(setup.port(), "/render", formWith("[]")).status, 422);
+  EXPECT_EQ(sendRequest(setup.port(), "GET", "/nothing").status, 404);
   HttpReply health = sendRequest(setup.port(), "GET", "/healthz");
   EXPECT_EQ(health.status, 200);
   EXPECT_EQ(health.body, "ok\n");
@@ -803,6 +943,10 @@ TEST(ServiceTest, OperatorsSeeHealthAndCounters) {
            "vitae_http_requests_total{route=\"/render\",status=\"200\"} 1\n",
            "vitae_http_requests_total{route=\"/render\",status=\"400\"} 1\n",
            "vitae_http_requests_total{route=\"/healthz\",status=\"200\"} 1\n",
+           "vitae_http_requests_total{route=\"/render\",status=\"422\"} 1\n",
+           "vitae_http_requests_total{route=\"/\",status=\"404\"} 1\n",
+           "vitae_http_client_errors_total 3\n",
+           "vitae_http_server_errors_total 0\n",
            "# TYPE vitae_render_duration_seconds histogram\n",
            "vitae_render_duration_seconds_bucket{le=\"+Inf\"} 1\n",
            "vitae_render_duration_seconds_count 1\n",

@@ -78,7 +78,8 @@ TEST(ServiceTypesettingTest, LoutMarkupReadsNothingOutsideTheRequestsFolder) {
     SCOPED_TRACE(markup);
     HttpReply reply = postForm(service.port(), "/render",
                                markupForm("Lout", resumeNamed(markup)));
-    ASSERT_TRUE(reply.status == 200 || reply.status == 500) << reply.status;
+    // Refused mark-up is the résumé's mistake.
+    ASSERT_TRUE(reply.status == 200 || reply.status == 422) << reply.status;
     std::string text =
         reply.status == 200 ? pdfText(reply.body, scratch) : reply.body;
     EXPECT_EQ(text.find("Hidden"), std::string::npos) << text;
@@ -100,7 +101,7 @@ TEST(ServiceTypesettingTest, ALoutFailureIsLoggedAsLoutWithoutTheResume) {
   HttpReply reply =
       postForm(service.port(), "/render",
                markupForm("Lout", resumeNamed("@PrivateWordOfAda { x } }")));
-  EXPECT_EQ(reply.status, 500);
+  EXPECT_EQ(reply.status, 422);
   service.stop();
   // Lines about typst, which this test does not need, may come first.
   std::vector<std::string> log = service.logMessages();
@@ -192,10 +193,13 @@ TEST(ServiceTypesettingTest,
   HttpReply ended = runaway.get();
   EXPECT_EQ(ordinary.status, 200) << ordinary.body;
   EXPECT_EQ(ordinary.body.substr(0, 5), "%PDF-");
-  EXPECT_EQ(ended.status, 500);
+  // The résumé's own mark-up asked for the memory.
+  EXPECT_EQ(ended.status, 422);
   EXPECT_EQ(ended.body,
             "Typesetting failed: error: the document needs more memory than "
-            "the limit of 256 MiB; its compile was ended\n");
+            "the limit of 256 MiB; its compile was ended (\"Mark-up in "
+            "fields\" is ticked, so the résumé's mark-up is typeset as "
+            "written: check it, or untick the box.)\n");
   setup.service->stop();
   EXPECT_EQ(setup.service->log().find("range("), std::string::npos);
 }
@@ -223,7 +227,7 @@ TEST(ServiceTypesettingTest, TypstMarkupReadsNothingOutsideTheRequestsFolder) {
     SCOPED_TRACE(markup);
     HttpReply reply = postForm(setup.service->port(), "/render",
                                typstForm(resumeNamed(markup)));
-    EXPECT_EQ(reply.status, 500);
+    EXPECT_EQ(reply.status, 422);
     EXPECT_EQ(reply.body.find("Hidden"), std::string::npos);
     EXPECT_EQ(reply.body.find("root:"), std::string::npos);
     EXPECT_EQ(setup.tmp.listing(), "secret.svg secret.txt");

@@ -66,12 +66,14 @@ std::string documentOf(const OutputKind& kind,
         doc += marker(i) + "\n\n" + escaped[i] + "\n\n";
       return doc;
     case Reader::Lout:
-      // The standard setup, without page numbers.
+      // The standard setup, without page numbers, with the Latin-2 fonts
+      // that the escape writes Ł and š through.
       doc =
           "@SysInclude { langdefs }\n@SysInclude { bsf }\n"
           "@SysInclude { dsf }\n@SysInclude { docf }\n@Use { @BasicSetup }\n"
           "@Use { @DocumentSetup @PageHeaders { None } }\n"
           "@Use { @OrdinarySetup }\n@SysDatabase @FontDef { fontdefs }\n"
+          "@SysDatabase @FontDef { latin2 }\n"
           "@Doc @Text @Begin\n";
       for (size_t i = 0; i < escaped.size(); ++i)
         doc += "@PP " + marker(i) + "\n@PP " + escaped[i] + "\n";

@@ -17,13 +17,15 @@ namespace {
 const std::string kRich = sourcePath("tests/testdata/markup_rich.json");
 const std::string kEmpty = sourcePath("tests/testdata/markup_empty.json");
 
-// The part of a résumé from the experience heading to the end, with the
-// empty lines left out: what differs between the cases below, in the form
-// that Lout reads (it takes runs of line breaks as white space).
+// The part of a résumé after its header (name, contact line, label and the
+// summary) to the end, with the empty lines left out: what differs between
+// the cases below, in the form that Lout reads (it takes runs of line
+// breaks as white space).
 std::string experienceOnward(const std::string& document) {
-  size_t start = document.find("@Display @SubTitle Experience\n");
-  if (start == std::string::npos)
-    return "no experience heading in:\n" + document;
+  const std::string header_end = "@LP @PP\n";
+  size_t start = document.find(header_end);
+  if (start == std::string::npos) return "no header in:\n" + document;
+  start += header_end.size();
   std::string lines;
   size_t at = start;
   while (at < document.size()) {
@@ -121,7 +123,6 @@ TEST(LoutStyleTest, ExperienceFollowsTheEmployerRules) {
        "@Position { Dev },  Here \n"
        "@PP Did it. @LP\n"
        "@DP\n"
-       "@Display @SubTitle { Education }\n"
        "@End @Text\n"},
       {"omitted positions count towards multiple positions",
        {"-years-only=false"},
@@ -140,15 +141,13 @@ TEST(LoutStyleTest, ExperienceFollowsTheEmployerRules) {
        "@PP  @LP\n"
        "@PP\n"
        "@DP\n"
-       "@Display @SubTitle { Education }\n"
        "@End @Text\n"},
-      {"an employer with only omitted positions prints nothing",
+      {"an employer with only omitted positions prints nothing, no heading",
        {},
        R"({"work": [{"company": "Gone", "position": "Dev", "omit": true,
             "startDate": "2010-01-01", "endDate": "2011-01-01"}],
            "education": [{"studyType": "BA", "area": "Art",
                           "institution": "College"}]})",
-       "@Display @SubTitle Experience\n"
        "@Display @SubTitle { Education }\n"
        "@Company { BA, Art } -- College @PP\n"
        "@End @Text\n"},
@@ -171,7 +170,6 @@ TEST(LoutStyleTest, ExperienceFollowsTheEmployerRules) {
        "@EndList\n"
        "@DP\n"
        "@DP\n"
-       "@Display @SubTitle { Education }\n"
        "@End @Text\n"},
       {"military entries: no position title, highlights joined",
        {},
@@ -197,14 +195,11 @@ TEST(LoutStyleTest, ExperienceFollowsTheEmployerRules) {
        " @PP\n"
        ".\n"
        "}\n"
-       "@Display @SubTitle { Education }\n"
        "@End @Text\n"},
       {"awards never reach the Lout résumé",
        {},
        R"({"awards": [{"title": "Prize", "awarder": "Jury",
                        "date": "2020-01-01", "summary": "Won."}]})",
-       "@Display @SubTitle Experience\n"
-       "@Display @SubTitle { Education }\n"
        "@End @Text\n"},
   };
   for (const Case& c : cases) {
@@ -242,7 +237,7 @@ TEST(LoutStyleTest, ReferencesSkipEmptyTextAndPrintDatesAsStored) {
             "@Text @Begin\n"
             "# Big name on top\n"
             "@Center @Name { N } @DP\n"
-            "@Center @Location {  \"|\"  \"|\" n\"@\"x \"|\" w\"/\"x } @LP\n"
+            "@Center @Location { n\"@\"x \"|\" w\"/\"x } @LP\n"
             "@FullWidthRule linewidth { 0.1p } @LP\n"
             "@Display @SubTitle References\n"
             "\n"
@@ -440,6 +435,70 @@ TEST(LoutTypesetTest, RealLoutTypesetsEveryOutputCleanly) {
     Typeset result = typeset(Reader::Lout, source);
     EXPECT_TRUE(result.ok) << result.diagnostics;
     EXPECT_NE(result.text.find("Page 1"), std::string::npos) << result.text;
+  }
+}
+
+// `text` in Unicode's composed form (NFC), as Python's unicodedata makes it.
+std::string composed(const std::string& text) {
+  ProgramRun run = runProgramOnText(
+      {"/usr/bin/python3", "-c",
+       "import sys, unicodedata; sys.stdout.write(unicodedata.normalize("
+       "'NFC', open(sys.argv[1], encoding='utf-8').read()))"},
+      text);
+  EXPECT_EQ(run.status, 0) << run.err;
+  return run.out;
+}
+
+// Central European names print through Lout's Latin-2 fonts: typeset by
+// the real Lout, the text reads back as written, every blank kept (after
+// "}", "]" and "1" too), with no warning and no "?", in the résumé and on
+// the references page of both Lout styles, whichever way the JSON writes
+// the letters.
+TEST(LoutTypesetTest, CentralEuropeanNamesRoundTrip) {
+  if (!typesettersInstalled()) return;
+  const std::string written = R"({"basics": {"name": "Łukasz Žižek",
+      "email": "lukasz@example.pl", "summary": "Knows {curly} and [square] Škoda, 1 Łódź."},
+    "work": [{"name": "Spółka Řeka", "position": "Inżynier",
+              "startDate": "2020-01-01", "endDate": "current",
+              "summary": "Vedl tým v Brně; ő ű ů ć ń ś ź."}],
+    "references": [{"name": "Dvořák", "reference": "Šimon je pečlivý člověk."}]})";
+  std::string escaped = written;
+  for (const auto& [letter, code] :
+       std::vector<std::pair<std::string, std::string>>{{"Ł", "\\u0141"},
+                                                        {"ž", "\\u017e"}}) {
+    for (std::size_t at = escaped.find(letter); at != std::string::npos;
+         at = escaped.find(letter, at)) {
+      escaped.replace(at, letter.size(), code);
+    }
+  }
+  struct Case {
+    std::vector<std::string> options;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {{},
+       {"Łukasz Žižek", "Knows {curly} and [square] Škoda, 1 Łódź.",
+        "Spółka Řeka", "Inżynier", "Vedl tým v Brně; ő ű ů ć ń ś ź."}},
+      {{"-r"}, {"Łukasz Žižek", "Šimon je pečlivý člověk.", "Dvořák"}},
+  };
+  for (const std::string& json : {written, escaped}) {
+    for (const Case& c : cases) {
+      for (std::string style : {"default", "modern"}) {
+        std::vector<std::string> options = c.options;
+        options.insert(options.end(), {"-style", style});
+        SCOPED_TRACE(testing::PrintToString(options) + " " + json);
+        Typeset result = typeset(Reader::Lout, renderTextOk(options, json));
+        ASSERT_TRUE(result.ok) << result.diagnostics;
+        // The letters Lout composes from a letter and an accent read back
+        // as the two; composed again they are the letters written.
+        std::string text = composed(result.text);
+        for (const std::string& want : c.want) {
+          EXPECT_NE(text.find(want), std::string::npos) << want << " in:\n"
+                                                        << text;
+        }
+        EXPECT_EQ(result.text.find('?'), std::string::npos) << result.text;
+      }
+    }
   }
 }
 

@@ -27,13 +27,14 @@
 #include "support/program_run.h"
 #include "support/test_dir.h"
 #include "support/test_text.h"
+#include "typesetters.h"
 
 namespace vitae {
 namespace {
 
 constexpr std::string_view kToday = "2024-06-15";
 
-enum class Kind { Typst, References, Html, Markdown };
+enum class Kind { Typst, References, Html, Markdown, Lout, LoutReferences };
 
 std::string extension(Kind kind) {
   switch (kind) {
@@ -45,6 +46,10 @@ std::string extension(Kind kind) {
       return ".html";
     case Kind::Markdown:
       return ".md";
+    case Kind::Lout:
+      return ".lout";
+    case Kind::LoutReferences:
+      return "_references.lout";
   }
   return "";
 }
@@ -52,7 +57,8 @@ std::string extension(Kind kind) {
 // The settings the goldens are made under.
 enum class Variant {
   Dates,     // dates in words, references included
-  Defaults,  // the command-line defaults: lengths of service only
+  Defaults,  // the command-line defaults: dates and lengths of service
+  NoDates,   // -hide-dates: lengths of service only
   Limited,   // history cut at 2019-12-31 and summarised, omitted kept
 };
 
@@ -62,6 +68,8 @@ std::string variantName(Variant variant) {
       return "dates";
     case Variant::Defaults:
       return "defaults";
+    case Variant::NoDates:
+      return "nodates";
     case Variant::Limited:
       return "limited";
   }
@@ -83,6 +91,9 @@ Config configFor(Variant variant, std::string_view lang,
       c.IncludeReferences = true;
       break;
     case Variant::Defaults:
+      break;
+    case Variant::NoDates:
+      c.HideDates = true;
       break;
     case Variant::Limited:
       c.LimitHistory = true;
@@ -120,6 +131,12 @@ std::string render(Kind kind, const Config& config, const Resume& resume) {
     case Kind::Markdown:
       status = toMarkdown(out, config, resume);
       break;
+    case Kind::Lout:
+      status = toLout(out, false, config, resume);
+      break;
+    case Kind::LoutReferences:
+      status = toLout(out, true, config, resume);
+      break;
   }
   EXPECT_TRUE(status) << status.error().message();
   return out.str();
@@ -150,19 +167,23 @@ std::vector<GoldenCase> goldenCases() {
   std::vector<GoldenCase> cases;
   for (const Fixture& fixture : {kSample, kFull}) {
     for (std::string_view lang : languageCodes()) {
-      for (Kind kind : {Kind::Typst, Kind::Html, Kind::Markdown}) {
+      for (Kind kind : {Kind::Typst, Kind::Html, Kind::Markdown, Kind::Lout}) {
         cases.push_back({fixture, Variant::Dates, std::string(lang), kind});
       }
     }
   }
-  for (Variant variant : {Variant::Defaults, Variant::Limited}) {
-    for (Kind kind : {Kind::Typst, Kind::Html, Kind::Markdown}) {
+  for (Variant variant :
+       {Variant::Defaults, Variant::NoDates, Variant::Limited}) {
+    for (Kind kind : {Kind::Typst, Kind::Html, Kind::Markdown, Kind::Lout}) {
       cases.push_back({kFull, variant, "en", kind});
     }
   }
-  for (Kind kind : {Kind::Typst, Kind::Html, Kind::Markdown}) {
+  for (Kind kind : {Kind::Typst, Kind::Html, Kind::Markdown, Kind::Lout,
+                    Kind::LoutReferences}) {
     cases.push_back({kEmpty, Variant::Dates, "en", kind});
   }
+  cases.push_back({kSample, Variant::Dates, "en", Kind::LoutReferences});
+  cases.push_back({kFull, Variant::Dates, "de", Kind::LoutReferences});
   cases.push_back({kSample, Variant::Dates, "en", Kind::References});
   cases.push_back({kFull, Variant::Dates, "en", Kind::References});
   cases.push_back({kFull, Variant::Dates, "de", Kind::References});
@@ -426,6 +447,123 @@ TEST(ModernStyleTest, TypesetsWithoutWarningsOnLetterAndA4) {
   }
 }
 
+// The JSON Resume sample, as the command line makes it (dates shown),
+// holds one page at either paper size, in every language.
+TEST(ModernStyleTest, TheSampleFitsOnePageOnLetterAndA4) {
+  if (!typstInstalled()) GTEST_SKIP() << "tools/typst is not installed";
+  TestDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  for (std::string_view lang : languageCodes()) {
+    for (std::string_view paper : paperSizes()) {
+      std::string name = "sample_" + std::string(lang) + "_" +
+                         std::string(paper);
+      SCOPED_TRACE(name);
+      std::string pdf =
+          typeset(dir, name,
+                  render(Kind::Typst, configFor(Variant::Defaults, lang, paper),
+                         fixture(kSample.path)));
+      EXPECT_EQ(pageCount(pdf), 1);
+    }
+  }
+}
+
+// By default every entry shows its dates beside its length of service;
+// -hide-dates leaves the lengths alone.
+TEST(ModernStyleTest, DatesShowUnlessHidden) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string want;
+  };
+  const Case cases[] = {
+      {{"-t"}, "[Mar 2022 – Present · 2 yrs 4 mos]"},
+      {{"-t", "-hide-dates"}, "[2 yrs 4 mos]"},
+      {{"-m"}, "Madrid · Mar 2022 – Present · 2 yrs 4 mos\n"},
+      {{"-m", "-hide-dates"}, "Madrid · 2 yrs 4 mos\n"},
+      // A year alone where the file gives only the year.
+      {{"-t"}, "[2013 – 2015 · 2 yrs]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.options));
+    std::vector<std::string> options = c.options;
+    options.insert(options.end(),
+                   {"-style", "modern", "-today", "2024-06-15"});
+    std::string out = renderOk(options, sourcePath(kFull.path));
+    EXPECT_NE(out.find(c.want), std::string::npos) << out;
+  }
+}
+
+// A LinkedIn profile fills basics.linkedin too; the contact block lists
+// it once, labelled by its network, in every kind.
+TEST(ModernStyleTest, LinkedInIsListedOnce) {
+  TestDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  dir.writeFile("in.json", R"({"basics": {"name": "Søren Ågård",
+      "profiles": [{"network": "linkedin", "username": "soren-agard",
+                    "url": "https://www.linkedin.com/in/soren-agard"}]}})");
+  for (std::string kind : {"-t", "-m", "-H"}) {
+    SCOPED_TRACE(kind);
+    std::string out =
+        renderOk({kind, "-style", "modern"}, dir.path() + "/in.json");
+    EXPECT_NE(out.find("linkedin: soren-agard"), std::string::npos) << out;
+    std::size_t shown = 0;
+    for (std::size_t at = out.find("soren-agard"); at != std::string::npos;
+         at = out.find("soren-agard", at + 1)) {
+      ++shown;
+    }
+    // The link's target and its text.
+    EXPECT_EQ(shown, 2u) << out;
+  }
+}
+
+// The Lout résumé and references page, typeset by the real Lout in every
+// language at both paper sizes, report nothing; the JSON Resume sample
+// holds one page, and its text reads in order.
+TEST(ModernStyleTest, LoutTypesetsCleanlyAndTheSampleFitsOnePage) {
+  if (!typesettersInstalled()) return;
+  for (std::string_view paper : paperSizes()) {
+    for (std::string_view lang : languageCodes()) {
+      for (const Fixture& f : {kSample, kFull, kEmpty}) {
+        for (Kind kind : {Kind::Lout, Kind::LoutReferences}) {
+          SCOPED_TRACE(f.name + " " + std::string(lang) + " " +
+                       std::string(paper) + extension(kind));
+          Typeset result =
+              typeset(Reader::Lout, render(kind, configFor(Variant::Defaults,
+                                                           lang, paper),
+                                           fixture(f.path)));
+          ASSERT_TRUE(result.ok) << result.diagnostics;
+          if (f.name == "sample") {
+            EXPECT_EQ(countOf(result.text, "\f"), 1) << result.text;
+          }
+        }
+      }
+    }
+  }
+  Typeset sample =
+      typeset(Reader::Lout, render(Kind::Lout, configFor(Variant::Defaults, "en"),
+                                   fixture(kSample.path)));
+  std::size_t at = 0;
+  for (std::string_view want :
+       {"Richard Hendriks", "Programmer",
+        "richard.hendriks@mail.com · (912) 555-4321 · "
+        "http://richardhendricks.example.com · Twitter: neutralthoughts · "
+        "SoundCloud: dandymusicnl · San Francisco, California, US",
+        "Profile", "Experience",
+        "CEO/President · Pied Piper · Palo Alto, CA Dec 2013 – Dec 2014 · "
+        "1 yr 1 mo",
+        "Awesome compression company", "Volunteering", "Education",
+        "Awards", "Publications", "Projects", "Skills",
+        "Web Development (Master): HTML, CSS, Javascript", "Languages",
+        "English (Native speaker)", "Interests",
+        "Wildlife (Ferrets, Unicorns)"}) {
+    std::string text = sample.text;
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    std::size_t found = text.find(want, at);
+    ASSERT_NE(found, std::string::npos) << want << " after " << at << " in\n"
+                                        << sample.text;
+    at = found + want.size();
+  }
+}
+
 // What an applicant tracking system reads: the text of the PDF in
 // reading order, the contact details as written (not upper-cased, the
 // address unbroken), then the sections in their order.
@@ -448,12 +586,10 @@ TEST(ModernStyleTest, PdfTextFollowsTheReadingOrder) {
       "EXPERIENCE",
       "Pagos Rápidos",
       "Card payments for 4,000 shops.",
-      "Lead SRE",
-      "Mar 2022 – Present · 2 yrs 4 mos · Madrid",
+      "Lead SRE · Madrid Mar 2022 – Present · 2 yrs 4 mos",
       "Leads the on-call rotation.",
       "Cut paging by half",
-      "Operator · Old Telecom",
-      "2013 – 2015 · 2 yrs · Sevilla",
+      "Operator · Old Telecom · Sevilla 2013 – 2015 · 2 yrs",
       "Further experience",
       "MILITARY SERVICE",
       "VOLUNTEERING",
@@ -588,7 +724,7 @@ TEST(ModernStyleTest, CommandLineChoosesPaperAndLanguage) {
   EXPECT_NE(out.find("  paper: \"a4\",\n"), std::string::npos);
   EXPECT_NE(out.find("lang: \"fr\""), std::string::npos);
   EXPECT_NE(out.find("== Expérience professionnelle\n"), std::string::npos);
-  EXPECT_NE(out.find("#entry([Lead SRE], [2 ans 4 mois], [], [Madrid])"),
+  EXPECT_NE(out.find("#entry([Lead SRE], [mars 2022 – aujourd’hui · 2 ans 4 mois], [], [Madrid])"),
             std::string::npos);
 
   ProgramRun bad = runVitae({"-t", "-style", "modern", "-lang", "it"},
@@ -605,9 +741,8 @@ TEST(ModernStyleTest, CommandLineChoosesPaperAndLanguage) {
 // The committed examples are what the program makes of examples/resume.json
 // today (scripts/make-examples.sh writes them with these options).
 TEST(ModernStyleTest, ExamplesAreCurrent) {
-  const std::vector<std::string> modern = {"-style",      "modern",
-                                           "-show-dates", "-years-only=false",
-                                           "-today",      "2026-12-01"};
+  const std::vector<std::string> modern = {"-style", "modern", "-today",
+                                           "2026-12-01"};
   struct Case {
     std::vector<std::string> options;
     std::string file;

@@ -298,9 +298,11 @@ TEST(TypstTemplatesTest, MalformedDatesFailBeforeRendering) {
        R"( "endDate": "2002-13-01"}]})",
        "work[0].endDate: 2002-13-01: month out of range"},
       {R"({"education": [{"area": "Art", "startDate": "1990-1-1"}]})",
-       "education[0].startDate: 1990-1-1: wrong form"},
+       "education[0].startDate: 1990-1-1: wrong form; write YYYY-MM-DD, "
+       "YYYY-MM, YYYY or present"},
       {R"({"education": [{"startDate": "1990-01-01", "endDate": "soon"}]})",
-       "education[0].endDate: soon: wrong form"},
+       "education[0].endDate: soon: wrong form; write YYYY-MM-DD, YYYY-MM, "
+       "YYYY or present"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
