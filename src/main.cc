@@ -45,8 +45,6 @@ void printHelp(const std::string& program, const vitae::FlagSet& flags) {
     name.resize(std::max<std::size_t>(name.size() + 2, 12), ' ');
     std::cerr << "  " << name << vitae::describeKinds(style) << "\n";
   }
-  std::cerr << "  ./DIR       a folder of one's own templates; "
-               "-export-style NAME DIR starts one\n";
 }
 
 // The renderer of the output kind that the options choose, bound to

@@ -196,9 +196,7 @@ TEST_F(MainTest, HelpListsTheStylesWithTheirKinds) {
                 "  twocol      résumé in Typst (-t); references (-r) in Typst "
                 "(-t); honours -paper\n"
                 "  twocolcomp  résumé in Typst (-t); references (-r) in Typst "
-                "(-t); honours -paper\n"
-                "  ./DIR       a folder of one's own templates; -export-style "
-                "NAME DIR starts one\n");
+                "(-t); honours -paper\n");
 }
 
 TEST_F(MainTest, InputFailuresCarryTheirPrefix) {
