@@ -124,12 +124,15 @@ BENCHMARK(BM_PdfConcurrentPosts)
     ->UseRealTime()
     ->Iterations(5);
 
-// The example's Typst text, written once beside the benchmark's PDFs.
+// The example's Typst text, written once into a folder of its own (a
+// compile is sent the whole of its source's folder).
 const std::string& exampleTypst() {
   static const std::string path = [] {
     const char* base = std::getenv("TMPDIR");
-    std::string file =
-        std::string(base && *base ? base : "/tmp") + "/vitae-pdf-bench.typ";
+    std::string folder =
+        std::string(base && *base ? base : "/tmp") + "/vitae-pdf-bench-XXXXXX";
+    if (::mkdtemp(folder.data()) == nullptr) std::abort();
+    std::string file = folder + "/example.typ";
     ProcessOutput typst =
         runProcess(VITAE_BINARY, {"-t", kSource + "/examples/resume.json"},
                    StderrMode::Discard);

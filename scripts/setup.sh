@@ -45,13 +45,13 @@ if [ -f tools/typst/package.json ]; then
   # bin/typst, the small client of the resident compiler; replaced in one
   # step, since a running service may be starting it meanwhile.
   client_stale=
-  for source in tools/typst/src/client.c tools/typst/src/confine.c tools/typst/src/confine.h; do
+  for source in tools/typst/src/*.c tools/typst/src/*.h; do
     if [ "$source" -nt tools/typst/bin/typst ]; then client_stale=1; fi
   done
   if [ ! -x tools/typst/bin/typst ] || [ -n "$client_stale" ]; then
     echo "setup: building tools/typst/bin/typst"
     mkdir -p tools/typst/bin
-    cc -O2 -Wall -Wextra -o tools/typst/bin/typst.new tools/typst/src/client.c tools/typst/src/confine.c
+    cc -O2 -Wall -Wextra -o tools/typst/bin/typst.new tools/typst/src/client.c tools/typst/src/confine.c tools/typst/src/request.c
     mv tools/typst/bin/typst.new tools/typst/bin/typst
   fi
 fi

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "system/errno_text.h"
+#include "system/path_names.h"
 #include "system/process.h"
 #include "typeset/diagnostic.h"
 #include "typeset/locate.h"
@@ -113,17 +114,6 @@ ProcessOutput runTool(std::string_view program,
   return runProcess(*path, args, options);
 }
 
-std::string folderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string baseName(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // bin/typst's exit status when its resident compiler, not the document,
 // failed.
 constexpr int kTypstBrokenStatus = 70;
@@ -151,6 +141,15 @@ TypesetOutcome typesetTypst(const std::string& source_path,
   return outcome;
 }
 
+// `path` from the root: a confined command starts in its folder, where a
+// relative path would lead elsewhere.
+std::string absolutePath(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  char cwd[4096];
+  if (::getcwd(cwd, sizeof cwd) == nullptr) return path;
+  return std::string(cwd) + "/" + path;
+}
+
 // Runs `program` confined to `folder` within the run's limits.
 ProcessOutput runConfined(const Sandbox& sandbox, const std::string& program,
                           const std::vector<std::string>& args,
@@ -163,9 +162,11 @@ ProcessOutput runConfined(const Sandbox& sandbox, const std::string& program,
   return runProcess(command, argv, options);
 }
 
-TypesetOutcome typesetLout(const std::string& source_path,
-                           const std::string& pdf_path,
+TypesetOutcome typesetLout(const std::string& given_source,
+                           const std::string& given_pdf,
                            const TypesetLimits& limits) {
+  const std::string source_path = absolutePath(given_source);
+  const std::string pdf_path = absolutePath(given_pdf);
   const Sandbox& sandbox =
       limits.sandbox ? *limits.sandbox : Sandbox::machine();
   // Lout's commands can read any file it can (@Include, @Database), and

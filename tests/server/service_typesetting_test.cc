@@ -90,6 +90,34 @@ TEST(ServiceTypesettingTest, LoutMarkupReadsNothingOutsideTheRequestsFolder) {
   EXPECT_EQ(service.log().find("Hidden"), std::string::npos);
 }
 
+// On a machine where bubblewrap cannot make namespaces (a stand-in that
+// fails as it does), Lout with mark-up is refused and said so; without
+// mark-up Lout still typesets.
+TEST(ServiceTypesettingTest, LoutMarkupIsRefusedWhereNothingCanConfineIt) {
+  std::string lout = realLoutFolder();
+  if (lout.empty()) GTEST_SKIP() << "tools/lout is not built";
+  TestDir bin, tmp;
+  bin.writeScript("bwrap",
+                  "echo 'bwrap: No permissions to create new namespace' >&2\n"
+                  "exit 1\n");
+  ServiceProcess service(ServiceOptions{
+      bin.path() + ":" + lout + ":/usr/bin:/bin", tmp.path(), {}, ""});
+  ASSERT_TRUE(service.ready()) << service.log();
+  const std::string resume = resumeNamed("Ada Lovelace");
+  HttpReply refused =
+      postForm(service.port(), "/render", markupForm("Lout", resume));
+  EXPECT_EQ(refused.status, 400);
+  EXPECT_EQ(refused.body,
+            "This service cannot typeset mark-up in fields with Lout: it "
+            "cannot confine Lout on this machine. Turn \"Mark-up in "
+            "fields\" off, or choose another output.\n");
+  HttpReply plain = postForm(service.port(), "/render",
+                             {{"output", "Lout"}, {"file", resume, true}});
+  EXPECT_EQ(plain.status, 200) << plain.body;
+  EXPECT_EQ(plain.body.substr(0, 5), "%PDF-");
+  EXPECT_EQ(tmp.listing(), "");
+}
+
 TEST(ServiceTypesettingTest, ALoutFailureIsLoggedAsLoutWithoutTheResume) {
   std::string lout = realLoutFolder();
   if (lout.empty()) GTEST_SKIP() << "tools/lout is not built";

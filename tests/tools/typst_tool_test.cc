@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -385,6 +386,7 @@ TEST_F(TypstToolTest, ACompilePastItsMemoryLimitIsEndedAlone) {
       work_.writeFile("runaway.typ", "#{let a = range(100000000); a.len()}\n");
   std::string small = work_.writeFile("small.typ", "Beside it\n");
   ASSERT_TRUE(client({"compile", small, small + ".pdf"}).ok);
+  std::set<pid_t> first = daemons();
   ScopedEnv memory("VITAE_TYPST_MEMORY", std::to_string(256 << 20));
   auto ended = std::async(std::launch::async, [&] {
     return client({"compile", runaway, runaway + ".pdf"});
@@ -397,8 +399,8 @@ TEST_F(TypstToolTest, ACompilePastItsMemoryLimitIsEndedAlone) {
             "error: the document needs more memory than the limit of 256 "
             "MiB; its compile was ended\n");
   EXPECT_FALSE(exists(runaway + ".pdf"));
-  EXPECT_EQ(daemons().size(), 1u);
   EXPECT_TRUE(client({"compile", small, small + ".pdf"}).ok);
+  EXPECT_EQ(daemons(), first);  // the same daemon serves on
 }
 
 // A compiling process stopped in the middle of a compile is replaced; the
@@ -431,6 +433,40 @@ TEST_F(TypstToolTest, AStoppedCompilingProcessIsReplaced) {
   EXPECT_EQ(daemons().size(), 1u);
   for (pid_t pid : before)
     EXPECT_EQ(compilingProcesses(folder()).count(pid), 0u);
+}
+
+// A compiling process dies with its daemon, however the daemon dies: its
+// memory limit died with the daemon's watch.
+TEST_F(TypstToolTest, ACompilingProcessEndsWithItsDaemon) {
+  std::string warm = work_.writeFile("warm.typ", "Warm\n");
+  ASSERT_TRUE(client({"compile", warm, warm + ".pdf"}).ok);
+  std::string hanging = work_.writeFile(
+      "hang.typ", "#for i in range(100000) { for j in range(100000) { } }\n");
+  std::atomic<bool> give_up{false};
+  auto compile = std::async(std::launch::async, [&] {
+    ProcessOptions options;
+    options.time_limit = std::chrono::seconds(60);
+    options.cancelled = [&] { return give_up.load(); };
+    return runProcess(kClient, {"compile", hanging, hanging + ".pdf"}, options);
+  });
+  pid_t computing = -1;
+  for (int i = 0; i < 1000 && computing < 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (pid_t pid : compilingProcesses(folder())) {
+      if (processState(pid) == 'R') computing = pid;
+    }
+  }
+  ASSERT_GT(computing, 0);
+  pid_t daemon = *daemons().begin();
+  ASSERT_EQ(kill(daemon, SIGKILL), 0);
+  char state = processState(computing);
+  for (int i = 0; i < 1000 && state != 'Z' && state != '?'; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    state = processState(computing);
+  }
+  EXPECT_TRUE(state == 'Z' || state == '?') << state;
+  give_up = true;
+  compile.get();
 }
 
 // A compile reads the regular files of its folder: a link placed there
@@ -518,6 +554,17 @@ TEST_F(TypstToolTest, ThreadsAreReplacedWithoutLosingACompile) {
   EXPECT_EQ(daemons().size(), 1u);
 }
 
+// The daemon's socket in the runtime folder; "" when there is none.
+std::string socketIn(const std::string& folder) {
+  std::istringstream names(namesIn(folder));
+  for (std::string name; names >> name;) {
+    if (name.size() > 5 && name.substr(name.size() - 5) == ".sock") {
+      return folder + "/" + name;
+    }
+  }
+  return "";
+}
+
 // Starts `argv` as a child in a session of its own (as bin/typst starts the
 // daemon), its standard streams on /dev/null; the child's process id.
 pid_t startDetached(const std::vector<std::string>& argv) {
@@ -583,6 +630,56 @@ TEST_F(TypstToolTest, AnIdleDaemonEnds) {
   EXPECT_FALSE(exists(socket + ".pid"));
 }
 
+// With two compiling processes, a client with many documents waiting gets
+// one of them while another client waits: the other's document comes
+// before a third of the first client's, which would otherwise start first.
+TEST_F(TypstToolTest, NoClientTakesMoreThanItsShareWhileOthersWait) {
+  std::string warm = work_.writeFile("warm.typ", "Warm\n");
+  ASSERT_TRUE(client({"compile", warm, warm + ".pdf"}).ok);
+  std::string socket = socketIn(folder());
+  ASSERT_FALSE(socket.empty());
+  pid_t old = *daemons().begin();
+  ASSERT_EQ(kill(old, SIGKILL), 0);
+  pid_t daemon =
+      startDetached({"node", kTool + "/lib/daemon.js", socket, "60", "2"});
+  ASSERT_GT(daemon, 0);
+  const std::string mine = std::to_string(daemon) + "\n";
+  for (int i = 0; i < 2000 && readFile(socket + ".pid") != mine; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(readFile(socket + ".pid"), mine);
+  auto compileFor = [](std::string who, std::string source) {
+    return std::async(std::launch::async, [who, source] {
+      return run("/usr/bin/env", {"VITAE_TYPST_CLIENT=" + who, kClient,
+                                  "compile", source, source + ".pdf"});
+    });
+  };
+  std::vector<std::future<Answer>> many;
+  for (int i = 0; i < 4; ++i) {
+    std::string slow = work_.writeFile(
+        "slow" + std::to_string(i) + ".typ",
+        "#for i in range(3000) { for j in range(3000) { } }\nSlow\n");
+    many.push_back(compileFor("many", slow));
+  }
+  // Let all four reach the daemon, two compiling and two waiting, before
+  // the other client comes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::string quick = work_.writeFile("quick.typ", "Quick\n");
+  Answer other = compileFor("other", quick).get();
+  EXPECT_TRUE(other.ok) << other.err;
+  // Fairly, it came when one or two of the four were done; otherwise, only
+  // after a third.
+  int done = 0;
+  for (auto& compile : many) {
+    done +=
+        compile.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  }
+  EXPECT_LE(done, 2);
+  for (auto& compile : many) EXPECT_TRUE(compile.get().ok);
+  kill(daemon, SIGTERM);
+  waitpid(daemon, nullptr, 0);
+}
+
 // A runtime folder that others can enter is not used for a socket; the
 // command still works, in a process of its own.
 TEST_F(TypstToolTest, APublicRuntimeFolderIsNotUsed) {
@@ -593,6 +690,18 @@ TEST_F(TypstToolTest, APublicRuntimeFolderIsNotUsed) {
   EXPECT_TRUE(compiled.ok) << compiled.err;
   EXPECT_EQ(readFile(source + ".pdf").substr(0, 5), "%PDF-");
   EXPECT_EQ(namesIn(folder()), "");
+  // Compiling in a process of its own, it is confined to the folder too
+  // (where bubblewrap can confine): a link there names nothing.
+  TestDir outside;
+  std::string secret = outside.writeFile("secret.txt", "Hidden words");
+  ASSERT_EQ(symlink(secret.c_str(), (work_.path() + "/link.txt").c_str()), 0);
+  std::string reading = work_.writeFile("reading.typ", "#read(\"link.txt\")\n");
+  Answer read = client({"compile", reading, reading + ".pdf"});
+  if (access("/usr/bin/bwrap", X_OK) == 0) {
+    EXPECT_FALSE(read.ok);
+    EXPECT_EQ(read.err.find("Hidden"), std::string::npos);
+    EXPECT_FALSE(exists(reading + ".pdf"));
+  }
 }
 
 // Without node on the search path neither a daemon nor a compile in one

@@ -1,5 +1,7 @@
-// The resident compiler behind bin/typst: node daemon.js SOCKET [IDLE],
-// IDLE being the quiet period in seconds (by default two minutes).
+// The resident compiler behind bin/typst: node daemon.js SOCKET [IDLE
+// [PROCESSES]], IDLE being the quiet period in seconds (by default two
+// minutes) and PROCESSES the most compiling processes (by default one per
+// processor but one, two to four).
 //
 // Listens on the Unix socket SOCKET (in a private folder that bin/typst has
 // made, mode 0700) and runs each command line it receives in one of a few
@@ -20,7 +22,7 @@ const fs = require('fs');
 const net = require('net');
 const os = require('os');
 const path = require('path');
-const {fork} = require('child_process');
+const {spawn} = require('child_process');
 const {parseRequest, encodeAnswer} = require('./protocol');
 
 const kMaxWorkers = 4;
@@ -42,14 +44,25 @@ const kBrokenStatus = 70;
 const socketPath = process.argv[2];
 const idleSeconds = process.argv.length > 3 ? Number(process.argv[3]) :
                                               kDefaultIdleSeconds;
-if (!socketPath || !(idleSeconds > 0)) {
-  process.stderr.write('usage: node daemon.js SOCKET [IDLE]\n');
+// At least two, so that one is always left for ordinary documents.
+const maxWorkers = process.argv.length > 4 ? Number(process.argv[4]) :
+    Math.max(2, Math.min(kMaxWorkers, os.availableParallelism() - 1));
+if (!socketPath || !(idleSeconds > 0) || !(maxWorkers >= 2)) {
+  process.stderr.write('usage: node daemon.js SOCKET [IDLE [PROCESSES]]\n');
   process.exit(2);
 }
 const folder = path.dirname(socketPath);
-// At least two, so that one is always left for ordinary documents.
-const maxWorkers =
-    Math.max(2, Math.min(kMaxWorkers, os.availableParallelism() - 1));
+// util-linux's setpriv, which starts each compiling process so that it is
+// killed when the daemon dies, however it dies: its memory limit dies with
+// the daemon's watch. Without it, a process ends when its compile does.
+const reaper = ['/usr/bin/setpriv', '/bin/setpriv'].find((file) => {
+  try {
+    fs.accessSync(file, fs.constants.X_OK);
+    return true;
+  } catch {
+    return false;
+  }
+});
 
 const queue = [];    // jobs waiting for a process, oldest first
 const running = [];  // jobs being compiled
@@ -73,7 +86,11 @@ const State = {Loading: 'loading', Idle: 'idle', Compiling: 'compiling',
 // Starts a compiling process; `replacing`, when given, is a process that
 // has compiled enough and is ended once the new one is ready.
 function startWorker(replacing = null) {
-  const worker = fork(path.join(__dirname, 'worker.js'), [folder], {
+  const script = path.join(__dirname, 'worker.js');
+  const worker = spawn(reaper ? reaper : process.execPath,
+                       reaper ? ['--pdeathsig', 'KILL', process.execPath,
+                                 script, folder] :
+                                [script, folder], {
     serialization: 'advanced',
     stdio: ['ignore', 'ignore', 'inherit', 'ipc'],
   });

@@ -41,63 +41,16 @@
 #include <unistd.h>
 
 #include "confine.h"
+#include "request.h"
 
 enum {
-  kSocketPathMax = 108,     // the size of sockaddr_un.sun_path
-  kStartWaitMs = 20000,     // how long a starting daemon may take to listen
-  kAttempts = 2,            // exchanges tried before compiling in-process
-  kWatchMs = 500,           // how often the daemon is looked at while we wait
+  kSocketPathMax = 108,  // the size of sockaddr_un.sun_path
+  kStartWaitMs = 20000,  // how long a starting daemon may take to listen
+  kAttempts = 2,         // exchanges tried before compiling in-process
+  kWatchMs = 500,        // how often the daemon is looked at while we wait
   kAnswerDeadlineMs = 600000,  // the longest wait for an answer
-  kBrokenStatus = 70,       // the exit status when the compiler failed
-  kMaxFolderBytes = 256 << 20,  // the most a compile's folder may hold
+  kBrokenStatus = 70,          // the exit status when the compiler failed
 };
-
-typedef struct {
-  char *data;
-  size_t size;
-  size_t capacity;
-} Buffer;
-
-static void append(Buffer *buffer, const void *data, size_t size) {
-  if (buffer->size + size > buffer->capacity) {
-    size_t capacity = buffer->capacity ? buffer->capacity : 4096;
-    while (capacity < buffer->size + size) capacity *= 2;
-    char *grown = realloc(buffer->data, capacity);
-    if (!grown) {
-      fputs("error: out of memory\n", stderr);
-      exit(1);
-    }
-    buffer->data = grown;
-    buffer->capacity = capacity;
-  }
-  memcpy(buffer->data + buffer->size, data, size);
-  buffer->size += size;
-}
-
-static void appendString(Buffer *buffer, const char *text) {
-  append(buffer, text, strlen(text) + 1);
-}
-
-static uint32_t readU32(const char *bytes) {
-  const unsigned char *b = (const unsigned char *)bytes;
-  return (uint32_t)b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 |
-         (uint32_t)b[3] << 24;
-}
-
-static void writeU32(char *bytes, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[i] = (char)(value >> (8 * i));
-}
-
-static int writeAll(int fd, const char *data, size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return -1;
-    data += n;
-    size -= (size_t)n;
-  }
-  return 0;
-}
 
 static void sleepMs(long ms) {
   struct timespec pause = {ms / 1000, (ms % 1000) * 1000000L};
@@ -268,9 +221,8 @@ static pid_t startDaemon(const char *tool, const char *socket_path,
       *strrchr(folder, '/') = '\0';
       const char *args[] = {socket_path, NULL};
       const char *read_write[] = {folder, NULL};
-      if (confine &&
-          confinedNode(&confined, tool, script, args, NULL, read_write, "/") ==
-              0) {
+      if (confine && confinedNode(&confined, tool, script, args, NULL,
+                                  read_write, "/", 0) == 0) {
         execv(confined.items[0], confined.items);
       }
       execlp("node", "node", script, socket_path, (char *)NULL);
@@ -422,157 +374,6 @@ static void replaceDaemon(const char *socket_path, pid_t daemon) {
   }
 }
 
-// What a compile command names: the source, its folder and the PDF, as
-// absolute paths.
-typedef struct {
-  char source[PATH_MAX];
-  char folder[PATH_MAX];
-  char out[PATH_MAX];
-} CompileTarget;
-
-// Whether argv is "compile SRC [OUT]"; fills `target` when it is.
-static int compileTarget(int argc, char **argv, const char *cwd,
-                         CompileTarget *target) {
-  if (argc < 3 || argc > 4 ||
-      (strcmp(argv[1], "compile") != 0 && strcmp(argv[1], "c") != 0)) {
-    return 0;
-  }
-  const char *source = argv[2];
-  if ((size_t)snprintf(target->source, sizeof target->source, "%s%s%s",
-                       source[0] == '/' ? "" : cwd,
-                       source[0] == '/' ? "" : "/", source) >=
-      sizeof target->source) {
-    return 0;
-  }
-  snprintf(target->folder, sizeof target->folder, "%s", target->source);
-  *strrchr(target->folder, '/') = '\0';
-  if (target->folder[0] == '\0') snprintf(target->folder, 2, "/");
-  if (argc == 4) {
-    const char *out = argv[3];
-    if ((size_t)snprintf(target->out, sizeof target->out, "%s%s%s",
-                         out[0] == '/' ? "" : cwd, out[0] == '/' ? "" : "/",
-                         out) >= sizeof target->out) {
-      return 0;
-    }
-  } else {
-    size_t length = strlen(target->source);
-    if (length > 4 && strcmp(target->source + length - 4, ".typ") == 0) {
-      length -= 4;
-    }
-    if (length + 5 > sizeof target->out) return 0;
-    snprintf(target->out, sizeof target->out, "%.*s.pdf", (int)length,
-             target->source);
-  }
-  return 1;
-}
-
-static void appendNumber(Buffer *buffer, unsigned long long value) {
-  char text[32];
-  snprintf(text, sizeof text, "%llu", value);
-  appendString(buffer, text);
-}
-
-// Appends the count and the regular files of `folder` (not what links
-// there name); -1 when they hold more than a compile may take.
-static int appendFiles(Buffer *request, const char *folder) {
-  Buffer files = {0};
-  unsigned long long count = 0, total = 0;
-  DIR *listing = opendir(folder);
-  for (struct dirent *entry; listing && (entry = readdir(listing));) {
-    int fd = openat(dirfd(listing), entry->d_name,
-                    O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    struct stat info;
-    if (fd < 0) continue;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-      close(fd);
-      continue;
-    }
-    total += (unsigned long long)info.st_size;
-    if (total > kMaxFolderBytes) {
-      close(fd);
-      closedir(listing);
-      free(files.data);
-      return -1;
-    }
-    Buffer bytes = {0};
-    char chunk[65536];
-    for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) != 0;) {
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) break;
-      append(&bytes, chunk, (size_t)n);
-    }
-    close(fd);
-    appendString(&files, entry->d_name);
-    appendNumber(&files, bytes.size);
-    if (bytes.size > 0) append(&files, bytes.data, bytes.size);
-    free(bytes.data);
-    ++count;
-  }
-  if (listing) closedir(listing);
-  appendNumber(request, count);
-  if (files.size > 0) append(request, files.data, files.size);
-  free(files.data);
-  return 0;
-}
-
-// The request for this command line; -1 when the working folder has no
-// name to send (the daemon would read relative paths from another one),
-// -2 when the source's folder is too large.
-static int buildRequest(Buffer *request, int argc, char **argv,
-                        const char *cwd, const CompileTarget *target) {
-  char header[4] = {0};
-  append(request, header, sizeof header);
-  appendString(request, "2");
-  appendString(request, cwd);
-  const char *epoch = getenv("SOURCE_DATE_EPOCH");
-  Buffer variable = {0};
-  if (epoch) {
-    append(&variable, "SOURCE_DATE_EPOCH=", 18);
-    appendString(&variable, epoch);
-    append(request, variable.data, variable.size);
-    free(variable.data);
-  } else {
-    appendString(request, "");
-  }
-  const char *memory = getenv("VITAE_TYPST_MEMORY");
-  appendString(request,
-               memory && strspn(memory, "0123456789") == strlen(memory)
-                   ? memory
-                   : "");
-  const char *client = getenv("VITAE_TYPST_CLIENT");
-  appendString(request, client ? client : "");
-  appendNumber(request, (unsigned long long)(argc - 1));
-  for (int i = 1; i < argc; ++i) appendString(request, argv[i]);
-  if (!target) {
-    appendNumber(request, 0);
-  } else if (appendFiles(request, target->folder) != 0) {
-    return -2;
-  }
-  writeU32(request->data, (uint32_t)(request->size - 4));
-  return 0;
-}
-
-// Writes the PDF beside `out` first, so that `out` appears only when
-// whole; 0 on success.
-static int writePdf(const char *out, const char *data, size_t size) {
-  char temp[PATH_MAX + 32];
-  snprintf(temp, sizeof temp, "%s.tmp-%ld", out, (long)getpid());
-  int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) goto failed;
-  if (writeAll(fd, data, size) != 0 || close(fd) != 0) {
-    unlink(temp);
-    goto failed;
-  }
-  if (rename(temp, out) != 0) {
-    unlink(temp);
-    goto failed;
-  }
-  return 0;
-failed:
-  fprintf(stderr, "error: failed to write PDF file (%s)\n", strerror(errno));
-  return -1;
-}
-
 // Compiles in a Node process of its own, confined to the source's folder
 // (read-only) and the output's (read-write) where the machine allows.
 static void runInProcess(const char *tool, int argc, char **argv) {
@@ -591,7 +392,7 @@ static void runInProcess(const char *tool, int argc, char **argv) {
     const char *read_write[] = {out_folder, NULL};
     Argv confined;
     if (confinedNode(&confined, tool, script, args, read_only, read_write,
-                     target.folder) == 0) {
+                     target.folder, 1) == 0) {
       execv(confined.items[0], confined.items);
     }
   }
@@ -640,9 +441,10 @@ int main(int argc, char **argv) {
     close(fd);
     if (ok == -2) {
       replaceDaemon(socket_path, daemon);
-      fputs("error: the resident typst compiler stopped answering; it has "
-            "been replaced, and the command may be tried again\n",
-            stderr);
+      fputs(
+          "error: the resident typst compiler stopped answering; it has "
+          "been replaced, and the command may be tried again\n",
+          stderr);
       return kBrokenStatus;
     }
     if (ok == 0) {

@@ -102,7 +102,8 @@ int canConfine(void) {
 
 int confinedNode(Argv *argv, const char *tool, const char *script,
                  const char *const *args, const char *const *read_only,
-                 const char *const *read_write, const char *chdir_to) {
+                 const char *const *read_write, const char *chdir_to,
+                 int ends_with_us) {
   char bwrap[PATH_MAX], node[PATH_MAX];
   if (findProgram("bwrap", bwrap, sizeof bwrap) != 0 ||
       findProgram("node", node, sizeof node) != 0) {
@@ -118,6 +119,7 @@ int confinedNode(Argv *argv, const char *tool, const char *script,
   for (size_t i = 0; i < sizeof kUnshare / sizeof kUnshare[0]; ++i) {
     failed |= add(argv, kUnshare[i]);
   }
+  if (ends_with_us) failed |= add(argv, "--die-with-parent");
   failed |= addSystem(argv) | addNode(argv, node);
   failed |= add3(argv, "--proc", "/proc", "--dev") | add(argv, "/dev");
   failed |= add3(argv, "--tmpfs", "/tmp", "--ro-bind");

@@ -25,9 +25,12 @@ int canConfine(void);
 
 // The command that runs `node script args...` confined, with the folders
 // of `read_write` (NULL-terminated) read-write and those of `read_only`
-// read-only, in `chdir_to`. -1 when the command line does not fit.
+// read-only, in `chdir_to`; with `ends_with_us`, node is ended when the
+// process that runs the command ends (the resident compiler outlives it).
+// -1 when the command line does not fit.
 int confinedNode(Argv *argv, const char *tool, const char *script,
                  const char *const *args, const char *const *read_only,
-                 const char *const *read_write, const char *chdir_to);
+                 const char *const *read_write, const char *chdir_to,
+                 int ends_with_us);
 
 #endif
