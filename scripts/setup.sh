@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev libfmt-dev
+  nlohmann-json3-dev libfmt-dev libyaml-dev
   golang-go
   nodejs npm
   fonts-noto-core fonts-noto-color-emoji fonts-wqy-microhei fontconfig poppler-utils

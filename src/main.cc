@@ -12,11 +12,12 @@
 #include "cli/output.h"
 #include "cli/serve.h"
 #include "cli/service_flags.h"
+#include "cli/style_choice.h"
 #include "cli/version.h"
 #include "cli/watch.h"
 #include "output/render.h"
 #include "output/style_catalog.h"
-#include "output/styles.h"
+#include "output/style_folder.h"
 
 namespace {
 
@@ -61,10 +62,19 @@ Renderer chooseRenderer(const Options& o, Config config) {
 // file or the PDF. What the run has to say beside its output (warnings on
 // characters it could not print, and on success the notes on the input) is
 // in `said`.
-vitae::BuildReport runOnce(const Options& options, const Config& config,
+vitae::BuildReport runOnce(const Options& options, Config config,
                            const vitae::TypesetLimits& typeset_limits,
                            const vitae::StyleDescription& style) {
   vitae::BuildReport report;
+  // Watching a style folder of one's own builds with what it holds now.
+  if (options.Watch && vitae::isStyleFolder(options.Style)) {
+    vitae::Result<vitae::FileTree> again = vitae::locateStyle(options.Style);
+    if (!again) {
+      report.status = again.error();
+      return report;
+    }
+    config.StyleDir = std::move(*again);
+  }
   auto output = vitae::openOutput(options.Output, vitae::typesetterFor(options),
                                   typeset_limits);
   if (!output) {
@@ -77,7 +87,8 @@ vitae::BuildReport runOnce(const Options& options, const Config& config,
   vitae::Status done =
       vitae::noServer(chooseRenderer(options, config), options.Args,
                       (*output)->stream(), &note, &warnings,
-                      vitae::maxInputBytes(options));
+                      vitae::maxInputBytes(options),
+                      vitae::inputFormat(options.Args, options.Yaml));
   for (const std::string& warning : warnings) report.said += warning + "\n";
   if (done) done = (*output)->finish();
   // What a failed run wrote to standard output stays; a file goes.
@@ -93,7 +104,7 @@ vitae::BuildReport runOnce(const Options& options, const Config& config,
 // The folder of templates that -style names, when it is one of one's own
 // (a name with a slash).
 std::vector<std::string> styleFolders(const Options& options) {
-  if (options.Style.find('/') == std::string::npos) return {};
+  if (!vitae::isStyleFolder(options.Style)) return {};
   return {options.Style};
 }
 
@@ -138,16 +149,16 @@ int main(int argc, char** argv) {
   }
   std::cerr << vitae::lateOptionsNote(options.Args);
 
-  vitae::Result<vitae::FileTree> root = vitae::embeddedStyles().sub("styles");
-  if (!root) {
-    std::cout << "unable to locate directory styles: " << root.error().message()
-              << "\n";
-    return 1;
+  if (!options.ExportStyle.empty()) {
+    vitae::Result<std::string> exported =
+        vitae::exportBuiltInStyle(options.ExportStyle, options.Args);
+    if (!exported) return panic(exported.error());
+    std::cerr << *exported << "\n";
+    return 0;
   }
-  vitae::Result<vitae::FileTree> path = root->sub(options.Style);
+  vitae::Result<vitae::FileTree> path = vitae::locateStyle(options.Style);
   if (!path) {
-    std::cout << "unable to locate style " << options.Style << ": "
-              << path.error().message() << "\n";
+    std::cout << path.error().message() << "\n";
     return 1;
   }
   Config config = vitae::configFromOptions(options, *path);
@@ -164,11 +175,11 @@ int main(int argc, char** argv) {
   }
   // A one-shot run renders one pair of style and kind: one the style
   // lacks fails here, naming what it has.
-  vitae::Result<const vitae::StyleDescription*> style =
-      vitae::StyleCatalog::builtIn().lookup(options.Style);
+  vitae::Result<vitae::StyleDescription> style =
+      vitae::describeStyle(options.Style, *path);
   if (!style) return panic(style.error());
   if (vitae::Status has = vitae::checkStyleHas(
-          **style, vitae::chosenKind(options), options.References);
+          *style, vitae::chosenKind(options), options.References);
       !has) {
     return panic(has.error());
   }
@@ -186,12 +197,12 @@ int main(int argc, char** argv) {
                               options.Output};
     vitae::Status watched = vitae::watchAndBuild(
         files,
-        [&] { return runOnce(options, config, typeset_limits, **style); },
+        [&] { return runOnce(options, config, typeset_limits, *style); },
         std::cerr);
     return watched ? 0 : panic(watched.error());
   }
   vitae::BuildReport report =
-      runOnce(options, config, typeset_limits, **style);
+      runOnce(options, config, typeset_limits, *style);
   std::cerr << report.said;
   if (!report.status) return panic(report.status.error());
   return 0;

@@ -29,7 +29,15 @@ Result<FileTree> FileTree::sub(std::string_view dir) const {
     return Error("sub " + std::string(dir) + ": invalid name");
   }
   if (dir == ".") return *this;
-  return FileTree(files_, prefix_ + std::string(dir) + "/");
+  FileTree tree(files_, prefix_ + std::string(dir) + "/");
+  if (!shown_.empty()) tree.shown_ = shown_ + std::string(dir) + "/";
+  return tree;
+}
+
+FileTree FileTree::shownAs(std::string shown) const {
+  FileTree tree = *this;
+  tree.shown_ = std::move(shown);
+  return tree;
 }
 
 Result<std::string_view> FileTree::readFile(std::string_view path) const {

@@ -41,11 +41,22 @@ class FileTree {
   // outermost root itself, else a directory path ending in "/".
   const std::string& location() const { return prefix_; }
 
+  // This tree, whose files messages name as `shown` followed by their path
+  // (a folder as its user wrote it, "mystyle/"); sub-trees keep the name.
+  FileTree shownAs(std::string shown) const;
+
+  // The file at `path` as messages name it: `path` itself unless shownAs()
+  // named the tree.
+  std::string shownPath(std::string_view path) const {
+    return shown_ + std::string(path);
+  }
+
  private:
   FileTree(std::shared_ptr<const Files> files, std::string prefix);
 
   std::shared_ptr<const Files> files_;
   std::string prefix_;  // "" or a directory path ending in "/"
+  std::string shown_;   // what messages put before a path
 };
 
 // Whether `path` is a valid tree path as sub() defines it.

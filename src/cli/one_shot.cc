@@ -19,6 +19,7 @@
 #include "resume/decode.h"
 #include "resume/document.h"
 #include "resume/json_tree.h"
+#include "resume/yaml_tree.h"
 #include "system/errno_text.h"
 
 namespace vitae {
@@ -29,12 +30,16 @@ Error systemError(std::string_view op, const std::string& name, int error) {
   return Error(std::string(op) + " " + name + ": " + errnoText(error));
 }
 
-// The input, read whole: at most `limit` bytes, and reading stops as soon
-// as the input shows that it cannot be JSON, leaving the decoder to say why.
-Result<Document> readAll(int fd, const std::string& name, std::size_t limit) {
+// The input, read whole: at most `limit` bytes, and for JSON reading stops
+// as soon as the input shows that it cannot be JSON, leaving the decoder to
+// say why.
+Result<Document> readAll(int fd, const std::string& name, std::size_t limit,
+                         InputFormat format) {
   std::string bytes;
   std::size_t got = 0;
-  JsonStart start = JsonStart::Undecided;
+  // YAML has no first byte that rules it out.
+  JsonStart start = format == InputFormat::Json ? JsonStart::Undecided
+                                                : JsonStart::Possible;
   std::size_t looked = 0;
   // A file's size is known: it is read straight into one allocation of
   // that size, which keeps the copies that growing would make out of the
@@ -80,11 +85,13 @@ std::string inputName(const std::vector<std::string>& args) {
 }
 
 Result<Document> readInput(const std::vector<std::string>& args,
-                           std::size_t limit) {
-  if (args.empty()) return readAll(STDIN_FILENO, inputName(args), limit);
+                           std::size_t limit, InputFormat format) {
+  if (args.empty()) {
+    return readAll(STDIN_FILENO, inputName(args), limit, format);
+  }
   int fd = ::open(args[0].c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return systemError("open", args[0], errno);
-  Result<Document> input = readAll(fd, args[0], limit);
+  Result<Document> input = readAll(fd, args[0], limit, format);
   ::close(fd);
   return input;
 }
@@ -120,11 +127,13 @@ void forEachText(const JsonNode& node, const Visit& visit,
 
 Status noServer(const Renderer& renderer, const std::vector<std::string>& args,
                 std::ostream& out, RunNote* note,
-                std::vector<std::string>* warnings, std::size_t max_input) {
-  Result<Document> input = readInput(args, max_input);
+                std::vector<std::string>* warnings, std::size_t max_input,
+                InputFormat format) {
+  Result<Document> input = readInput(args, max_input, format);
   if (!input) return input.error().wrap("reading file");
   std::vector<UnknownKey> unknown;
-  Result<Resume> decoded = decodeResume(std::move(*input), &unknown);
+  Result<Resume> decoded =
+      decodeResumeIn(format, std::move(*input), &unknown);
   if (!decoded) return decoded.error().wrap("unmarshalling");
   // The process ends after this run and drops its memory whole; freeing a
   // large résumé piece by piece first would only add to the run's time. It
@@ -136,7 +145,8 @@ Status noServer(const Renderer& renderer, const std::vector<std::string>& args,
   Unprintables unprintable;
   Status rendered = renderer(out, *resume, &unprintable);
   if (warnings != nullptr && !unprintable.empty()) {
-    *warnings = unprintableWarnings(resume->texts->document(), unprintable);
+    *warnings =
+        unprintableWarnings(resume->texts->document(), unprintable, format);
   }
   if (!rendered) return rendered.error().wrap("rendering");
   if (note != nullptr) {
@@ -146,15 +156,22 @@ Status noServer(const Renderer& renderer, const std::vector<std::string>& args,
   return {};
 }
 
+InputFormat inputFormat(const std::vector<std::string>& args, bool yaml) {
+  if (yaml) return InputFormat::Yaml;
+  return args.empty() ? InputFormat::Json : formatOfName(args[0]);
+}
+
 std::vector<std::string> unprintableWarnings(std::string_view document,
-                                             const Unprintables& unprintable) {
+                                             const Unprintables& unprintable,
+                                             InputFormat format) {
   std::vector<std::string> lines;
   if (unprintable.empty()) return lines;
   // Every field of the document that holds a text, in document order, found
   // in one walk; and the first of them for each text.
   std::vector<std::pair<std::string_view, std::string>> fields;
   std::unordered_map<std::string_view, std::size_t> first_field;
-  Result<JsonNode> tree = readJsonTree(document);
+  Result<JsonNode> tree = format == InputFormat::Yaml ? readYamlTree(document)
+                                                     : readJsonTree(document);
   if (tree) {
     forEachText(
         *tree,

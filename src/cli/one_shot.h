@@ -10,6 +10,7 @@
 #include "base/error.h"
 #include "cli/input_limits.h"
 #include "output/escapes.h"
+#include "resume/decode.h"
 #include "resume/resume.h"
 
 namespace vitae {
@@ -36,18 +37,25 @@ struct RunNote {
 // With `note`, a successful run leaves its note in note->text. For each
 // character the rendering could not print, one line is added to `warnings`
 // (when given) naming the input's field and the character.
+// The résumé is read as `format` says (see inputFormat()).
 Status noServer(const Renderer& renderer, const std::vector<std::string>& args,
                 std::ostream& out, RunNote* note = nullptr,
                 std::vector<std::string>* warnings = nullptr,
-                std::size_t max_input = kDefaultMaxInput);
+                std::size_t max_input = kDefaultMaxInput,
+                InputFormat format = InputFormat::Json);
+
+// The format of the input that `args` names: YAML with `yaml` (the -yaml
+// switch) or for a file whose name ends in .yaml or .yml, else JSON.
+InputFormat inputFormat(const std::vector<std::string>& args, bool yaml);
 
 // The warning lines for the characters that a rendering could not print,
 // each line once, in the order met: each names the first field of
-// `document` (a JSON text) that holds the character's text, as a path such
-// as "work[2].highlights[0]". Past kMaxWarningLines, one last line counts
-// the lines left out.
+// `document` (a text in `format`) that holds the character's text, as a
+// path such as "work[2].highlights[0]". Past kMaxWarningLines, one last
+// line counts the lines left out.
 inline constexpr std::size_t kMaxWarningLines = 10;
-std::vector<std::string> unprintableWarnings(std::string_view document,
-                                             const Unprintables& unprintable);
+std::vector<std::string> unprintableWarnings(
+    std::string_view document, const Unprintables& unprintable,
+    InputFormat format = InputFormat::Json);
 
 }  // namespace vitae

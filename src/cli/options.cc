@@ -40,7 +40,12 @@ void declareOptions(FlagSet& flags, Options& o) {
   flags.addBool("p", &o.PageNumber, true,
                 "Add page numbers (if template allows)");
   flags.addText("style", &o.Style, "default",
-                "Select a different style of output");
+                "Select a different style of output: a built-in name, or a "
+                "folder of one's own templates (a path with a slash, e.g. "
+                "./mystyle)");
+  flags.addText("export-style", &o.ExportStyle, "",
+                "Write the templates of this built-in style into the folder "
+                "given as the file argument, to start a style of one's own");
   flags.addText("o", &o.Output, "",
                 "Write the output to this file instead of standard output "
                 "(a name ending in .pdf is typeset)");
@@ -60,6 +65,9 @@ void declareOptions(FlagSet& flags, Options& o) {
   flags.addBool("watch", &o.Watch, false,
                 "Build the -o file again whenever the resume file changes, "
                 "until Ctrl-C");
+  flags.addBool("yaml", &o.Yaml, false,
+                "Read the resume as YAML (a file ending in .yaml or .yml is "
+                "read as YAML anyway)");
 }
 
 namespace {

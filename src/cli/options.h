@@ -33,7 +33,9 @@ struct Options {
   bool YearsOnly = true;
   bool PageNumber = true;
   bool Markup = false;
+  bool Yaml = false;  // read the résumé as YAML whatever its name
   std::string Style;
+  std::string ExportStyle;  // -export-style: a built-in style to write out
   std::string Paper;
   std::string Lang;
   std::string Today;

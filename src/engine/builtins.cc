@@ -173,6 +173,8 @@ constexpr Builtin kBuiltins[] = {
 
 }  // namespace
 
+std::span<const Builtin> builtins() { return kBuiltins; }
+
 const Builtin* findBuiltin(std::string_view name) {
   for (const Builtin& b : kBuiltins) {
     if (b.name == name) return &b;

@@ -28,6 +28,9 @@ struct Builtin {
 // The built-in called `name`, or nullptr.
 const Builtin* findBuiltin(std::string_view name);
 
+// Every built-in, in the table's order.
+std::span<const Builtin> builtins();
+
 // Equality as eq has it: texts, numbers and booleans compare by value; null
 // may be compared with anything and equals only null; a text, number or
 // boolean compared with a value of another kind is an error, as is comparing

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "engine/builtins.h"
+#include "engine/suggest.h"
 
 namespace vitae::engine {
 namespace {
@@ -67,6 +68,13 @@ class DepthGuard {
 };
 
 }  // namespace
+
+Execution::Execution(const Execution& caller, const Tree& tree)
+    : tree_(tree),
+      out_(caller.out_),
+      depth_(caller.depth_),
+      slots_(tree.sites),
+      files_(caller.files_) {}
 
 Status Execution::run(const Value& data) {
   vars_.clear();
@@ -204,13 +212,25 @@ Execution::Flow Execution::walkTemplate(const Value& dot,
              found != tree_.defined.end()) {
     body = found->second.get();
   }
-  if (body == nullptr) fail("template \"" + node.name + "\" not defined");
+  const Tree* file = nullptr;
+  if (body == nullptr && files_ != nullptr) {
+    if (auto found = files_->find(node.name); found != files_->end()) {
+      file = found->second.get();
+    }
+  }
+  if (body == nullptr && file == nullptr) {
+    fail("template \"" + node.name + "\" not defined");
+  }
   if (too_deep) {
     fail("exceeded maximum template depth (" + std::to_string(kMaxExecDepth) +
          ")");
   }
   // Variables the pipeline declares stay with the caller.
   Value value = node.pipe ? evalPipeline(dot, *node.pipe) : Value();
+  if (file != nullptr) {
+    runFile(value, *file);
+    return Flow::Normal;
+  }
   std::vector<std::pair<std::string_view, Value>> caller_vars;
   caller_vars.swap(vars_);
   vars_.emplace_back("$", value);
@@ -220,6 +240,14 @@ Execution::Flow Execution::walkTemplate(const Value& dot,
   executing_ = caller_name;
   vars_.swap(caller_vars);
   return Flow::Normal;
+}
+
+// A neighbour file runs with its own positions, variables and field slots;
+// its failures name it.
+void Execution::runFile(const Value& value, const Tree& tree) {
+  Execution callee(*this, tree);
+  callee.vars_.emplace_back("$", value);
+  callee.walkList(value, *tree.root);
 }
 
 Execution::Flow Execution::rangeBody(const Value& elem, const Value& index,
@@ -458,7 +486,9 @@ Value Execution::recordField(const std::string& name, std::size_t site,
     fail("error calling " + name + ": unknown failure");
   }
   if (!result) {
-    fail("can't evaluate field " + name + " in type " + typeName(receiver));
+    std::string near;
+    if (type.names != nullptr) near = didYouMean(name, type.names());
+    fail("record " + std::string(type.name) + " has no field " + name + near);
   }
   return std::move(*result);
 }

@@ -24,9 +24,12 @@ constexpr int kMaxExecDepth = 1000;
 
 class Execution {
  public:
-  // An execution of `tree` writing to `out`; both must outlive it.
-  Execution(const Tree& tree, std::ostream& out)
-      : tree_(tree), out_(out), slots_(tree.sites) {}
+  // An execution of `tree` writing to `out`, where a {{template}} that
+  // names none of the tree's own templates runs the one of `files` by that
+  // name; all three must outlive it.
+  Execution(const Tree& tree, std::ostream& out,
+            const TreeSet* files = nullptr)
+      : tree_(tree), out_(out), slots_(tree.sites), files_(files) {}
 
   // Executes the tree with `data` as dot and as $. On failure the error
   // reads "template: <name>:<line>:<col>: executing \"<name>\" at
@@ -44,11 +47,16 @@ class Execution {
     std::string message;
   };
 
+  // An execution of another file's `tree`, called from `caller` at its
+  // depth, writing where the caller writes.
+  Execution(const Execution& caller, const Tree& tree);
+
   Flow walk(const Value& dot, const Node& node);
   Flow walkList(const Value& dot, const ListNode& list);
   Flow walkIfOrWith(const Value& dot, const BranchNode& node);
   Flow walkRange(const Value& dot, const BranchNode& node);
   Flow walkTemplate(const Value& dot, const TemplateNode& node);
+  void runFile(const Value& value, const Tree& tree);
   Flow rangeBody(const Value& elem, const Value& index, const BranchNode& node);
   void write(std::string_view text);
   void print(const Node& node, const Value& value);
@@ -100,6 +108,8 @@ class Execution {
     int slot = -1;
   };
   std::vector<FieldSlot> slots_;
+
+  const TreeSet* files_ = nullptr;
 };
 
 }  // namespace vitae::engine

@@ -1,5 +1,6 @@
 #include "engine/parser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <stdexcept>
@@ -8,6 +9,7 @@
 #include "engine/builtins.h"
 #include "engine/lexer.h"
 #include "engine/literal.h"
+#include "engine/suggest.h"
 #include "engine/token.h"
 
 namespace vitae::engine {
@@ -102,6 +104,7 @@ class Parser {
   std::vector<Token> tokens_;  // every token read so far
   std::size_t index_ = 0;      // the next token to hand out
   int last_line_ = 1;          // line of the latest token read
+  std::size_t last_pos_ = 0;   // byte offset of the latest token read
   int action_line_ = 0;        // line of the open action's "{{", or 0
   int range_depth_ = 0;
   int depth_ = 0;
@@ -112,6 +115,7 @@ Token Parser::next() {
   if (index_ == tokens_.size()) tokens_.push_back(lexer_.nextToken());
   const Token& t = tokens_[index_++];
   last_line_ = t.line;
+  last_pos_ = t.pos;
   return t;
 }
 
@@ -142,8 +146,13 @@ Token Parser::expect(TokenKind kind, std::string_view context) {
 }
 
 void Parser::fail(const std::string& what) {
+  // The column counts bytes from 0, as execution errors do.
+  std::size_t pos = std::min(last_pos_, tree_.text.size());
+  std::size_t newline = std::string_view(tree_.text).substr(0, pos).rfind('\n');
+  std::size_t column = newline == std::string_view::npos ? pos : pos - newline - 1;
   throw ParseFailure{"template: " + tree_.name + ":" +
-                     std::to_string(last_line_) + ": " + what};
+                     std::to_string(last_line_) + ":" +
+                     std::to_string(column) + ": " + what};
 }
 
 void Parser::unexpected(const Token& t, std::string_view context) {
@@ -216,6 +225,7 @@ NodePtr Parser::templateControl() {
   Token t = nextNonSpace();
   auto node = std::make_unique<TemplateNode>(
       t.pos, templateName(t, "template clause"), std::string(t.text));
+  tree_.called.insert(node->name);
   if (nextNonSpace().kind != TokenKind::RightDelim) {
     backup();
     node->pipe = pipeline("template clause", TokenKind::RightDelim);
@@ -583,7 +593,11 @@ NodePtr Parser::identifier(const Token& t) {
   } else {
     node->builtin = findBuiltin(t.text);
     if (node->builtin == nullptr) {
-      fail("function " + quote(t.text) + " not defined");
+      std::vector<std::string_view> known;
+      for (const auto& [name, function] : *tree_.funcs) known.push_back(name);
+      for (const Builtin& builtin : builtins()) known.push_back(builtin.name);
+      fail("function " + quote(t.text) + " not defined" +
+           didYouMean(t.text, known));
     }
   }
   return node;

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -26,15 +27,22 @@ struct Tree {
   std::unique_ptr<ListNode> root;
   // Templates named by {{define}} and {{block}}; {{template}} runs them.
   std::map<std::string, std::unique_ptr<ListNode>, std::less<>> defined;
+  // Every name that a {{template}} of the tree calls.
+  std::set<std::string, std::less<>> called;
   // How many names the field paths of the tree hold in all: each name of
   // each path has a number below this (first_site and on), so that an
   // execution can keep what it learnt about each in an array.
   std::size_t sites = 0;
 };
 
+// The trees of a template's neighbour files, by the name a {{template}}
+// calls them with.
+using TreeSet = std::map<std::string, std::shared_ptr<const Tree>, std::less<>>;
+
 // Parses `text` as the template `name`, resolving calls against `funcs`
 // (which may be null: no functions but the built-ins). On failure the error
-// reads "template: <name>:<line>: <what>".
+// reads "template: <name>:<line>:<column>: <what>", the column counting
+// bytes of the line from 0.
 Result<std::shared_ptr<const Tree>> parseTree(
     std::string_view name, std::string_view text,
     std::shared_ptr<const FuncMap> funcs);

@@ -25,12 +25,18 @@ class Template {
  public:
   // Parses `text` as the template called `name`. A call of a function that
   // neither `funcs` nor the built-ins hold is a parse error. Errors read
-  // "template: <name>:<line>: <what>". The table is kept for execution.
+  // "template: <name>:<line>:<column>: <what>". The table is kept for
+  // execution.
   static Result<Template> parse(std::string_view name, std::string_view text,
                                 std::shared_ptr<const FuncMap> funcs);
 
-  // Reads the file `name` from `tree` and parses it under that name. A tree
-  // without the file gives "template: pattern matches no files: `<name>`".
+  // Reads the file `name` from `tree` and parses it under the name the tree
+  // shows for it (FileTree::shownPath), with every file of the tree that a
+  // {{template "<file>"}} calls without defining it: such a call runs that
+  // file's template, whose errors name the file. Only files of the tree's
+  // own folder are called so ("header.tmpl", never "../x.tmpl"). A tree
+  // without the file gives "template: pattern matches no files: `<name>`";
+  // a called file that does not parse fails the whole.
   static Result<Template> parseFile(const FileTree& tree, std::string_view name,
                                     std::shared_ptr<const FuncMap> funcs);
 

@@ -41,6 +41,9 @@ struct RecordType {
   // gives.
   int (*slotOf)(std::string_view field) = nullptr;
   Value (*fieldAt)(const std::shared_ptr<const void>& self, int slot) = nullptr;
+  // Optional: every name that `field` answers, in the record's own order,
+  // for "did you mean" and for listings of what templates can read.
+  std::span<const std::string_view> (*names)() = nullptr;
 };
 
 // The RecordType of T. Each record module defines the specialisations for

@@ -1,6 +1,9 @@
 #include "output/config.h"
 
 #include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
 
 namespace vitae {
 
@@ -23,27 +26,54 @@ const std::vector<std::string_view>& paperSizes() {
 
 namespace {
 
-std::optional<engine::Value> configField(
-    const std::shared_ptr<const void>& self, std::string_view name) {
+using engine::Value;
+
+// What templates read of a Config, by name, in declared order.
+struct ConfigField {
+  std::string_view name;
+  Value (*read)(const Config& config);
+};
+
+constexpr ConfigField kConfigFields[] = {
+    {"LimitHistory", [](const Config& c) { return Value(c.LimitHistory); }},
+    {"HistoryLimit", [](const Config& c) { return Value(c.HistoryLimit); }},
+    {"PageNumber", [](const Config& c) { return Value(c.PageNumber); }},
+    {"HeadingFont", [](const Config& c) { return Value(c.HeadingFont); }},
+    {"BodyFont", [](const Config& c) { return Value(c.BodyFont); }},
+    {"OmitOmits", [](const Config& c) { return Value(c.OmitOmits); }},
+    {"ShowMilitary", [](const Config& c) { return Value(c.ShowMilitary); }},
+    {"ShowDates", [](const Config& c) { return Value(c.ShowDates); }},
+    {"SummarizeLimits",
+     [](const Config& c) { return Value(c.SummarizeLimits); }},
+    {"IncludeReferences",
+     [](const Config& c) { return Value(c.IncludeReferences); }},
+    {"IncludeInterests",
+     [](const Config& c) { return Value(c.IncludeInterests); }},
+    {"IncludeAchievements",
+     [](const Config& c) { return Value(c.IncludeAchievements); }},
+    {"IncludeSkills", [](const Config& c) { return Value(c.IncludeSkills); }},
+    {"Paper", [](const Config& c) { return Value(c.Paper); }},
+    {"Lang", [](const Config& c) { return Value(c.Lang); }},
+    {"Markup", [](const Config& c) { return Value(c.Markup); }},
+    {"HideDates", [](const Config& c) { return Value(c.HideDates); }},
+};
+
+std::optional<Value> configField(const std::shared_ptr<const void>& self,
+                                 std::string_view name) {
   const Config& c = *static_cast<const Config*>(self.get());
-  if (name == "LimitHistory") return c.LimitHistory;
-  if (name == "HistoryLimit") return c.HistoryLimit;
-  if (name == "PageNumber") return c.PageNumber;
-  if (name == "HeadingFont") return c.HeadingFont;
-  if (name == "BodyFont") return c.BodyFont;
-  if (name == "OmitOmits") return c.OmitOmits;
-  if (name == "ShowMilitary") return c.ShowMilitary;
-  if (name == "ShowDates") return c.ShowDates;
-  if (name == "SummarizeLimits") return c.SummarizeLimits;
-  if (name == "IncludeReferences") return c.IncludeReferences;
-  if (name == "IncludeInterests") return c.IncludeInterests;
-  if (name == "IncludeAchievements") return c.IncludeAchievements;
-  if (name == "IncludeSkills") return c.IncludeSkills;
-  if (name == "Paper") return c.Paper;
-  if (name == "Lang") return c.Lang;
-  if (name == "Markup") return c.Markup;
-  if (name == "HideDates") return c.HideDates;
+  for (const ConfigField& field : kConfigFields) {
+    if (field.name == name) return field.read(c);
+  }
   return std::nullopt;
+}
+
+std::span<const std::string_view> configNames() {
+  static const std::vector<std::string_view> names = [] {
+    std::vector<std::string_view> all;
+    for (const ConfigField& field : kConfigFields) all.push_back(field.name);
+    return all;
+  }();
+  return names;
 }
 
 }  // namespace
@@ -51,6 +81,7 @@ std::optional<engine::Value> configField(
 
 template <>
 const vitae::engine::RecordType& vitae::engine::recordTypeOf<vitae::Config>() {
-  static const RecordType type{"output.Config", &configField};
+  static const RecordType type{"output.Config", &configField, nullptr, nullptr,
+                               &configNames};
   return type;
 }

@@ -52,9 +52,8 @@ Status execute(std::ostream& out, std::string_view stem,
 
 }  // namespace
 
-Status renderKind(const OutputKind& kind, std::ostream& out, bool references,
-                  const Config& config, const Resume& resume,
-                  Unprintables* unprintable) {
+Result<std::shared_ptr<engine::FuncMap>> renderFunctions(
+    const OutputKind& kind, const Config& config, Unprintables* unprintable) {
   std::optional<std::chrono::sys_days> today;
   if (!config.Today.empty()) {
     Result<std::chrono::sys_days> day = readDate(config.Today);
@@ -104,11 +103,24 @@ Status renderKind(const OutputKind& kind, std::ostream& out, bool references,
                              r != nullptr && r->texts != nullptr &&
                              loutNeedsLatin2(r->texts->document()));
                        }};
+  // "config" is added by execute(), which holds the rendering's own copy.
+  (*funcs)["config"] = engine::Function{0, [](std::span<const engine::Value>) {
+                                          return engine::Value();
+                                        }};
+  return funcs;
+}
+
+Status renderKind(const OutputKind& kind, std::ostream& out, bool references,
+                  const Config& config, const Resume& resume,
+                  Unprintables* unprintable) {
+  Result<std::shared_ptr<engine::FuncMap>> funcs =
+      renderFunctions(kind, config, unprintable);
+  if (!funcs) return funcs.error();
   // A kind without a references page renders its résumé either way.
   std::string_view stem = references && !kind.references_stem.empty()
                               ? kind.references_stem
                               : kind.resume_stem;
-  return execute(out, stem, std::move(funcs), config, resume);
+  return execute(out, stem, std::move(*funcs), config, resume);
 }
 
 Status toLout(std::ostream& out, bool references, const Config& config,

@@ -28,6 +28,14 @@ Status renderKind(const OutputKind& kind, std::ostream& out, bool references,
                   const Config& config, const Resume& resume,
                   Unprintables* unprintable = nullptr);
 
+// The function table of a rendering of `kind` with `config`: funcMap()'s
+// functions, the four escapes renderKind() describes and "config" (which
+// the rendering replaces with one returning its own Config). Fails only for
+// a config.Today that is no date.
+Result<std::shared_ptr<engine::FuncMap>> renderFunctions(
+    const OutputKind& kind, const Config& config,
+    Unprintables* unprintable = nullptr);
+
 Status toLout(std::ostream& out, bool references, const Config& config,
               const Resume& resume);
 Status toTypst(std::ostream& out, bool references, const Config& config,

@@ -17,6 +17,7 @@
 #include "resume/dates.h"
 #include "resume/json_stream.h"
 #include "resume/json_tree.h"
+#include "resume/yaml_tree.h"
 
 namespace vitae {
 namespace {
@@ -65,13 +66,16 @@ std::string_view kindName(Kind kind) {
   return "value";
 }
 
-// "cannot decode <found> into <wanted> field <path>"
-Error kindError(Kind found, Kind wanted, const Path& path) {
+// "cannot decode <found> into <wanted> field <path>", followed by `at`.
+Error kindError(Kind found, Kind wanted, const Path& path,
+                std::string_view at) {
   std::string text = "cannot decode " + std::string(kindName(found)) + " into ";
-  if (path.parent == nullptr) return Error(text + "top-level object");
+  if (path.parent == nullptr) {
+    return Error(text + "top-level object" + std::string(at));
+  }
   text += std::string(kindName(wanted)) +
           (path.element ? " element " : " field ") + pathText(path);
-  return Error(std::move(text));
+  return Error(std::move(text) + std::string(at));
 }
 
 // Whether key equals name ignoring letter case. name is ASCII; in key,
@@ -116,6 +120,34 @@ const Error kStreamStopped("json stream stopped");
 
 Kind kindOf(TreeIn in) { return in.node.kind; }
 Kind kindOf(StreamIn in) { return in.stream.peek(); }
+
+// " at line L, column C" for a value whose tree knows where it stands, for
+// messages; "" otherwise. Streams stop rather than report.
+std::string positionOf(TreeIn in) {
+  if (in.node.line == 0) return "";
+  return " at line " + std::to_string(in.node.line) + ", column " +
+         std::to_string(in.node.column);
+}
+std::string positionOf(StreamIn) { return ""; }
+
+// Whether the value is a plain scalar (JsonNode::plain), read as its text
+// where a text is wanted. Streams read JSON, which has none, and have a
+// text reader of their own.
+bool isPlain(TreeIn in) { return in.node.plain; }
+
+// The boolean that a plain scalar's word means where a boolean is wanted:
+// YAML's older yes, no, on and off (also Capitalised or in capitals).
+std::optional<bool> plainBoolean(TreeIn in) {
+  if (!in.node.plain || in.node.kind != Kind::Text) return std::nullopt;
+  for (std::string_view yes : {"yes", "Yes", "YES", "on", "On", "ON"}) {
+    if (in.node.text == yes) return true;
+  }
+  for (std::string_view no : {"no", "No", "NO", "off", "Off", "OFF"}) {
+    if (in.node.text == no) return false;
+  }
+  return std::nullopt;
+}
+std::optional<bool> plainBoolean(StreamIn) { return std::nullopt; }
 
 Status takeNull(TreeIn) { return {}; }
 Status takeNull(StreamIn in) {
@@ -266,7 +298,9 @@ template <class In>
 Status decodeValue(std::string_view& out, In in, const Path& path) {
   Kind kind = kindOf(in);
   if (kind == Kind::Null) return takeNull(in);
-  if (kind != Kind::Text) return kindError(kind, Kind::Text, path);
+  if (kind != Kind::Text && !isPlain(in)) {
+    return kindError(kind, Kind::Text, path, positionOf(in));
+  }
   return takeText(in, out);
 }
 
@@ -280,14 +314,19 @@ Status decodeValue(std::string_view& out, StreamIn in, const Path& path) {
     return {};
   }
   if (kind == Kind::Null) return takeNull(in);
-  return kindError(kind, Kind::Text, path);
+  return kindError(kind, Kind::Text, path, positionOf(in));
 }
 
 template <class In>
 Status decodeValue(bool& out, In in, const Path& path) {
   Kind kind = kindOf(in);
   if (kind == Kind::Null) return takeNull(in);
-  if (kind != Kind::Bool) return kindError(kind, Kind::Bool, path);
+  if (kind != Kind::Bool) {
+    std::optional<bool> word = plainBoolean(in);
+    if (!word) return kindError(kind, Kind::Bool, path, positionOf(in));
+    out = *word;
+    return {};
+  }
   return takeBool(in, out);
 }
 
@@ -299,7 +338,9 @@ Status decodeValue(std::vector<Any>& out, In in, const Path& path) {
     out.clear();
     return takeNull(in);
   }
-  if (kind != Kind::List) return kindError(kind, Kind::List, path);
+  if (kind != Kind::List) {
+    return kindError(kind, Kind::List, path, positionOf(in));
+  }
   std::vector<Any> list;
   Status status = eachElement(in, [&](In element, std::size_t) {
     list.emplace_back();
@@ -345,7 +386,9 @@ Status decodeValue(TextList& out, In in, const Path& path) {
     out = {};
     return takeNull(in);
   }
-  if (kind != Kind::List) return kindError(kind, Kind::List, path);
+  if (kind != Kind::List) {
+    return kindError(kind, Kind::List, path, positionOf(in));
+  }
   // Texts hold no lists, so one list per thread is gathered at a time.
   thread_local std::vector<std::string_view> texts;
   texts.assign(out.begin(), out.end());
@@ -369,7 +412,9 @@ Status decodeValue(std::vector<T>& out, In in, const Path& path) {
     out.clear();
     return takeNull(in);
   }
-  if (kind != Kind::List) return kindError(kind, Kind::List, path);
+  if (kind != Kind::List) {
+    return kindError(kind, Kind::List, path, positionOf(in));
+  }
   std::size_t count = 0;
   std::size_t start = bytesRead(in);
   Status status = eachElement(in, [&](In element, std::size_t i) {
@@ -476,12 +521,14 @@ constexpr bool aliasesStandApart() {
   return true;
 }
 
-// "<path>: <text>: <fault>" unless `text` is a date text.
-Status checkDate(std::string_view text, const Path& path) {
+// "<path>: <text>: <fault>", followed by `at`, unless `text` is a date
+// text.
+Status checkDate(std::string_view text, const Path& path,
+                 std::string_view at) {
   Status date = checkDateText(text);
   if (date) return {};
   return Error(pathText(path) + ": " + printable(text) + ": " +
-               date.error().message());
+               date.error().message() + std::string(at));
 }
 
 // Whether a and b differ by at most one inserted, removed, replaced or
@@ -557,7 +604,7 @@ Status decodeFieldAt(T& record, In in, const Path& path) {
   if constexpr (std::is_same_v<typename std::decay_t<decltype(field)>::Member,
                                std::string_view>) {
     if (status && field.text == FieldText::Date) {
-      status = checkDate(record.*field.member, path);
+      status = checkDate(record.*field.member, path, positionOf(in));
     }
   }
   return status;
@@ -647,7 +694,9 @@ template <Record T, class In>
 Status decodeValue(T& record, In in, const Path& path) {
   Kind kind = kindOf(in);
   if (kind == Kind::Null) return takeNull(in);
-  if (kind != Kind::Object) return kindError(kind, Kind::Object, path);
+  if (kind != Kind::Object) {
+    return kindError(kind, Kind::Object, path, positionOf(in));
+  }
   KeyRouter<T> router;
   Status status = eachMember(in, [&](std::string_view key, In value) {
     std::optional<KeyTarget> target =
@@ -733,8 +782,42 @@ std::optional<Resume> decodeResumeFromStream(
   return std::move(**read);
 }
 
+InputFormat formatOfName(std::string_view name) {
+  auto endsWith = [&](std::string_view ending) {
+    return name.size() >= ending.size() &&
+           equalFold(name.substr(name.size() - ending.size()), ending);
+  };
+  return endsWith(".yaml") || endsWith(".yml") ? InputFormat::Yaml
+                                               : InputFormat::Json;
+}
+
+Result<Resume> decodeResumeIn(InputFormat format, Document document,
+                              std::vector<UnknownKey>* unknown) {
+  if (format == InputFormat::Yaml) {
+    return decodeYamlResume(std::move(document), unknown);
+  }
+  return decodeResume(std::move(document), unknown);
+}
+
+Result<Resume> decodeYamlResume(Document yaml,
+                                std::vector<UnknownKey>* unknown) {
+  auto texts = std::make_shared<TextStore>(std::move(yaml));
+  Result<JsonNode> tree = readYamlTree(texts->document());
+  if (!tree) return tree.error();
+  Resume resume;
+  Path top;
+  top.unknown = unknown;
+  if (Status status = decodeValue(resume, TreeIn{*tree, texts->made()}, top);
+      !status) {
+    return status.error();
+  }
+  resume.texts = texts;
+  return resume;
+}
+
 bool isSyntaxError(const Error& error) {
-  // Every failure of the JSON reader, and only those, reads so.
+  // Every failure of the JSON reader, and only those, reads so; the YAML
+  // reader's syntax errors read the same.
   return error.message().starts_with("parse error");
 }
 

@@ -48,8 +48,32 @@ struct UnknownKey {
 Result<Resume> decodeResume(Document json,
                             std::vector<UnknownKey>* unknown = nullptr);
 
-// Whether a failure of decodeResume() is the document's JSON syntax (it is
-// no JSON at all), rather than a value that does not fit its field.
+// Decodes yaml, one YAML document (see readYamlTree), into a fresh Resume
+// under the rules of decodeResume(), noting keys that fill nothing as it
+// does. Where a field wants a text, a plain scalar is its text as written
+// (2019, 2019-05, no, +1 555 0100 and 0123 stay as they stand); where it
+// wants a boolean, true, false, yes, no, on and off are one. Errors name
+// where the value stands: "cannot decode list into text field
+// basics.name at line 3, column 9", "work[0].endDate: 2024-09-31: day out
+// of range at line 7, column 14", and syntax errors as readYamlTree()
+// gives them.
+Result<Resume> decodeYamlResume(Document yaml,
+                                std::vector<UnknownKey>* unknown = nullptr);
+
+// The two ways of writing a résumé.
+enum class InputFormat { Json, Yaml };
+
+// The format of a résumé file called `name`: YAML when the name ends in
+// ".yaml" or ".yml" (in any letter case), JSON otherwise.
+InputFormat formatOfName(std::string_view name);
+
+// decodeResume() or decodeYamlResume(), as `format` says.
+Result<Resume> decodeResumeIn(InputFormat format, Document document,
+                              std::vector<UnknownKey>* unknown = nullptr);
+
+// Whether a failure of decodeResume() or decodeYamlResume() is the
+// document's syntax (it is no JSON, or no YAML, at all), rather than a
+// value that does not fit its field.
 bool isSyntaxError(const Error& error);
 
 // The two roads that decodeResume() takes, apart, for tests that compare

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,14 @@ struct JsonNode {
   std::string text;                 // Text: escapes decoded, valid UTF-8
   std::vector<JsonNode> items;      // List
   std::vector<JsonMember> members;  // Object, in document order
+  // A scalar of a document whose untagged, unquoted scalars take their
+  // kind from their text (YAML): `text` holds it as written, and where a
+  // field wants a text or a boolean it is read as the writer meant it
+  // rather than by `kind` (see decodeResume()).
+  bool plain = false;
+  // Where the value starts in its document, from 1; 0 when not known.
+  std::uint32_t line = 0;
+  std::uint32_t column = 0;
 };
 
 struct JsonMember {

@@ -11,7 +11,9 @@
 // field, and its other spellings are aliases: work[].name and
 // work[].description fill Company and Overview, basics.url and
 // basics.image fill Website and Picture, education[].score fills Gpa,
-// publications[].url fills Website.
+// publications[].url fills Website. The schema's earlier spellings are
+// aliases too: website fills Url in work, volunteer and project entries,
+// and a volunteer entry's name fills Organization.
 #pragma once
 
 #include <memory>
@@ -142,6 +144,7 @@ struct Schema<Work> {
   static constexpr Alias kAliases[] = {
       {"name", "company"},
       {"description", "overview"},
+      {"website", "url"},
   };
 };
 
@@ -166,6 +169,10 @@ struct Schema<Volunteer> {
       dateField("endDate", "EndDate", &Volunteer::EndDate),
       field("summary", "Summary", &Volunteer::Summary),
       field("highlights", "Highlights", &Volunteer::Highlights),
+  };
+  static constexpr Alias kAliases[] = {
+      {"name", "organization"},
+      {"website", "url"},
   };
 };
 
@@ -328,6 +335,9 @@ struct Schema<Project> {
       field("roles", "Roles", &Project::Roles),
       field("entity", "Entity", &Project::Entity),
       field("type", "Type", &Project::Type),
+  };
+  static constexpr Alias kAliases[] = {
+      {"website", "url"},
   };
 };
 

@@ -14,6 +14,7 @@
 #include "funcmap/words.h"
 #include "output/escapes.h"
 #include "output/render.h"
+#include "output/style_folder.h"
 #include "resume/dates.h"
 #include "resume/decode.h"
 #include "server/logger.h"
@@ -258,7 +259,9 @@ bool decodeUpload(const FilePart& part, Response& response, Resume& resume) {
         "The file " + part.filename() + " is empty: there is no résumé in it.");
     return false;
   }
-  Result<Resume> decoded = decodeResume(std::move(upload));
+  // A file called *.yaml or *.yml is read as YAML.
+  Result<Resume> decoded =
+      decodeResumeIn(formatOfName(part.filename()), std::move(upload));
   if (!decoded) {
     // No JSON at all is a bad request; JSON that fits no résumé is a
     // document that cannot be used.
@@ -289,7 +292,7 @@ bool checkLimitDate(const Config& config, Response& response) {
 bool chooseStyle(const Request& request, const RenderSetup& setup,
                  Response& response, FileTree& style_dir) {
   std::string style = request.formValue("style");
-  if (style.empty()) {
+  if (style.empty() || style == styleFolderName(setup.style_dir)) {
     style_dir = setup.style_dir;
     return true;
   }

@@ -13,6 +13,7 @@
 
 #include "output/escapes.h"
 #include "output/style_catalog.h"
+#include "output/style_folder.h"
 #include "output/styles.h"
 #include "server/assets.h"
 #include "server/fonts.h"
@@ -186,6 +187,13 @@ std::string makeStyles(const FileTree& all_styles, const FileTree& selected) {
     bool chosen = all_styles.location() + name + "/" == selected.location();
     list += "<option value=\"" + name + "\"" + styleAttributes(style) +
             (chosen ? " selected" : "") + ">" + name + "</option>";
+  }
+  // The service's own folder of templates, when it was started with one.
+  if (std::string own = styleFolderName(selected); !own.empty()) {
+    std::string shown = escapeHtmlText(own);
+    list += "<option value=\"" + shown + "\"" +
+            styleAttributes(StyleDescription(own, selected)) + " selected>" +
+            shown + "</option>";
   }
   return list;
 }

@@ -57,6 +57,8 @@ ServiceData prepareService(const FileTree& style_dir);
 // fields its template reads (see the form page's script):
 //   <option value="twocol" data-kinds="Typst" data-typst="HeadingFont
 //   BodyFont ...">twocol</option>
+// When `selected` is a style folder of one's own, one more option for it,
+// selected, named as the folder was written.
 std::string makeStyles(const FileTree& all_styles, const FileTree& selected);
 
 // The handler table: "/", "/edit", "/example.json", "/fonts", "/outputs",

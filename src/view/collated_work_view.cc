@@ -76,8 +76,9 @@ std::optional<Value> collatedWorkField(const Self& self,
 
 template <>
 const RecordType& recordTypeOf<CollatedWork>() {
-  static const RecordType type{"CollatedWork", &collatedWorkField,
-                               &collatedWorkSlot, &collatedWorkAt};
+  static const RecordType type{
+      "CollatedWork", &collatedWorkField, &collatedWorkSlot, &collatedWorkAt,
+      [] { return std::span<const std::string_view>(kNames); }};
   return type;
 }
 

@@ -162,15 +162,28 @@ Value fieldAt(const Self& self, int slot) {
   return accessorAt(record, self, at - kViews.size());
 }
 
+// The fields of T and then its accessors.
+template <Record T>
+std::span<const std::string_view> namesOf() {
+  static const std::vector<std::string_view> names = [] {
+    std::vector<std::string_view> all(kFieldNames<T>.begin(),
+                                      kFieldNames<T>.end());
+    all.insert(all.end(), kAccessorNames<T>.begin(), kAccessorNames<T>.end());
+    return all;
+  }();
+  return names;
+}
+
 // The Resume notes every read in the current log, so it is read by name.
 template <Record T>
 const RecordType& recordType() {
   if constexpr (std::is_same_v<T, Resume>) {
-    static const RecordType type{Schema<T>::kName, &fieldOf<T>};
+    static const RecordType type{Schema<T>::kName, &fieldOf<T>, nullptr,
+                                 nullptr, &namesOf<T>};
     return type;
   } else {
     static const RecordType type{Schema<T>::kName, &fieldOf<T>, &slotOf<T>,
-                                 &fieldAt<T>};
+                                 &fieldAt<T>, &namesOf<T>};
     return type;
   }
 }

@@ -124,13 +124,26 @@ TEST_F(MainTest, OptionErrorsAndHelpRequestsOfTheParser) {
   }
 }
 
+// A name with a slash is a style folder of one's own; the others are
+// built-in names.
 TEST_F(MainTest, InvalidStyleNamesFailAtStartUp) {
-  for (std::string style : {"/default", "default/", "a/../b", "..", ""}) {
-    SCOPED_TRACE(style);
-    Outcome r = run({"-style", style, example()});
+  struct Case {
+    std::string style;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"..", "unable to locate style ..: sub ..: invalid name\n"},
+      {"", "unable to locate style : sub : invalid name\n"},
+      {"/nonexistent/default",
+       "style folder /nonexistent/default: no such file or directory\n"},
+      {"/nonexistent/a/../b/",
+       "style folder /nonexistent/a/../b: no such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    Outcome r = run({"-style", c.style, example()});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "unable to locate style " + style + ": sub " + style +
-                         ": invalid name\n");
+    EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, "");
   }
 }
@@ -217,6 +230,26 @@ TEST_F(MainTest, ReadsStandardInputWithoutAFileArgument) {
   EXPECT_EQ(from_stdin.status, 0) << from_stdin.err;
   EXPECT_NE(from_file.out, "");
   EXPECT_EQ(from_stdin.out, from_file.out);
+}
+
+// Standard input is read as YAML with -yaml; a YAML mistake names its line
+// and column there too.
+TEST_F(MainTest, ReadsYamlFromStandardInputWithTheSwitch) {
+  Outcome yaml = run({"-m", "-yaml"}, "basics:\n  name: Ann\n  phone: 5551234\n");
+  EXPECT_EQ(yaml.status, 0) << yaml.err;
+  EXPECT_EQ(yaml.out.rfind("# Ann\n", 0), 0u) << yaml.out;
+  EXPECT_NE(yaml.out.find("**Phone:** 5551234"), std::string::npos) << yaml.out;
+  Outcome bad = run({"-m", "-yaml"}, "basics:\n  name: [Ann]\n");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err,
+            "panic: unmarshalling: cannot decode list into text field "
+            "basics.name at line 2, column 9\n");
+  Outcome as_json = run({"-m"}, "basics:\n  name: Ann\n");
+  EXPECT_EQ(as_json.status, 2);
+  EXPECT_EQ(as_json.err.rfind("panic: unmarshalling: parse error at line 1, "
+                              "column 1: ", 0),
+            0u)
+      << as_json.err;
 }
 
 // Large files, which are mapped rather than read, give what the same bytes

@@ -49,6 +49,22 @@ TEST(UnprintableWarningsTest, NameTheFirstFieldHoldingEachTextOnce) {
       }));
 }
 
+// A YAML résumé's fields are named as a JSON one's are.
+TEST(UnprintableWarningsTest, NameTheFieldsOfAYamlDocument) {
+  const std::string yaml =
+      "basics:\n  name: 北京\nwork:\n  - company: Acme\n"
+      "    highlights: [one, 二 three]\n";
+  Unprintables unprintable = {{"北京", U'北'}, {"二 three", U'二'}};
+  EXPECT_EQ(
+      unprintableWarnings(yaml, unprintable, InputFormat::Yaml),
+      (std::vector<std::string>{
+          "warning: basics.name: cannot print U+5317 (北), printed \"?\" "
+          "instead",
+          "warning: work[0].highlights[1]: cannot print U+4E8C (二), printed "
+          "\"?\" instead",
+      }));
+}
+
 // A résumé written in a script Lout cannot print gets a few lines, not one
 // per character.
 TEST(UnprintableWarningsTest, CountTheLinesPastTheFirstTen) {

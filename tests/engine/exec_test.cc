@@ -39,6 +39,11 @@ const RecordType& recordTypeOf<Job>() {
         if (field == "StartDate") return job->Start;  // an accessor
         if (field == "Broken") throw std::runtime_error("accessor broke");
         return std::nullopt;
+      },
+      nullptr, nullptr, [] {
+        static constexpr std::string_view kNames[] = {"Title", "StartDate",
+                                                      "Broken"};
+        return std::span<const std::string_view>(kNames);
       }};
   return type;
 }
@@ -168,11 +173,17 @@ TEST(ExecTest, ReadsRecords) {
       {"{{$p := .}}{{range $p.Jobs}}{{$p.Name}}{{end}}", "AnnAnn", ""},
       {"{{.}} {{index .Jobs 0}}", "{Person} {Job}", ""},
       {"[{{.Age}}]", "[",
-       "template: x.tmpl:1:3: executing \"x.tmpl\" at <.Age>: can't evaluate "
-       "field Age in type Person"},
+       "template: x.tmpl:1:3: executing \"x.tmpl\" at <.Age>: record Person "
+       "has no field Age"},
       {"{{range .Jobs}}{{.Title}}{{.Salary}}{{end}}", "Cook",
-       "template: x.tmpl:1:27: executing \"x.tmpl\" at <.Salary>: can't "
-       "evaluate field Salary in type Job"},
+       "template: x.tmpl:1:27: executing \"x.tmpl\" at <.Salary>: record "
+       "Job has no field Salary"},
+      {"{{range .Jobs}}{{.Titel}}{{end}}", "",
+       "template: x.tmpl:1:17: executing \"x.tmpl\" at <.Titel>: record "
+       "Job has no field Titel (did you mean Title?)"},
+      {"{{range .Jobs}}{{.startdate}}{{end}}", "",
+       "template: x.tmpl:1:17: executing \"x.tmpl\" at <.startdate>: record "
+       "Job has no field startdate (did you mean StartDate?)"},
       {"{{range .Jobs}}{{.Broken}}{{end}}", "",
        "template: x.tmpl:1:17: executing \"x.tmpl\" at <.Broken>: error "
        "calling Broken: accessor broke"},
@@ -218,8 +229,8 @@ TEST(ExecTest, ReadsNumberedFieldsOfMixedRecords) {
        "p1p2;s1s2;q1q2;", ""},
       {"{{range .}}{{(.Self).A}}{{end}}", "p1s1q1", ""},
       {"{{range .}}{{.A}}{{.C}}{{end}}", "p1",
-       "template: x.tmpl:1:19: executing \"x.tmpl\" at <.C>: can't evaluate "
-       "field C in type Pair"},
+       "template: x.tmpl:1:19: executing \"x.tmpl\" at <.C>: record Pair has "
+       "no field C"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -71,7 +71,7 @@ TEST(ParserTest, NullFunctionTableMeansBuiltinsOnly) {
   Result<std::shared_ptr<const Tree>> tree = parseTree("p", "{{f}}", nullptr);
   ASSERT_FALSE(tree);
   EXPECT_EQ(tree.error().message(),
-            "template: p:1: function \"f\" not defined");
+            "template: p:1:2: function \"f\" not defined");
 }
 
 TEST(ParserTest, BoundsNesting) {
@@ -85,21 +85,28 @@ TEST(ParserTest, BoundsNesting) {
     for (int i = 0; i < n; ++i) out += s;
     return out;
   };
-  const std::string too_deep =
-      "template: p:1: exceeded maximum template depth (200)";
+  // The column is that of the token one level too deep.
+  auto too_deep = [](int column) {
+    return "template: p:1:" + std::to_string(column) +
+           ": exceeded maximum template depth (200)";
+  };
   const Case cases[] = {
       {"200 parentheses",
        "{{" + repeat("(", 200) + "1" + repeat(")", 200) + "}}", ""},
       {"201 parentheses",
-       "{{" + repeat("(", 201) + "1" + repeat(")", 201) + "}}", too_deep},
+       "{{" + repeat("(", 201) + "1" + repeat(")", 201) + "}}",
+       too_deep(202)},
       {"200 ifs", repeat("{{if 1}}", 200) + repeat("{{end}}", 200), ""},
-      {"201 ifs", repeat("{{if 1}}", 201) + repeat("{{end}}", 201), too_deep},
+      {"201 ifs", repeat("{{if 1}}", 201) + repeat("{{end}}", 201),
+       too_deep(1602)},
       {"blocks and parentheses",
        repeat("{{with 1}}", 150) + "{{" + repeat("(", 51) + "1" +
            repeat(")", 51) + "}}" + repeat("{{end}}", 150),
-       too_deep},
-      {"a hundred thousand ranges", repeat("{{range .}}", 100000), too_deep},
-      {"a hundred thousand parentheses", "{{" + repeat("(", 100000), too_deep},
+       too_deep(1552)},
+      {"a hundred thousand ranges", repeat("{{range .}}", 100000),
+       too_deep(2202)},
+      {"a hundred thousand parentheses", "{{" + repeat("(", 100000),
+       too_deep(202)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -122,7 +129,7 @@ TEST(ParserTest, LongElseIfChainsAreNesting) {
   Result<std::shared_ptr<const Tree>> tree = parseTree("p", text, funcs());
   ASSERT_FALSE(tree);
   EXPECT_EQ(tree.error().message(),
-            "template: p:1: exceeded maximum template depth (200)");
+            "template: p:1:2602: exceeded maximum template depth (200)");
 }
 
 }  // namespace

@@ -184,43 +184,43 @@ TEST(TemplateTest, ExecutionErrorsNamePositionAndAction) {
   runCases(std::begin(cases), std::end(cases));
 }
 
-TEST(TemplateTest, ParseErrorsNameTemplateAndLine) {
+TEST(TemplateTest, ParseErrorsNameTemplateLineAndColumn) {
   struct ParseCase {
     std::string_view text;
     std::string_view error;
   };
   const ParseCase cases[] = {
-      {"{{nope 1}}", "template: t.tmpl:1: function \"nope\" not defined"},
-      {"a\n{{if .X}}", "template: t.tmpl:2: unexpected EOF"},
-      {"{{end}}", "template: t.tmpl:1: unexpected {{end}}"},
-      {"{{else}}", "template: t.tmpl:1: unexpected {{else}}"},
-      {"{{.X", "template: t.tmpl:1: unclosed action"},
-      {"\n\n{{\"abc}}", "template: t.tmpl:3: unterminated quoted string"},
-      {"{{/* x }}", "template: t.tmpl:1: unclosed comment"},
+      {"{{nope 1}}", "template: t.tmpl:1:2: function \"nope\" not defined"},
+      {"a\n{{if .X}}", "template: t.tmpl:2:9: unexpected EOF"},
+      {"{{end}}", "template: t.tmpl:1:5: unexpected {{end}}"},
+      {"{{else}}", "template: t.tmpl:1:6: unexpected {{else}}"},
+      {"{{.X", "template: t.tmpl:1:4: unclosed action"},
+      {"\n\n{{\"abc}}", "template: t.tmpl:3:2: unterminated quoted string"},
+      {"{{/* x }}", "template: t.tmpl:1:2: unclosed comment"},
       {"{{/* x */ .X}}",
-       "template: t.tmpl:1: comment ends before closing delimiter"},
-      {"{{$x}}", "template: t.tmpl:1: undefined variable \"$x\""},
-      {"{{if}}{{end}}", "template: t.tmpl:1: missing value for if"},
-      {"{{break}}", "template: t.tmpl:1: {{break}} outside {{range}}"},
+       "template: t.tmpl:1:2: comment ends before closing delimiter"},
+      {"{{$x}}", "template: t.tmpl:1:2: undefined variable \"$x\""},
+      {"{{if}}{{end}}", "template: t.tmpl:1:4: missing value for if"},
+      {"{{break}}", "template: t.tmpl:1:7: {{break}} outside {{range}}"},
       {"{{range .A}}{{else}}{{else}}{{end}}",
-       "template: t.tmpl:1: expected end; found {{else}}"},
+       "template: t.tmpl:1:26: expected end; found {{else}}"},
       {"{{.X | 3}}",
-       "template: t.tmpl:1: non executable command in pipeline stage 2"},
-      {"{{(.X}}", "template: t.tmpl:1: unclosed left paren"},
-      {"{{.X)}}", "template: t.tmpl:1: unexpected right paren U+0029 ')'"},
-      {"{{3x}}", "template: t.tmpl:1: bad number syntax: \"3x\""},
+       "template: t.tmpl:1:8: non executable command in pipeline stage 2"},
+      {"{{(.X}}", "template: t.tmpl:1:5: unclosed left paren"},
+      {"{{.X)}}", "template: t.tmpl:1:4: unexpected right paren U+0029 ')'"},
+      {"{{3x}}", "template: t.tmpl:1:2: bad number syntax: \"3x\""},
       {"{{\"a\".B}}",
-       "template: t.tmpl:1: unexpected . after term \"\\\"a\\\"\""},
+       "template: t.tmpl:1:7: unexpected . after term \"\\\"a\\\"\""},
       {"{{with $x, $y := .}}{{end}}",
-       "template: t.tmpl:1: too many declarations in with"},
+       "template: t.tmpl:1:9: too many declarations in with"},
       {"{{if .A}}\n{{.B @}}{{end}}",
-       "template: t.tmpl:2: unexpected \"@\" in operand"},
+       "template: t.tmpl:2:5: unexpected \"@\" in operand"},
       {"{{if .A\n\"x}}{{end}}",
-       "template: t.tmpl:2: unterminated quoted string in action started at "
+       "template: t.tmpl:2:0: unterminated quoted string in action started at "
        "t.tmpl:1"},
       {"{{define \"x\"}}{{end}}{{define \"x\"}}y{{end}}{{define "
        "\"x\"}}z{{end}}",
-       "template: t.tmpl:1: template: multiple definition of template \"x\""},
+       "template: t.tmpl:1:63: template: multiple definition of template \"x\""},
   };
   auto funcs = testFuncs();
   for (const ParseCase& c : cases) {
@@ -247,6 +247,68 @@ TEST(TemplateTest, ParseFileReadsTheTree) {
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message(),
             "template: pattern matches no files: `resume.typ.tmpl`");
+}
+
+// A template calls the files beside it by name; what each file does wrong
+// is reported under the name its tree shows for it, at its own positions.
+TEST(TemplateTest, CallsNeighbourFilesOfItsOwnFolder) {
+  auto files = std::make_shared<FileTree::Files>();
+  (*files)["styles/mine/resume.md.tmpl"] =
+      "{{define \"own\"}}<{{.}}>{{end}}"
+      "A{{template \"part.tmpl\" .Name}}{{template \"own\" 1}}B";
+  (*files)["styles/mine/part.tmpl"] = "[{{.}}|{{template \"leaf.tmpl\"}}]";
+  (*files)["styles/mine/leaf.tmpl"] = "leaf";
+  (*files)["styles/mine/broken.md.tmpl"] = "x\n{{template \"bad.tmpl\"}}";
+  (*files)["styles/mine/bad.tmpl"] = "\n  {{.Name | 3}}";
+  (*files)["styles/mine/fails.md.tmpl"] = "{{template \"runs.tmpl\" .}}";
+  (*files)["styles/mine/runs.tmpl"] = "ok\n  {{.Name.First}}";
+  (*files)["styles/mine/escape.md.tmpl"] = "{{template \"../other/x.tmpl\"}}";
+  (*files)["styles/mine/loop.md.tmpl"] = "{{template \"a.tmpl\"}}";
+  (*files)["styles/mine/a.tmpl"] = "{{template \"loop.md.tmpl\"}}";
+  (*files)["styles/other/x.tmpl"] = "outside";
+  FileTree root(files);
+  Result<FileTree> tree = root.sub("styles/mine");
+  ASSERT_TRUE(tree);
+  FileTree shown = tree->shownAs("./mine/");
+  struct Case {
+    std::string_view file;
+    std::string_view output;
+    std::string_view error;  // empty: succeeds
+  };
+  const Case cases[] = {
+      {"resume.md.tmpl", "A[Ann|leaf]<1>B", ""},
+      {"broken.md.tmpl", "",
+       "template: ./mine/bad.tmpl:2:13: non executable command in pipeline "
+       "stage 2"},
+      {"fails.md.tmpl", "ok\n  ",
+       "template: ./mine/runs.tmpl:2:9: executing \"./mine/runs.tmpl\" at "
+       "<.Name.First>: can't evaluate field First in type text"},
+      {"escape.md.tmpl", "",
+       "template: ./mine/escape.md.tmpl:1:11: executing "
+       "\"./mine/escape.md.tmpl\" at <{{template \"../other/x.tmpl\"}}>: "
+       "template \"../other/x.tmpl\" not defined"},
+      {"loop.md.tmpl", "",
+       "template: ./mine/loop.md.tmpl:1:11: executing "
+       "\"./mine/loop.md.tmpl\" at <{{template \"a.tmpl\"}}>: exceeded "
+       "maximum template depth (1000)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Result<Template> t = Template::parseFile(shown, c.file, testFuncs());
+    std::string error;
+    std::ostringstream out;
+    if (!t) {
+      error = t.error().message();
+    } else if (Status run = t->execute(out, testData()); !run) {
+      error = run.error().message();
+    }
+    EXPECT_EQ(out.str(), c.output);
+    EXPECT_EQ(error, c.error);
+  }
+  Result<Template> missing = Template::parseFile(shown, "none.tmpl", nullptr);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message(),
+            "template: pattern matches no files: `./mine/none.tmpl`");
 }
 
 TEST(TemplateTest, CallerFunctionsTakePrecedenceOverBuiltins) {

@@ -361,6 +361,31 @@ TEST(DecodeTest, JsonResumeSpellingsFillFields) {
        "basics.profiles = 1 records\n"
        "basics.profiles[0].network = \"LinkedIn\"\n"
        "basics.profiles[0].url = \"p\"\n"},
+      {"earlier spellings of the schema",
+       R"({"work": [{"name": "Acme", "website": "https://acme.example"}],
+           "volunteer": [{"name": "CoderDojo", "website": "https://c.example"}],
+           "projects": [{"name": "Miss", "website": "https://m.example"}]})",
+       "work = 1 records\n"
+       "work[0].company = \"Acme\"\n"
+       "work[0].url = \"https://acme.example\"\n"
+       "volunteer = 1 records\n"
+       "volunteer[0].organization = \"CoderDojo\"\n"
+       "volunteer[0].url = \"https://c.example\"\n"
+       "projects = 1 records\n"
+       "projects[0].name = \"Miss\"\n"
+       "projects[0].url = \"https://m.example\"\n"},
+      {"current keys win over earlier spellings, before or after",
+       R"({"work": [{"website": "old", "url": "new"}],
+           "volunteer": [{"organization": "Own", "name": "Old",
+                          "url": "new", "website": "old"}],
+           "projects": [{"website": "old", "URL": "new"}]})",
+       "work = 1 records\n"
+       "work[0].url = \"new\"\n"
+       "volunteer = 1 records\n"
+       "volunteer[0].organization = \"Own\"\n"
+       "volunteer[0].url = \"new\"\n"
+       "projects = 1 records\n"
+       "projects[0].url = \"new\"\n"},
       {"alias of the wrong kind fails under its own key",
        R"({"work": [{"name": 7}]})",
        "cannot decode number into text field work[0].name", false},
@@ -619,6 +644,10 @@ TEST(DecodeTest, ReportsKeysThatFillNothing) {
        {"basics.nmae -> name", "basics.emial -> email", "basics.phon -> phone",
         "basics.lable -> label", "skill -> skills",
         "work[0].compnay -> company", "work[0].positions -> position"}},
+      {"earlier spellings fill fields and are not reported",
+       R"({"work": [{"website": "w"}], "volunteer": [{"name": "n",
+           "website": "w"}], "projects": [{"Website": "w"}]})",
+       {}},
       {"one edit from an alias",
        R"({"basics": {"ur": "u"}, "education": [{"scor": "3"}]})",
        {"basics.ur -> url", "education[0].scor -> score"}},
@@ -646,6 +675,123 @@ TEST(DecodeTest, ReportsKeysThatFillNothing) {
                         : key.path + " -> " + key.suggestion);
     }
     EXPECT_EQ(got, c.want);
+  }
+}
+
+// A résumé in YAML decodes under the same rules, with its bare scalars
+// read as their writer meant them where a field says what it wants.
+TEST(DecodeTest, DecodesYamlAsItsWriterMeantIt) {
+  struct YamlCase {
+    std::string_view name;
+    std::string yaml;
+    std::string want;  // the dump, or the error message
+    bool ok = true;
+  };
+  const YamlCase cases[] = {
+      {"bare scalars where texts are wanted",
+       "basics:\n"
+       "  name: Ann\n"
+       "  phone: 0123 456\n"
+       "  wire: 5551234\n"
+       "  label: true\n"
+       "  summary: no\n"
+       "work:\n"
+       "  - name: Acme\n"
+       "    startDate: 2019-05\n"
+       "    endDate: 2020\n"
+       "    highlights: [yes, on, 1.10, 007]\n",
+       "basics.name = \"Ann\"\n"
+       "basics.label = \"true\"\n"
+       "basics.phone = \"0123 456\"\n"
+       "basics.wire = \"5551234\"\n"
+       "basics.summary = \"no\"\n"
+       "work = 1 records\n"
+       "work[0].company = \"Acme\"\n"
+       "work[0].startDate = \"2019-05\"\n"
+       "work[0].endDate = \"2020\"\n"
+       "work[0].highlights = [\"yes\", \"on\", \"1.10\", \"007\"]\n"},
+      {"booleans, older words included",
+       "work: [{omit: yes}, {omit: Off}, {omit: TRUE}, {omit: false}]\n",
+       "work = 4 records\n"
+       "work[0].omit = true\n"
+       "work[2].omit = true\n"},
+      {"lists of any keep the kind a scalar has alone",
+       "skills:\n  - keywords: [C++, 2019, 2.5, true, ~, yes, 1.10, \"3\"]\n",
+       "skills = 1 records\n"
+       "skills[0].keywords = [\"C++\", 2019, 2.5, true, null, \"yes\", "
+       "\"1.10\", \"3\"]\n"},
+      {"nulls leave fields empty",
+       "basics: {name: ~, label: null, email: }\nwork: ~\n", ""},
+      {"a document of null is an empty résumé", "~\n", ""},
+      {"aliases and anchors",
+       "basics: {name: Ann, url: &site https://ann.example}\n"
+       "projects: [{name: Site, website: *site}]\n",
+       "basics.name = \"Ann\"\n"
+       "basics.website = \"https://ann.example\"\n"
+       "projects = 1 records\n"
+       "projects[0].name = \"Site\"\n"
+       "projects[0].url = \"https://ann.example\"\n"},
+      {"a quoted word is a text, not a boolean",
+       "work:\n  - name: Acme\n    omit: \"yes\"\n",
+       "cannot decode text into boolean field work[0].omit at line 3, "
+       "column 11",
+       false},
+      {"a list for a text", "basics:\n  name:\n    - Ann\n",
+       "cannot decode list into text field basics.name at line 3, column 5",
+       false},
+      {"a mapping for a list", "work:\n  name: Acme\n",
+       "cannot decode object into list field work at line 2, column 3", false},
+      {"a date that cannot be", "education:\n  - endDate: 2024-02-30\n",
+       "education[0].endDate: 2024-02-30: day out of range at line 2, "
+       "column 14",
+       false},
+      {"a top-level list", "- a\n- b\n",
+       "cannot decode list into top-level object at line 1, column 1", false},
+      {"a syntax error", "basics:\n  name: Ann\n  - x\n",
+       "parse error at line 3, column 3: did not find expected key", false},
+  };
+  for (const YamlCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Result<Resume> resume = decodeYamlResume(c.yaml);
+    if (c.ok) {
+      ASSERT_TRUE(resume) << resume.error().message();
+      EXPECT_EQ(dumpResume(*resume), c.want);
+    } else {
+      ASSERT_FALSE(resume) << dumpResume(*resume);
+      EXPECT_EQ(resume.error().message(), c.want);
+    }
+  }
+}
+
+TEST(DecodeTest, NotesYamlKeysThatFillNothing) {
+  std::vector<UnknownKey> unknown;
+  Result<Resume> resume = decodeYamlResume(
+      "meta: {version: 1}\nbasics: {nmae: Ann}\nwork: [{compnay: Acme, "
+      "website: w}]\n",
+      &unknown);
+  ASSERT_TRUE(resume) << resume.error().message();
+  std::vector<std::string> got;
+  for (const UnknownKey& key : unknown) {
+    got.push_back(key.path + " -> " + key.suggestion);
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"basics.nmae -> name",
+                                           "work[0].compnay -> company"}));
+}
+
+TEST(DecodeTest, ChoosesTheFormatByTheFileName) {
+  struct Case {
+    std::string_view name;
+    InputFormat want;
+  };
+  const Case cases[] = {
+      {"cv.yaml", InputFormat::Yaml}, {"cv.YML", InputFormat::Yaml},
+      {"a/b.yml", InputFormat::Yaml}, {"cv.json", InputFormat::Json},
+      {"cv", InputFormat::Json},      {"yaml", InputFormat::Json},
+      {".yml.json", InputFormat::Json},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(formatOfName(c.name), c.want);
   }
 }
 

@@ -208,6 +208,58 @@ TEST(ServiceTest, StyleListMarksTheServicesOwnStyle) {
   }
 }
 
+// A service started with a folder of one's own lists it, selected, beside
+// the built-in styles, renders with it in the kinds it has, and reads
+// résumés uploaded as YAML.
+TEST(ServiceTest, ServesAStyleFolderOfOnesOwnAndYamlUploads) {
+  TestDir style;
+  style.writeFile("resume.typ.tmpl", "= {{ text .Basics.Name }}\n");
+  style.writeFile("resume.md.tmpl", "# {{ text .Basics.Name }}\n"
+                                    "{{ template \"work.tmpl\" .Work }}");
+  style.writeFile("work.tmpl", "{{ range . }}- {{ text .Company }}\n{{ end }}");
+  RunningService setup(fakeTypst(kFonts, kCompile), {"-style", style.path()});
+  ASSERT_TRUE(setup.service->ready()) << setup.service->log();
+  HttpReply styles = sendRequest(setup.port(), "GET", "/styles");
+  EXPECT_EQ(withoutData(styles.body),
+            styleList("") + "<option value=\"" + style.path() +
+                "\" selected>" + style.path() + "</option>");
+  EXPECT_NE(styles.body.find("<option value=\"" + style.path() +
+                             "\" data-kinds=\"Typst Markdown\""),
+            std::string::npos)
+      << styles.body;
+  const std::string yaml =
+      "basics:\n  name: Ada Lovelace\nwork:\n  - name: Engines Ltd\n"
+      "    startDate: 2015\n";
+  struct Case {
+    std::string output, style, file, filename;
+    int status;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"Typst", "", kResume, "ada.json", 200,
+       "%PDF-1.7 fake\n= Ada Lovelace\n"},
+      {"Typst", style.path(), yaml, "ada.yaml", 200,
+       "%PDF-1.7 fake\n= Ada Lovelace\n"},
+      {"Markdown", style.path(), yaml, "ada.yml", 200,
+       "# Ada Lovelace\n- Engines Ltd\n"},
+      {"Markdown", "twocol", yaml, "ada.yaml", 500,
+       "The résumé could not be rendered: template: pattern matches no "
+       "files: `resume.md.tmpl`\n"},
+      {"Markdown", "", "basics:\n  name: [Ada]\n", "ada.yaml", 422,
+       "The file ada.yaml is not a résumé this service can read: cannot "
+       "decode list into text field basics.name at line 2, column 9\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output + " " + c.style + " " + c.filename);
+    std::vector<FormPart> form = formWith(c.file, {{"output", c.output}});
+    form.back().filename = c.filename;
+    if (!c.style.empty()) form.insert(form.begin(), {"style", c.style});
+    HttpReply reply = postForm(setup.port(), "/render", form);
+    EXPECT_EQ(reply.status, c.status) << reply.body;
+    EXPECT_EQ(reply.body, c.body);
+  }
+}
+
 // Each style's option tells the page the kinds of its résumé and, for each,
 // the form's fields that its template reads.
 TEST(ServiceTest, StyleListSaysWhatEachStyleUses) {

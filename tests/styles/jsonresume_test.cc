@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "output/kinds.h"
+#include "output/styles.h"
 #include "support/program_run.h"
 #include "support/test_dir.h"
+#include "support/yaml_text.h"
 #include "system/process.h"
 
 namespace vitae {
@@ -46,6 +50,44 @@ TEST(JsonResumeTest, SampleShowsEmployerWebsiteAndInterests) {
               c.interests);
     EXPECT_EQ(run.out.find("map["), std::string::npos);
   }
+}
+
+// The sample written as YAML by hand would be written (texts bare where
+// YAML allows) renders byte for byte as the JSON does, in every kind and
+// style, with the same notes.
+TEST(JsonResumeTest, SampleInYamlRendersAsTheJson) {
+  TestDir dir;
+  std::string yaml = dir.writeFile(
+      "sample.yaml",
+      yamlFromJson(nlohmann::json::parse(fileText(sourcePath(kSample)))));
+  Result<FileTree> styles = embeddedStyles().sub("styles");
+  ASSERT_TRUE(styles);
+  int compared = 0;
+  for (const std::string& entry : styles->entries()) {
+    if (!entry.ends_with("/") || entry.find('/') != entry.size() - 1) continue;
+    std::string style = entry.substr(0, entry.size() - 1);
+    for (const OutputKind& kind : outputKinds()) {
+      for (bool references : {false, true}) {
+        std::string stem(references && !kind.references_stem.empty()
+                             ? kind.references_stem
+                             : kind.resume_stem);
+        if (!styles->readFile(style + "/" + stem + ".tmpl")) continue;
+        std::vector<std::string> options = {"-style", style, "-today",
+                                            "2024-06-30"};
+        if (!kind.flag.empty()) options.push_back("-" + std::string(kind.flag));
+        if (references) options.push_back("-r");
+        SCOPED_TRACE(testing::PrintToString(options));
+        ProgramRun from_json = runVitae(options, sourcePath(kSample));
+        ProgramRun from_yaml = runVitae(options, yaml);
+        ASSERT_EQ(from_json.status, 0) << from_json.err;
+        EXPECT_EQ(from_yaml.status, 0);
+        EXPECT_EQ(from_yaml.out, from_json.out);
+        EXPECT_EQ(from_yaml.err, from_json.err);
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GE(compared, 14);
 }
 
 TEST(JsonResumeTest, LinkedInProfileFillsLinkedIn) {
