@@ -235,6 +235,28 @@ TEST(WatchTest, TypesetsAPdfAgainAndLeavesNoTemporaryFiles) {
   EXPECT_EQ(dir.listing(), "cv.pdf log resume.json tmp");
 }
 
+TEST(WatchTest, AStyleFolderOfOnesOwnIsWatchedToo) {
+  vitae::TestDir dir;
+  dir.writeFile("resume.json", resumeNamed("Ann Aalto"));
+  fs::create_directory(dir.path() + "/mine");
+  dir.writeFile("mine/resume.md.tmpl", "# {{ .Basics.Name }}, first look\n");
+  std::string out = dir.path() + "/out.md";
+  WatchRun run(dir, {"-m", "-style", dir.path() + "/mine", "-o", out});
+  ASSERT_NE(run.awaitBuild(1).find(" built "), std::string::npos) << run.log();
+  EXPECT_EQ(vitae::fileText(out), "# Ann Aalto, first look\n");
+
+  // An editor's save of a template, by a scratch file renamed over it.
+  std::string fresh =
+      dir.writeFile("mine/.resume.md.tmpl.swp", "# {{ .Basics.Name }}, second\n");
+  fs::rename(fresh, dir.path() + "/mine/resume.md.tmpl");
+  std::string second = run.awaitBuild(2);
+  EXPECT_NE(second.find("mine/resume.md.tmpl changed: built "),
+            std::string::npos)
+      << second;
+  EXPECT_EQ(vitae::fileText(out), "# Ann Aalto, second\n");
+  EXPECT_EQ(run.interrupt(), 0);
+}
+
 TEST(WatchTest, NeedsAFileToReadAndAFileToWrite) {
   vitae::TestDir dir;
   std::string resume = dir.writeFile("resume.json", resumeNamed("Ann"));
