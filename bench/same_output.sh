@@ -173,8 +173,10 @@ for file in out.typ out.md out.lout; do
     differing=$((differing + 1))
   fi
 done
+# (No -b: the service would start, and what it says depends on the
+# typesetters found beside each program.)
 for args in "-h" "-help" "--style" "-nosuchflag" "-p=maybe" "-style" \
-            "-t -m" "-b" "-o" "-max-conns=x -b 127.0.0.1:0"; do
+            "-t -m" "-o"; do
   # shellcheck disable=SC2086
   compare_run "vitae $args" $args "$example"
 done

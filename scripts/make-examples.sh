@@ -18,6 +18,8 @@ input=examples/resume.json
 # The modern style shows dates in words; ongoing periods are counted to a
 # fixed day so that the examples stay the same from one run to the next.
 modern=(-style modern -today 2026-12-01)
+"$vitae" "${modern[@]}" "$input" > examples/resume-modern.lout
+"$vitae" -r "${modern[@]}" "$input" > examples/references-modern.lout
 "$vitae" -m "${modern[@]}" "$input" > examples/resume-modern.md
 "$vitae" -H "${modern[@]}" "$input" > examples/resume-modern.html
 # --- end of Lout, Markdown and HTML -----------------------------------------

@@ -19,18 +19,14 @@
 #include "resume/decode.h"
 #include "resume/document.h"
 #include "resume/json_tree.h"
+#include "system/errno_text.h"
 
 namespace vitae {
 namespace {
 
-// "<op> <name>: <system's reason>", the reason starting in lower case.
+// "<op> <name>: <system's reason>".
 Error systemError(std::string_view op, const std::string& name, int error) {
-  std::string reason = std::strerror(error);
-  if (!reason.empty()) {
-    reason[0] =
-        static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
-  }
-  return Error(std::string(op) + " " + name + ": " + reason);
+  return Error(std::string(op) + " " + name + ": " + errnoText(error));
 }
 
 // The input, read whole: at most `limit` bytes, and reading stops as soon

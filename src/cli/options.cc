@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "cli/input_limits.h"
 #include "cli/service_flags.h"
 #include "funcmap/words.h"
@@ -10,9 +12,12 @@
 namespace vitae {
 
 void declareOptions(FlagSet& flags, Options& o) {
-  flags.addBool("m", &o.Markdown, false, "Generate markdown instead of Lout");
-  flags.addBool("H", &o.Html, false, "Generate html instead of Lout");
-  flags.addBool("t", &o.Typst, false, "Generate typst instead of Lout");
+  std::span<const OutputKind> kinds = outputKinds();
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    if (kinds[i].flag.empty()) continue;
+    flags.addBool(std::string(kinds[i].flag), &o.KindSwitches[i], false,
+                  std::string(kinds[i].flag_help));
+  }
   flags.addBool("h", &o.Help, false, "Help");
   flags.addText("b", &o.Bind, "",
                 "Run in server mode, binding to <address:port>");
@@ -78,14 +83,6 @@ Status checkChoice(std::string_view flag, const std::string& value,
                            flag, choices(allowed)));
 }
 
-// Whether the switch `flag` of an output kind is set.
-bool kindSwitch(const Options& o, std::string_view flag) {
-  if (flag == "m") return o.Markdown;
-  if (flag == "H") return o.Html;
-  if (flag == "t") return o.Typst;
-  return false;
-}
-
 }  // namespace
 
 Status checkOptions(const Options& o) {
@@ -129,9 +126,14 @@ std::size_t maxInputBytes(const Options& o) {
 
 std::vector<const OutputKind*> givenKinds(const Options& o) {
   std::vector<const OutputKind*> given;
-  for (const OutputKind* kind : {&markdownKind(), &htmlKind(), &typstKind()}) {
-    if (kindSwitch(o, kind->flag)) given.push_back(kind);
+  std::span<const OutputKind> kinds = outputKinds();
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    if (o.KindSwitches[i]) given.push_back(&kinds[i]);
   }
+  std::sort(given.begin(), given.end(),
+            [](const OutputKind* a, const OutputKind* b) {
+              return a->flag_rank < b->flag_rank;
+            });
   return given;
 }
 

@@ -2,6 +2,7 @@
 // one run and the Config of its rendering.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -15,9 +16,9 @@
 namespace vitae {
 
 struct Options {
-  bool Markdown = false;
-  bool Html = false;
-  bool Typst = false;
+  // Each output kind's switch (-m, -H, -t), by the kind's place in
+  // outputKinds(); the default kind's stays false.
+  std::array<bool, kOutputKindCount> KindSwitches{};
   bool Help = false;
   bool Version = false;
   std::string Bind;
@@ -55,8 +56,8 @@ Status checkOptions(const Options& options);
 // checkOptions() has passed (or left empty: the default).
 std::size_t maxInputBytes(const Options& options);
 
-// The output kind that the switches choose: Markdown before HTML before
-// Typst, Lout when none is set.
+// The output kind that the switches choose: of those given, the one of the
+// lowest flag_rank (Markdown before HTML before Typst); Lout when none is.
 const OutputKind& chosenKind(const Options& options);
 
 // The kinds whose switches are set, the one chosenKind() takes first.

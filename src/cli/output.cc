@@ -69,8 +69,11 @@ std::string otherKindHint(const OutputKind& chosen, std::string_view ending) {
 // waits for a reader. -1 for a name that AtomicFile takes: a regular file,
 // a name not taken, and anything it reports on. A block device, which
 // holds a file system that a résumé written over it would destroy, and a
-// socket are refused.
-Result<int> openInPlace(const std::string& path) {
+// socket are refused. With `interrupted`, the wait for a FIFO's reader
+// ends as soon as it says so: a signal that arrived just before the wait
+// began must not leave the run waiting for ever.
+Result<int> openInPlace(const std::string& path,
+                        const InterruptCatcher* interrupted = nullptr) {
   struct stat info;
   if (::stat(path.c_str(), &info) != 0) return -1;
   if (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) return -1;
@@ -79,6 +82,22 @@ Result<int> openInPlace(const std::string& path) {
   }
   if (!S_ISFIFO(info.st_mode) && !S_ISCHR(info.st_mode)) {
     return Error("open " + path + ": not a file, a FIFO or a device");
+  }
+  if (S_ISFIFO(info.st_mode) && interrupted != nullptr) {
+    // Without a reader, a FIFO opened without blocking answers ENXIO.
+    while (true) {
+      int fd =
+          ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      if (fd >= 0) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return fd;
+      }
+      if (errno != ENXIO && errno != EINTR) {
+        return Error("open " + path + ": " + errnoText(errno));
+      }
+      if (interrupted->interrupted()) return Error(path + ": interrupted");
+      ::usleep(20000);
+    }
   }
   int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return Error("open " + path + ": " + errnoText(errno));
@@ -187,12 +206,13 @@ class PdfOutput : public RunOutput {
       return Error("open " + baseName(pdf_path) + ": " + errnoText(errno))
           .wrap("typesetting " + path_);
     }
-    Result<int> in_place = openInPlace(path_);
+    Result<int> in_place = openInPlace(path_, &interrupts);
     if (!in_place) return in_place.error().wrap("writing output");
     if (*in_place >= 0) {
       // A reader that goes away must not end the program by SIGPIPE before
       // the folder is gone; the write then fails instead.
-      struct sigaction ignore {}, old {};
+      struct sigaction ignore {
+      }, old{};
       ignore.sa_handler = SIG_IGN;
       sigaction(SIGPIPE, &ignore, &old);
       StreamOutput device(*in_place, /*owned=*/true, path_);
@@ -229,6 +249,12 @@ Status checkOutputName(const std::string& path, const OutputKind& kind) {
   if (ending.empty() || isKindEnding(kind, ending)) return {};
   // A PDF of a kind without a typesetter is refused by openOutput().
   if (ending == kPdfEnding) return {};
+  // A FIFO or a device is written into whatever its name.
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0 &&
+      (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode))) {
+    return {};
+  }
   std::string want = "a " + std::string(kind.name) + " document goes in a " +
                      std::string(kind.file_endings[0]) + " file";
   if (kind.typesetter) want += ", or a .pdf to typeset it";

@@ -36,11 +36,11 @@ class RunOutput {
 std::optional<Typesetter> typesetterFor(const Options& options);
 
 // Whether `path` ("" for standard output) may hold the text of `kind`: a
-// name with no ending, one of the kind's file_endings, or ".pdf" (which
-// openOutput() refuses for a kind without a typesetter), in any letter
-// case. Fails like "writing output: cv.md:
-// a Lout document goes in a .lout file, or a .pdf to typeset it; -m writes
-// Markdown" (the last part when the ending is another kind's).
+// FIFO or a device, a name with no ending, one of the kind's file_endings,
+// or ".pdf" (which openOutput() refuses for a kind without a typesetter),
+// in any letter case. Fails like "writing output: cv.md: a Lout document
+// goes in a .lout file, or a .pdf to typeset it; -m writes Markdown" (the
+// last part when the ending is another kind's).
 Status checkOutputName(const std::string& path, const OutputKind& kind);
 
 // The output named `path` ("" for standard output). A name ending in ".pdf"

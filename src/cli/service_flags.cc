@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "cli/input_limits.h"
+
 namespace vitae {
 namespace {
 
@@ -27,6 +29,13 @@ Error invalid(std::string_view text, std::string_view flag,
 }
 
 }  // namespace
+
+std::string durationText(std::chrono::milliseconds duration) {
+  auto ms = static_cast<unsigned long long>(duration.count());
+  if (ms == 0) return "0";
+  if (ms % 1000 == 0) return std::to_string(ms / 1000) + "s";
+  return std::to_string(ms) + "ms";
+}
 
 Result<std::chrono::milliseconds> parseDuration(std::string_view text) {
   std::string_view rest = text;
@@ -76,45 +85,56 @@ Result<size_t> parseCount(std::string_view text) {
 }
 
 void declareLimitFlags(FlagSet& flags, LimitFlags& t) {
-  flags.addText("idle-timeout", &t.idle_timeout, "30s",
+  // Each option's default is the limit's own.
+  const ServiceLimits d;
+  flags.addText("idle-timeout", &t.idle_timeout,
+                durationText(d.http.idle_timeout),
                 "Server mode: close a connection silent for this long "
                 "(whole seconds; 0: never)");
-  flags.addText("header-timeout", &t.header_timeout, "10s",
+  flags.addText("header-timeout", &t.header_timeout,
+                durationText(d.http.header_timeout),
                 "Server mode: the time a request's headers may take to "
                 "arrive; slower get 408");
-  flags.addText("body-timeout", &t.body_timeout, "20s",
+  flags.addText("body-timeout", &t.body_timeout,
+                durationText(d.http.body_timeout),
                 "Server mode: the time an upload may take to arrive, plus a "
                 "second for each -min-upload-rate bytes; slower get 408");
-  flags.addText("min-upload-rate", &t.min_upload_rate, "1KiB",
+  flags.addText("min-upload-rate", &t.min_upload_rate,
+                sizeText(d.http.min_upload_rate),
                 "Server mode: the bytes per second an upload must keep up "
                 "past -body-timeout (0: none)");
-  flags.addText("max-conns", &t.max_conns, "16384",
+  flags.addText("max-conns", &t.max_conns,
+                std::to_string(d.http.max_connections),
                 "Server mode: connections open at once; more get 503");
-  flags.addText("max-conns-per-client", &t.max_conns_per_client, "256",
+  flags.addText("max-conns-per-client", &t.max_conns_per_client,
+                std::to_string(d.http.max_connections_per_client),
                 "Server mode: connections open at once from one address");
-  flags.addText("max-upload", &t.max_upload, "5MiB",
+  flags.addText("max-upload", &t.max_upload, sizeText(d.http.max_body_bytes),
                 "Server mode: the largest request body; larger get 413");
-  flags.addText("max-form-parts", &t.max_form_parts, "64",
+  flags.addText("max-form-parts", &t.max_form_parts,
+                std::to_string(d.http.max_form_parts),
                 "Server mode: the most parts one form may hold");
-  flags.addText("typeset-timeout", &t.typeset_timeout, "20s",
+  flags.addText("typeset-timeout", &t.typeset_timeout,
+                durationText(d.typeset_time_limit),
                 "Server mode: the wall time of one typesetting run");
   flags.addText("typeset-memory", &t.typeset_memory,
-                std::to_string(kDefaultTypesetMemoryLimit >> 20) + "MiB",
+                sizeText(d.typeset_memory_limit),
                 "The memory one typesetting command may take; past it the "
                 "document fails");
-  flags.addText("max-renders", &t.max_renders, "0",
+  flags.addText("max-renders", &t.max_renders, std::to_string(d.max_renders),
                 "Server mode: renders (decoding, templates, typesetting) at "
                 "once (0: one per "
                 "processor)");
-  flags.addText("render-queue", &t.render_queue, "0",
+  flags.addText("render-queue", &t.render_queue,
+                std::to_string(d.render_queue),
                 "Server mode: requests that may wait for a run (0: four "
                 "per run); more get 503");
-  flags.addText("queue-wait", &t.queue_wait, "30s",
+  flags.addText("queue-wait", &t.queue_wait, durationText(d.queue_wait),
                 "Server mode: how long a request may wait for a run");
-  flags.addText("grace", &t.grace, "10s",
+  flags.addText("grace", &t.grace, durationText(d.grace),
                 "Server mode: how long requests may take to finish after "
                 "SIGTERM or SIGINT");
-  flags.addText("drain-notice", &t.drain_notice, "3s",
+  flags.addText("drain-notice", &t.drain_notice, durationText(d.drain_notice),
                 "Server mode: the first part of -grace, in which new "
                 "connections are still served and /healthz answers 503");
 }

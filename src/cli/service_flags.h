@@ -41,6 +41,10 @@ void declareLimitFlags(FlagSet& flags, LimitFlags& texts);
 //   invalid value "5x" for flag -max-upload: want a size such as 5MiB
 Result<ServiceLimits> readLimitFlags(const LimitFlags& texts);
 
+// A duration as the options write it: "0", whole seconds as "30s", else
+// "250ms"; parseDuration() reads it back.
+std::string durationText(std::chrono::milliseconds duration);
+
 // "250ms", "30s", "2m" or "0"; "1.5s" is refused.
 Result<std::chrono::milliseconds> parseDuration(std::string_view text);
 

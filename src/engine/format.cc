@@ -20,30 +20,6 @@ struct Directive {
   char verb = 'v';
 };
 
-std::string quoteText(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (u < 0x20 || u == 0x7f) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02x", u);
-      out += buf;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
 std::string pad(std::string s, const Directive& directive, bool numeric) {
   if (directive.width < 0 || static_cast<int>(s.size()) >= directive.width)
     return s;
@@ -159,7 +135,7 @@ std::string formatText(std::string_view text, const Directive& directive) {
       }
       return pad(s, directive, false);
     case 'q':
-      return pad(quoteText(s), directive, false);
+      return pad(quote(s), directive, false);
     case 'x':
     case 'X': {
       std::string hex;

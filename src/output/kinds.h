@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,8 +25,11 @@ using Escape = std::string (*)(std::string_view text,
 enum class Reader { Lout, Typst, Cmark, Html5lib };
 
 struct OutputKind {
-  std::string_view flag;             // the command-line switch; "" for Lout
+  std::string_view flag;  // the command-line switch; "" for Lout, the default
+  std::string_view flag_help;        // the switch's line in the help text
+  int flag_rank;  // which switch wins when several are given: the lowest
   std::string_view name;             // display name, as the form lists it
+  std::string_view content_type;     // of the output served as text
   std::string_view resume_stem;      // template file without ".tmpl"
   std::string_view references_stem;  // "" when the kind has no references
   Escape text_escape;                // a résumé text, printed as written
@@ -42,6 +46,9 @@ struct OutputKind {
   // "PDF" gives "Typst (PDF)".
   std::string_view gives;
 };
+
+// How many kinds there are.
+inline constexpr std::size_t kOutputKindCount = 4;
 
 // Every kind, in the order of the form's list: Typst, Lout, HTML, Markdown.
 std::span<const OutputKind> outputKinds();

@@ -677,24 +677,39 @@ Result<Resume> decodeTree(const std::shared_ptr<TextStore>& texts,
   return resume;
 }
 
-std::optional<Resume> decodeStream(const std::shared_ptr<TextStore>& texts,
-                                   std::vector<UnknownKey>* unknown) {
+// Whether the stream reader takes `document` whole as one value: then the
+// tree reader finds no syntax error in it either.
+bool streamTakesWhole(std::string_view document) {
+  JsonStream stream(document);
+  return stream.skipValue() && stream.atEnd();
+}
+
+// The stream road: the résumé, or the failure of a value that breaks a
+// decoding rule (a wrong kind, a date that does not read) in a document
+// whose syntax is sound, which the tree road would give the same; nullopt,
+// noting nothing, when the stream stops, and the tree reader is to say why.
+std::optional<Result<Resume>> decodeStream(
+    const std::shared_ptr<TextStore>& texts, std::vector<UnknownKey>* unknown) {
   JsonStream stream(texts->document());
   Resume resume;
   // Keys are noted apart, so that a stream that stops notes nothing.
   std::vector<UnknownKey> noted;
   Path top;
   top.unknown = unknown != nullptr ? &noted : nullptr;
-  if (!decodeValue(resume, StreamIn{stream, texts->made()}, top) ||
-      !stream.atEnd()) {
+  Status status = decodeValue(resume, StreamIn{stream, texts->made()}, top);
+  if (status && !stream.atEnd()) return std::nullopt;
+  // A rule broken leaves the stream where it was; a syntax error anywhere
+  // in the document comes first.
+  if (!status && (stream.failed() || !streamTakesWhole(texts->document()))) {
     return std::nullopt;
   }
   if (unknown != nullptr) {
     unknown->insert(unknown->end(), std::make_move_iterator(noted.begin()),
                     std::make_move_iterator(noted.end()));
   }
+  if (!status) return Result<Resume>(status.error());
   resume.texts = texts;
-  return resume;
+  return Result<Resume>(std::move(resume));
 }
 
 }  // namespace
@@ -706,7 +721,16 @@ Result<Resume> decodeResumeFromTree(std::string json,
 
 std::optional<Resume> decodeResumeFromStream(
     std::string json, std::vector<UnknownKey>* unknown) {
-  return decodeStream(std::make_shared<TextStore>(std::move(json)), unknown);
+  std::vector<UnknownKey> noted;
+  std::optional<Result<Resume>> read = decodeStream(
+      std::make_shared<TextStore>(std::move(json)),
+      unknown != nullptr ? &noted : nullptr);
+  if (!read || !*read) return std::nullopt;
+  if (unknown != nullptr) {
+    unknown->insert(unknown->end(), std::make_move_iterator(noted.begin()),
+                    std::make_move_iterator(noted.end()));
+  }
+  return std::move(**read);
 }
 
 bool isSyntaxError(const Error& error) {
@@ -715,13 +739,13 @@ bool isSyntaxError(const Error& error) {
 }
 
 Result<Resume> decodeResume(Document json, std::vector<UnknownKey>* unknown) {
-  // Documents that decode are read once, straight into the résumé. Any
-  // other is read again as a tree, whose reader describes what is wrong
-  // with it, and where: a syntax error anywhere comes before a value of
-  // the wrong kind.
+  // Documents are read once, straight into the résumé, and a value that
+  // breaks a rule is reported from there. A document that stops the
+  // stream is read again as a tree, whose reader describes what is wrong
+  // with it, and where.
   auto texts = std::make_shared<TextStore>(std::move(json));
-  if (std::optional<Resume> resume = decodeStream(texts, unknown)) {
-    return std::move(*resume);
+  if (std::optional<Result<Resume>> read = decodeStream(texts, unknown)) {
+    return std::move(*read);
   }
   return decodeTree(texts, unknown);
 }

@@ -39,8 +39,8 @@ class EventLoop {
   // owns. Fails when epoll cannot be had.
   Status start(int listen_fd);
 
-  // Closes the listener and every connection between requests; answers
-  // given from now on close their connections.
+  // Closes the listener, once the connections already waiting in its
+  // backlog are taken; answers given from now on close their connections.
   void stopAccepting();
 
   // Answers 503 to every request still arriving and closes every

@@ -154,11 +154,12 @@ class HttpServer {
   // `grace`) new connections are still served, each answer closing its
   // connection, so that a balancer polling a health route on new
   // connections sees it answer "draining". Then the listener is closed,
-  // connections between requests are closed, and requests in flight may
-  // finish until `grace` (counted from the call) is over. Past it
+  // and requests in flight (and any a connection already open still
+  // sends) may finish until `grace`, counted from the call, is over; the
+  // call returns as soon as none is left. Past the grace
   // `on_grace_expired` is called (it should make the handlers still
-  // running return soon); they get a short while to answer, a request
-  // still arriving gets 503 if it can take it, and the server stops.
+  // running return soon), a request still arriving gets 503 at once, the
+  // handlers get one second more to answer, and the server stops.
   void drain(std::chrono::milliseconds notice, std::chrono::milliseconds grace,
              const std::function<void()>& on_grace_expired);
 

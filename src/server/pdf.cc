@@ -95,29 +95,6 @@ bool clientGone(int socket) {
          (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
-struct KindInfo {
-  std::string_view extension;  // of the download
-  std::string_view type;       // its Content-Type
-};
-
-// The download of a kind's text (when it is not typeset).
-KindInfo textKindInfo(const OutputKind& kind) {
-  if (&kind == &htmlKind()) return {".html", "text/html; charset=utf-8"};
-  if (&kind == &markdownKind()) {
-    return {".md", "text/markdown; charset=utf-8"};
-  }
-  if (&kind == &loutKind()) return {".lout", "text/plain; charset=utf-8"};
-  return {".typ", "text/plain; charset=utf-8"};
-}
-
-Status renderKind(std::ostream& out, const OutputKind& kind,
-                  const Config& config, const Resume& resume) {
-  if (&kind == &htmlKind()) return toHtml(out, config, resume);
-  if (&kind == &markdownKind()) return toMarkdown(out, config, resume);
-  if (&kind == &loutKind()) return toLout(out, false, config, resume);
-  return toTypst(out, false, config, resume);
-}
-
 
 void answerDocument(Response& response, std::string body, std::string_view type,
                     const std::string& disposition) {
@@ -389,9 +366,8 @@ void typesetAndAnswer(Response& response, const Request& request,
   };
   auto began = std::chrono::steady_clock::now();
 
-  bool lout = kind.typesetter == Typesetter::Lout;
   Result<std::unique_ptr<TempFile>> source =
-      TempFile::create(tempDir(), lout ? ".lout" : ".typ");
+      TempFile::create(tempDir(), kind.file_endings[0]);
   if (!source) {
     return fail(response, 500,
                 "error creating tmpfile: " + source.error().message(),
@@ -400,7 +376,7 @@ void typesetAndAnswer(Response& response, const Request& request,
   }
   TempFile& file = **source;  // removed with its folder on every return
 
-  Status rendered = renderKind(file.stream(), kind, config, resume);
+  Status rendered = renderKind(kind, file.stream(), false, config, resume);
   if (!rendered) {
     return fail(response, 500, "error rendering: " + rendered.error().message(),
                 renderingExplanation(rendered.error()));
@@ -422,8 +398,7 @@ void typesetAndAnswer(Response& response, const Request& request,
   limits.markup = config.Markup;
   limits.client = clientAddress(request.client_socket);
   TypesetOutcome outcome =
-      typesetPdf(lout ? Typesetter::Lout : Typesetter::Typst, file.path(),
-                 pdf_path, limits);
+      typesetPdf(*kind.typesetter, file.path(), pdf_path, limits);
   if (outcome.end != TypesetEnd::Done) {
     return answerTypesetFailure(response, outcome, setup, config.Markup);
   }
@@ -500,14 +475,14 @@ void render(Response& response, const Request& request,
                             filename, svg_preview);
   }
   std::ostringstream text;
-  Status rendered = renderKind(text, kind, config, resume);
+  Status rendered = renderKind(kind, text, false, config, resume);
   if (!rendered) {
     return fail(response, 500, "error rendering: " + rendered.error().message(),
                 renderingExplanation(rendered.error()));
   }
-  KindInfo info = textKindInfo(kind);
-  answerDocument(response, std::move(text).str(), info.type,
-                 downloadDisposition(filename, info.extension));
+  answerDocument(response, std::move(text).str(),
+                 std::string(kind.content_type),
+                 downloadDisposition(filename, kind.file_endings[0]));
 }
 
 }  // namespace vitae

@@ -74,9 +74,13 @@ TEST(CommandNotesTest, TellsWhichOfSeveralKindsIsWritten) {
   };
   for (const Case& c : cases) {
     Options o;
-    o.Markdown = c.markdown;
-    o.Html = c.html;
-    o.Typst = c.typst;
+    auto set = [&o](const OutputKind& kind, bool on) {
+      o.KindSwitches[static_cast<std::size_t>(&kind - outputKinds().data())] =
+          on;
+    };
+    set(markdownKind(), c.markdown);
+    set(htmlKind(), c.html);
+    set(typstKind(), c.typst);
     o.References = c.references;
     SCOPED_TRACE(c.want);
     EXPECT_EQ(kindsNote(o), c.want);

@@ -434,6 +434,11 @@ TEST_F(MainTest, MistakesAreExplainedInALineOrTwo) {
        {"cv.docx", "cv.md", "cv.HTML", "cv.lout", "cv.pdf"}) {
     EXPECT_FALSE(fs::exists(dir_ / name)) << name;
   }
+  // A device is written into whatever its name.
+  fs::create_symlink("/dev/null", dir_ / "null.docx");
+  Outcome device = run({"-o", (dir_ / "null.docx").string(), cv});
+  EXPECT_EQ(device.status, 0) << device.err;
+  EXPECT_EQ(device.err, "");
 }
 
 TEST_F(MainTest, ServerModeIgnoresTheFileArgument) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/input_limits.h"
+
 namespace vitae {
 namespace {
 
@@ -28,6 +30,43 @@ TEST(LimitFlagsTest, DefaultsAreTheDocumentedLimits) {
   EXPECT_EQ(limits->queue_wait, 30s);
   EXPECT_EQ(limits->grace, 10s);
   EXPECT_EQ(limits->drain_notice, 3s);
+}
+
+// The texts that the options show as their defaults read back as the
+// values they were made from.
+TEST(LimitFlagsTest, DurationAndSizeTextsReadBack) {
+  struct DurationCase {
+    std::chrono::milliseconds value;
+    std::string_view text;
+  };
+  const DurationCase durations[] = {
+      {0ms, "0"}, {30s, "30s"}, {250ms, "250ms"}, {1500ms, "1500ms"},
+      {120s, "120s"}};
+  for (const DurationCase& c : durations) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(durationText(c.value), c.text);
+    Result<std::chrono::milliseconds> back = parseDuration(c.text);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, c.value);
+  }
+  struct SizeCase {
+    size_t value;
+    std::string_view text;
+  };
+  const SizeCase sizes[] = {{0, "0"},
+                            {1000, "1000"},
+                            {size_t{3} << 10, "3KiB"},
+                            {size_t{5} << 20, "5MiB"},
+                            {size_t{512} << 20, "512MiB"},
+                            {size_t{2} << 30, "2GiB"},
+                            {(size_t{1} << 20) + 1, "1048577"}};
+  for (const SizeCase& c : sizes) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(sizeText(c.value), c.text);
+    Result<size_t> back = parseSize(c.text);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, c.value);
+  }
 }
 
 TEST(LimitFlagsTest, ReadsEachOptionAndNamesTheOneThatIsWrong) {

@@ -2,34 +2,46 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
 namespace vitae {
 namespace {
 
-TEST(StylesTest, EmbedsExactlyTheStyleTree) {
-  EXPECT_EQ(embeddedStyles().entries(),
-            (std::vector<std::string>{
-                "styles/",
-                "styles/default/",
-                "styles/default/references.lout.tmpl",
-                "styles/default/references.typ.tmpl",
-                "styles/default/resume.html.tmpl",
-                "styles/default/resume.lout.tmpl",
-                "styles/default/resume.md.tmpl",
-                "styles/default/resume.typ.tmpl",
-                "styles/modern/",
-                "styles/modern/references.lout.tmpl",
-                "styles/modern/references.typ.tmpl",
-                "styles/modern/resume.html.tmpl",
-                "styles/modern/resume.lout.tmpl",
-                "styles/modern/resume.md.tmpl",
-                "styles/modern/resume.typ.tmpl",
-                "styles/twocol/",
-                "styles/twocol/references.typ.tmpl",
-                "styles/twocol/resume.typ.tmpl",
-                "styles/twocolcomp/",
-                "styles/twocolcomp/references.typ.tmpl",
-                "styles/twocolcomp/resume.typ.tmpl",
-            }));
+// The styles folder of the source tree, as FileTree::entries() lists a
+// tree: folders with a trailing "/", and the bytes of each file.
+std::map<std::string, std::string> styleFolder() {
+  namespace fs = std::filesystem;
+  const fs::path root(VITAE_SOURCE_DIR);
+  std::map<std::string, std::string> found{{"styles/", ""}};
+  for (const fs::directory_entry& entry :
+       fs::recursive_directory_iterator(root / "styles")) {
+    std::string name = entry.path().lexically_relative(root).generic_string();
+    if (entry.is_directory()) {
+      found[name + "/"] = "";
+    } else {
+      std::ifstream in(entry.path(), std::ios::binary);
+      found[name] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+  }
+  return found;
+}
+
+TEST(StylesTest, EmbedsExactlyTheStylesFolder) {
+  std::map<std::string, std::string> want = styleFolder();
+  ASSERT_TRUE(want.count("styles/default/resume.typ.tmpl"));
+  std::map<std::string, std::string> got;
+  for (const std::string& name : embeddedStyles().entries()) {
+    std::string& bytes = got[name];
+    if (name.ends_with("/")) continue;
+    Result<std::string_view> text = embeddedStyles().readFile(name);
+    ASSERT_TRUE(text) << name;
+    bytes = std::string(*text);
+  }
+  EXPECT_EQ(got, want);
 }
 
 TEST(StylesTest, StyleTreesHoldNoFallbackFiles) {

@@ -51,7 +51,7 @@ version=$("$build_dir/vitae" -version | head -1 | cut -d' ' -f2)
 [ "$(basename "$deb")" = "vitae_${version}_$(dpkg --print-architecture).deb" ] ||
   fail "package file name $(basename "$deb")"
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in nodejs ghostscript fonts-noto-core; do
+for needed in nodejs ghostscript fonts-noto-core libc6; do
   [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "Depends lacks $needed: $depends"
 done
 [ "$(dpkg-deb --ctrl-tarfile "$deb" | tar -xOf - ./conffiles)" = /etc/default/vitae ] ||

@@ -436,6 +436,17 @@ TEST(DecodeTest, ReportsWhatFailedAndWhere) {
        "parse error at line 1, column 27: syntax error while parsing value - "
        "invalid literal; last read: '\"x\": tru}'",
        false},
+      {"an unfinished document beats an earlier date error",
+       R"({"work": [{"endDate": "2024-09-31"}])",
+       "parse error at line 1, column 37: syntax error while parsing object - "
+       "unexpected end of input; expected '}'",
+       false},
+      {"number overflow beats an earlier kind error",
+       R"({"additional": 1, "interests": [1e400]})",
+       "parse error at line 1, column 33: number overflow parsing '1e400'",
+       false},
+      {"a NUL byte beats an earlier kind error", "{\"additional\": 1}\n\0"s,
+       "parse error at line 2, column 1: unexpected NUL byte", false},
       {"top-level list", "[]", "cannot decode list into top-level object",
        false},
       {"top-level text", "\"resume\"",

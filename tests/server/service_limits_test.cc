@@ -121,6 +121,12 @@ TEST(ServiceLimitsTest, IdleFloodFromOneClientLocksNoOtherOut) {
                                         {"-max-conns-per-client", "64"},
                                         ""});
   ASSERT_TRUE(service.ready()) << service.log();
+  // The readiness probe's connection, from the flood's address, must have
+  // been noticed closed first, or the flood gets one place less.
+  auto settled = Clock::now() + 10s;
+  while (metric(service.port(), "vitae_connections_open", "127.0.0.2") != "1" &&
+         Clock::now() < settled) {
+  }
   std::vector<int> idle;
   for (int i = 0; i < kIdle; ++i) {
     int fd = openIdleConnectionFrom("127.0.0.1", service.port());

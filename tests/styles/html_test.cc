@@ -24,11 +24,11 @@ std::string tree(const std::string& page) {
   return run.out;
 }
 
-// The tree from the experience section's heading on.
+// The tree from the first section after the header on.
 std::string treeFromExperience(const std::string& page) {
   std::string whole = tree(page);
-  size_t at = whole.find("      h2 \"Experience\"\n");
-  return at == std::string::npos ? whole : whole.substr(at);
+  size_t at = whole.find("\n    section\n");
+  return at == std::string::npos ? whole : whole.substr(at + 1);
 }
 
 // Checks that each line is indented by one tab per open element around it
@@ -83,7 +83,9 @@ TEST(HtmlStyleTest, ParserSeesTheRichResumeTree) {
             fileText(sourcePath("tests/golden/default/rich.html.tree")));
 }
 
-TEST(HtmlStyleTest, EmptyResumeHasHeaderAndExperienceOnly) {
+// Nothing empty is marked up: no empty heading, link or paragraph, and no
+// section without entries.
+TEST(HtmlStyleTest, EmptyResumeHasItsHeaderOnly) {
   EXPECT_EQ(tree(renderOk({"-markup", "-H"}, kEmpty)),
             "error 1:6 expected-doctype-but-got-start-tag\n"
             "html\n"
@@ -93,15 +95,7 @@ TEST(HtmlStyleTest, EmptyResumeHasHeaderAndExperienceOnly) {
             "  body\n"
             "    header\n"
             "      h1\n"
-            "      h2\n"
-            "      address\n"
-            "        span itemprop=\"location\"\n"
-            "        a href=\"mailto:\"\n"
-            "        a href=\"tel:+\"\n"
-            "        a href=\"\"\n"
-            "      p\n"
-            "    section\n"
-            "      h2 \"Experience\"\n");
+            "      address\n");
 }
 
 TEST(HtmlStyleTest, ReferencesFlagStillGivesTheResume) {
@@ -125,16 +119,10 @@ TEST(HtmlStyleTest, MarkupInTheDataReachesThePage) {
             "  body\n"
             "    header\n"
             "      h1 \"A & B\"\n"
-            "      h2\n"
             "      address\n"
-            "        span itemprop=\"location\"\n"
-            "        a href=\"mailto:\"\n"
             "        a href=\"tel:+012345\" \"(0) 12-34 x5\"\n"
-            "        a href=\"\"\n"
             "      p \"Likes .\"\n"
-            "        em \"tea\"\n"
-            "    section\n"
-            "      h2 \"Experience\"\n");
+            "        em \"tea\"\n");
 }
 
 TEST(HtmlStyleTest, SectionsFollowTheirRules) {
@@ -157,6 +145,7 @@ TEST(HtmlStyleTest, SectionsFollowTheirRules) {
             {"company": "Solo", "position": "Dev", "startDate": "2010-01-01",
              "endDate": "2012-01-01"}],
            "additional": "More."})",
+       "    section\n"
        "      h2 \"Experience\"\n"
        "      section\n"
        "        span itemprop=\"company\" \"Co\"\n"
@@ -196,7 +185,6 @@ TEST(HtmlStyleTest, SectionsFollowTheirRules) {
              {"title": "Prize", "awarder": "Jury", "date": "2019-05-01",
               "summary": "Won."},
              {"title": "Medal", "awarder": "Club", "date": ""}]})",
-       "      h2 \"Experience\"\n"
        "    section\n"
        "      h2 \"Military Experience\"\n"
        "      section\n"

@@ -28,7 +28,11 @@ std::string tree(const std::string& markdown) {
 std::string treeFromExperience(const std::string& markdown) {
   std::string whole = tree(markdown);
   size_t at = whole.find("  heading level=2\n    text \"Experience\"\n");
-  return at == std::string::npos ? whole : whole.substr(at);
+  if (at != std::string::npos) return whole.substr(at);
+  // Without work, what follows the name (the fixture has no contact line).
+  const std::string name = "  heading level=1\n";
+  at = whole.find(name);
+  return at == std::string::npos ? whole : whole.substr(at + name.size());
 }
 
 TEST(MarkdownStyleTest, MatchesGoldenFiles) {
@@ -54,30 +58,12 @@ TEST(MarkdownStyleTest, ReaderSeesTheRichResumeTree) {
             fileText(sourcePath("tests/golden/default/rich.md.tree")));
 }
 
-TEST(MarkdownStyleTest, EmptyResumeKeepsFixedHeadingsAndContactLines) {
+// Nothing empty is written: no empty heading, no label without its value,
+// no section heading without entries.
+TEST(MarkdownStyleTest, EmptyResumeHasItsNameHeadingOnly) {
   EXPECT_EQ(tree(renderOk({"-markup", "-m"}, kEmpty)),
             "document\n"
-            "  heading level=1\n"
-            "  heading level=2\n"
-            "  paragraph\n"
-            "    strong\n"
-            "      text \"Location:\"\n"
-            "    text \"\"\n"
-            "    linebreak\n"
-            "    strong\n"
-            "      text \"Phone:\"\n"
-            "    text \"\"\n"
-            "    linebreak\n"
-            "    strong\n"
-            "      text \"Email:\"\n"
-            "    text \"\"\n"
-            "    linebreak\n"
-            "    strong\n"
-            "      text \"Web:\"\n"
-            "  heading level=2\n"
-            "    text \"Experience\"\n"
-            "  heading level=2\n"
-            "    text \"Education\"\n");
+            "  heading level=1\n");
 }
 
 TEST(MarkdownStyleTest, ReferencesFlagStillGivesTheResume) {
@@ -113,9 +99,7 @@ TEST(MarkdownStyleTest, SectionsFollowTheirRules) {
        "    text \")\"\n"
        "    linebreak\n"
        "    text \"Did it.\"\n"
-       "  thematic_break\n"
-       "  heading level=2\n"
-       "    text \"Education\"\n"},
+       "  thematic_break\n"},
       {"omitted employer and position vanish; dates by month; emphasis",
        {"-m", "-years-only=false"},
        R"({"work": [
@@ -155,9 +139,7 @@ TEST(MarkdownStyleTest, SectionsFollowTheirRules) {
        "    item\n"
        "      paragraph\n"
        "        text \"z\"\n"
-       "  thematic_break\n"
-       "  heading level=2\n"
-       "    text \"Education\"\n"},
+       "  thematic_break\n"},
       {"additional, military and education",
        {"-m"},
        R"({"additional": "Also *this*.",
@@ -207,10 +189,6 @@ TEST(MarkdownStyleTest, SectionsFollowTheirRules) {
              {"title": "Prize", "awarder": "Jury", "date": "2019-05-01",
               "summary": "Won."},
              {"title": "Medal", "awarder": "Club", "date": "current"}]})",
-       "  heading level=2\n"
-       "    text \"Experience\"\n"
-       "  heading level=2\n"
-       "    text \"Education\"\n"
        "  heading level=2\n"
        "    text \"Awards\"\n"
        "  paragraph\n"

@@ -749,6 +749,8 @@ TEST(ModernStyleTest, ExamplesAreCurrent) {
   };
   const Case cases[] = {
       {{"-t"}, "examples/resume-modern.typ"},
+      {{"-t=false"}, "examples/resume-modern.lout"},
+      {{"-r"}, "examples/references-modern.lout"},
       {{"-H"}, "examples/resume-modern.html"},
       {{"-m"}, "examples/resume-modern.md"},
       {{"-t", "-r", "-style", "modern", "-today", "2026-12-01"},
