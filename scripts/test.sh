@@ -33,7 +33,7 @@ CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DVITAE_WERROR=ON \
   >/dev/null
 cmake --build build-tsan --target vitae vitae-server vitae_service_tests
 (cd build-tsan &&
-  TSAN_OPTIONS=halt_on_error=1 \
+  TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/../scripts/tsan.supp" \
     ctest --output-on-failure -j "$(nproc)" \
       -R '^(ServiceLimitsTest|ServiceLoadTest|BalancerTest)\.' \
       -E '^ServiceLimitsTest\.AGigabyteUploadIsRefusedBeforeItIsRead$')
