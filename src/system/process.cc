@@ -87,9 +87,28 @@ int millisecondsUntil(Clock::time_point deadline) {
       0, std::min<std::chrono::milliseconds::rep>(left.count(), 1 << 30)));
 }
 
+// Takes what is already in the child's pipes, without waiting for more: a
+// killed run keeps what was written before the kill, and a process that
+// left the group cannot hold us up by keeping a pipe open.
+void drain(pollfd* fds, std::string* const* sinks, char* buffer, size_t size) {
+  for (int i = 0; i < 2; ++i) {
+    while (fds[i].fd >= 0) {
+      pollfd ready{fds[i].fd, POLLIN, 0};
+      int n = ::poll(&ready, 1, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      ssize_t got = ::read(fds[i].fd, buffer, size);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      sinks[i]->append(buffer, static_cast<size_t>(got));
+    }
+  }
+}
+
 // Reads the child's pipes until both reach their end and the child has
 // ended, unless the deadline passes or the run is cancelled first; then the
-// child's process group is killed. The child is left to be reaped.
+// child's process group is killed, and what it wrote until then is kept.
+// The child is left to be reaped.
 ProcessEnd supervise(pid_t pid, int out_fd, std::string& out, int err_fd,
                      std::string& err, const ProcessOptions& options) {
   const bool limited = options.time_limit.count() > 0;
@@ -107,10 +126,12 @@ ProcessEnd supervise(pid_t pid, int out_fd, std::string& out, int err_fd,
     if (open == 0 && exited) break;
     if (options.cancelled && options.cancelled()) {
       ::kill(-pid, SIGKILL);
+      drain(fds, sinks, buffer, sizeof buffer);
       return ProcessEnd::Cancelled;
     }
     if (limited && Clock::now() >= deadline) {
       ::kill(-pid, SIGKILL);
+      drain(fds, sinks, buffer, sizeof buffer);
       return ProcessEnd::TimedOut;
     }
     int timeout = limited ? millisecondsUntil(deadline) : -1;

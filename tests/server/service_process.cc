@@ -19,6 +19,17 @@ extern char** environ;
 namespace vitae {
 namespace {
 
+// The lines of the service's own start and end in its log. Compiled before
+// the log's reader starts: compiling a regex fills a cache in the locale
+// that every thread shares, so compiling it there would race with the
+// test's own regexes.
+const std::regex& lifecycleLine() {
+  static const std::regex lifecycle(
+      R"(^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d )"
+      R"((listening on .*|shutting down: waiting up to .*|stopped)\n$)");
+  return lifecycle;
+}
+
 constexpr auto kSafetyBound = std::chrono::seconds(60);
 
 std::vector<std::string> environmentWith(const ServiceOptions& options) {
@@ -83,6 +94,7 @@ ServiceProcess::ServiceProcess(ServiceOptions options, std::string program) {
     pid_ = -1;
     return;
   }
+  lifecycleLine();
   reader_ = std::thread([this, fd = fds[0]] { readLog(fd); });
 
   // Waiting for the listener: the service prints nothing when it is ready.
@@ -105,9 +117,7 @@ ServiceProcess::ServiceProcess(ServiceOptions options, std::string program) {
 ServiceProcess::~ServiceProcess() { stop(); }
 
 void ServiceProcess::readLog(int fd) {
-  static const std::regex lifecycle(
-      R"(^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d )"
-      R"((listening on .*|shutting down: waiting up to .*|stopped)\n$)");
+  const std::regex& lifecycle = lifecycleLine();
   char buffer[4096];
   std::string line;
   auto take = [&] {
