@@ -14,6 +14,7 @@
 #include "funcmap/words.h"
 #include "output/escapes.h"
 #include "output/render.h"
+#include "output/style_catalog.h"
 #include "output/style_folder.h"
 #include "resume/dates.h"
 #include "resume/decode.h"
@@ -305,6 +306,24 @@ bool chooseStyle(const Request& request, const RenderSetup& setup,
   return true;
 }
 
+// Whether the chosen style has a template for `kind`; otherwise answers 400
+// naming the kinds it has, as the form offers them.
+bool checkStyleHasKind(const Request& request, const FileTree& style_dir,
+                       const OutputKind& kind, Response& response) {
+  StyleDescription style(request.formValue("style"), style_dir);
+  if (style.has(kind, false)) return true;
+  std::string kinds;
+  std::vector<const OutputKind*> has = style.kinds(StyleDocument::Resume);
+  for (std::size_t i = 0; i < has.size(); ++i) {
+    if (i > 0) kinds += i + 1 == has.size() ? " or " : ", ";
+    kinds += has[i]->name;
+  }
+  fail(response, 400, "",
+       "This style has no " + std::string(kind.name) + " output" +
+           (kinds.empty() ? "." : ": choose " + kinds + "."));
+  return false;
+}
+
 // The log line of a failed run: the command that failed and where, never
 // the typesetter's message, which may quote the résumé's own text.
 std::string typesetLogLine(const TypesetOutcome& outcome) {
@@ -477,6 +496,7 @@ void render(Response& response, const Request& request,
   Config config = formConfig(request, style_dir);
   if (!checkLimitDate(config, response)) return;
   const OutputKind& kind = requestedKind(request.formValue("output"));
+  if (!checkStyleHasKind(request, style_dir, kind, response)) return;
   const std::string& filename = (*part)->filename();
   if (kind.typesetter == Typesetter::Typst ||
       (kind.typesetter == Typesetter::Lout && canTypesetLout())) {

@@ -242,9 +242,8 @@ TEST(ServiceTest, ServesAStyleFolderOfOnesOwnAndYamlUploads) {
        "%PDF-1.7 fake\n= Ada Lovelace\n"},
       {"Markdown", style.path(), yaml, "ada.yml", 200,
        "# Ada Lovelace\n- Engines Ltd\n"},
-      {"Markdown", "twocol", yaml, "ada.yaml", 500,
-       "The résumé could not be rendered: template: pattern matches no "
-       "files: `resume.md.tmpl`\n"},
+      {"Markdown", "twocol", yaml, "ada.yaml", 400,
+       "This style has no Markdown output: choose Typst.\n"},
       {"Markdown", "", "basics:\n  name: [Ada]\n", "ada.yaml", 422,
        "The file ada.yaml is not a résumé this service can read: cannot "
        "decode list into text field basics.name at line 2, column 9\n"},
@@ -546,6 +545,14 @@ TEST(ServiceTest, AnswersAndLogsEveryFailure) {
        400,
        "There is no style named \"../default\".\n",
        {}},
+      {"kind the style lacks",
+       "POST",
+       {{"Content-Type", type}},
+       multipartBody(
+           formWith(kResume, {{"style", "twocol"}, {"output", "Lout"}})),
+       400,
+       "This style has no Lout output: choose Typst.\n",
+       {}},
       {"history limit that is no date",
        "POST",
        {{"Content-Type", type}},
@@ -703,8 +710,10 @@ TEST(ServiceTest, AnUnusableTemporaryDirectoryIsReported) {
 }
 
 TEST(ServiceTest, AFailedRenderingRunsNoTypst) {
-  // A style that does not exist passes start-up; its template is missing.
-  RunningService setup(fakeTypst(kFonts, kCompile), {"-style", "nosuch"});
+  // A style of one's own whose template fails while it runs.
+  TestDir style;
+  style.writeFile("resume.typ.tmpl", "{{ .Basics.Nickname }}\n");
+  RunningService setup(fakeTypst(kFonts, kCompile), {"-style", style.path()});
   ASSERT_TRUE(setup.service->ready()) << setup.service->log();
   HttpReply reply = postForm(setup.port(), "/render", formWith(kResume));
   EXPECT_EQ(reply.status, 500);
