@@ -267,22 +267,28 @@ TEST(ServiceLimitsTest, AGigabyteUploadIsRefusedBeforeItIsRead) {
   ASSERT_TRUE(service.ready()) << service.log();
   ASSERT_EQ(postForm(service.port(), "/render", resumeForm()).status, 200);
   long before = peakMemoryKib(service.pid());
-  // The headers announce a gigabyte; 64 KiB of it follow, no more.
+  // The headers announce a gigabyte, and none of it is sent before the
+  // answer: a service that read the body first would wait for it, and end
+  // with a 408 when it does not come.
   std::string head =
       "POST /render HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; "
       "boundary=" +
       std::string(kBoundary) + "\r\nContent-Length: 1073741824\r\n\r\n";
-  std::string start =
-      multipartBody({{"file", std::string(70000, 'x'), true}}).substr(0, 65536);
-  auto began = Clock::now();
-  HttpReply reply = sendRaw(service.port(), head + start);
-  auto took = Clock::now() - began;
+  int fd = openIdleConnection(service.port());
+  ASSERT_GE(fd, 0);
+  HttpReply reply = requestOn(fd, head);
   ASSERT_TRUE(reply.ok) << reply.error;
   EXPECT_EQ(reply.status, 413);
   EXPECT_EQ(reply.body,
             "The upload is too large: this service takes at most 5 MiB per "
             "request.\n");
-  EXPECT_LT(took, 2s);
+  // Then 64 KiB of it follow, no more, as from a client that sends on
+  // without reading an early answer.
+  std::string start =
+      multipartBody({{"file", std::string(70000, 'x'), true}}).substr(0, 65536);
+  EXPECT_EQ(send(fd, start.data(), start.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(start.size()));
+  close(fd);
   // The refused gigabyte cost nothing.
   long after_refusal = peakMemoryKib(service.pid());
   EXPECT_LT(after_refusal - before, 2 * 1024);

@@ -95,7 +95,19 @@ class TypstToolTest : public ::testing::Test {
     ASSERT_EQ(chmod(runtime_.path().c_str(), 0700), 0);
   }
   void TearDown() override {
-    for (pid_t pid : daemons()) kill(pid, SIGTERM);
+    for (pid_t pid : daemons()) {
+      if (servesHere(pid)) kill(pid, SIGTERM);
+    }
+  }
+
+  // Whether process `pid` is a daemon of this folder, by its command line,
+  // which names the folder's socket. A daemon that was killed leaves its
+  // root links behind, and under load its process id soon names another
+  // process: another test's daemon, say, which a blind kill would end.
+  bool servesHere(pid_t pid) const {
+    std::string command =
+        readFile("/proc/" + std::to_string(pid) + "/cmdline");
+    return command.find(folder() + "/typst-") != std::string::npos;
   }
 
   std::string folder() const { return runtime_.path() + "/vitae-typst"; }
