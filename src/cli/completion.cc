@@ -96,15 +96,15 @@ std::string zshDescription(std::string_view text) {
   return singleQuoted(out);
 }
 
-std::string zshSpec(const FlagSet::Listed& flag,
+std::string zshArgument(const FlagSet::Listed& flag,
                     const std::vector<ValueCompletion>& completions) {
-  std::string spec = "-" + flag.name;
-  if (!flag.takes_text) return spec + "[" + zshDescription(flag.usage) + "]";
-  spec += "=[" + zshDescription(flag.usage) + "]:" + flag.name + ":";
+  std::string argument = "-" + flag.name;
+  if (!flag.takes_text) return argument + "[" + zshDescription(flag.usage) + "]";
+  argument += "=[" + zshDescription(flag.usage) + "]:" + flag.name + ":";
   const ValueCompletion* completion = valueCompletionOf(completions, flag.name);
-  if (completion == nullptr) return spec + " ";
-  if (completion->files) return spec + "_files";
-  return spec + "(" + singleQuoted(joined(completion->words)) + ")";
+  if (completion == nullptr) return argument + " ";
+  if (completion->files) return argument + "_files";
+  return argument + "(" + singleQuoted(joined(completion->words)) + ")";
 }
 
 }  // namespace
@@ -149,7 +149,7 @@ std::string zshCompletion(const FlagSet& flags) {
       "# zsh completion for vitae, made by the build from its option table.\n"
       "_arguments -S \\\n";
   for (const FlagSet::Listed& flag : flags.listed()) {
-    script += "  '" + zshSpec(flag, completions) + "' \\\n";
+    script += "  '" + zshArgument(flag, completions) + "' \\\n";
   }
   return script + "  '*:resume file:_files -g \"*.json(-.)\"'\n";
 }

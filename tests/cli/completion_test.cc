@@ -62,11 +62,11 @@ TEST(CompletionTest, BashCompletesOptionsTheirValuesAndFiles) {
   TestDir dir;
   const std::string script =
       dir.writeFile("vitae.bash", bashCompletion(command_line.flags));
-  std::filesystem::create_directories(dir.path() + "/work/folder");
+  std::filesystem::create_directories(dir.path() + "/resumes/folder");
   for (std::string name : {"ann.json", "bob.JSON", "notes.txt"}) {
-    dir.writeFile("work/" + name, "{}");
+    dir.writeFile("resumes/" + name, "{}");
   }
-  const std::string work = dir.path() + "/work";
+  const std::string resumes = dir.path() + "/resumes";
   std::vector<std::string> options, styles;
   for (const FlagSet::Listed& flag : command_line.flags.listed()) {
     options.push_back("-" + flag.name);
@@ -96,7 +96,7 @@ TEST(CompletionTest, BashCompletesOptionsTheirValuesAndFiles) {
     std::string shown;
     for (const std::string& word : c.words) shown += "[" + word + "]";
     SCOPED_TRACE(shown);
-    EXPECT_EQ(complete(script, c.words, work), c.want);
+    EXPECT_EQ(complete(script, c.words, resumes), c.want);
   }
 }
 
