@@ -1,20 +1,10 @@
 #include "cli/command_notes.h"
 
+#include "base/ascii.h"
 #include "output/kinds.h"
 
 namespace vitae {
 namespace {
-
-bool equalFold(std::string_view a, std::string_view b) {
-  auto lower = [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  };
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 // "a", "a and b", "a, b and c"
 std::string listed(const std::vector<std::string>& items) {
@@ -36,7 +26,7 @@ bool looksLikeOption(std::string_view arg) {
 std::string didYouMean(const FlagSet& flags, std::string_view unknown) {
   std::string meant;
   for (const OutputKind& kind : outputKinds()) {
-    if (!kind.flag.empty() && equalFold(unknown, kind.name)) {
+    if (!kind.flag.empty() && equalAsciiFold(unknown, kind.name)) {
       meant = kind.flag;
     }
   }

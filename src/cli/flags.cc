@@ -1,10 +1,13 @@
 #include "cli/flags.h"
 
+
 #include <algorithm>
 #include <optional>
 #include <vector>
 
 #include <fmt/format.h>
+
+#include "base/ascii.h"
 
 namespace vitae {
 namespace {
@@ -29,10 +32,6 @@ std::string quote(std::string_view text) {
   return quoted + "\"";
 }
 
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // The edits (insertions, removals, replacements, swaps of neighbours) that
 // turn a into b, letter case counting.
 std::size_t editDistance(std::string_view a, std::string_view b) {
@@ -50,14 +49,6 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
     }
   }
   return d[a.size()][b.size()];
-}
-
-bool equalFold(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -170,7 +161,7 @@ std::string FlagSet::defaults() const {
 std::string FlagSet::nearest(std::string_view name) const {
   if (name.empty()) return "";
   for (const Flag& flag : flags_) {
-    if (equalFold(flag.name, name)) return flag.name;
+    if (equalAsciiFold(flag.name, name)) return flag.name;
   }
   const Flag* started = nullptr;
   std::size_t starts = 0;

@@ -1,5 +1,6 @@
 #include "funcmap/func_map.h"
 
+
 #include <fmt/format.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ascii.h"
 #include "funcmap/date_words.h"
 #include "funcmap/links.h"
 #include "funcmap/words.h"
@@ -294,11 +296,7 @@ Value ongoing(Args args) { return Value(isOpenDate(textArg(args, 0))); }
 Value equalFold(Args args) {
   std::string_view a = textArg(args, 0);
   std::string_view b = textArg(args, 1);
-  return Value(std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                          [](char x, char y) {
-                            return std::tolower(static_cast<unsigned char>(x)) ==
-                                   std::tolower(static_cast<unsigned char>(y));
-                          }));
+  return Value(equalAsciiFold(a, b));
 }
 
 Value endsAfterLimit(Args args) {
