@@ -27,19 +27,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// A folder with "typst": the project's real one when it is installed,
-// else a stand-in that writes a small PDF-like file.
-void provideTypst(const TestDir& bin) {
-  std::string real = realTypst();
-  if (!real.empty()) {
-    ASSERT_EQ(symlink(real.c_str(), (bin.path() + "/typst").c_str()), 0);
-    return;
-  }
-  bin.writeScript("typst",
-                  "[ \"$1\" = fonts ] && { echo 'Noto Sans'; exit 0; }\n"
-                  "{ printf '%%PDF-1.7 fake\\n'; cat \"$2\"; } > \"$3\"\n");
-}
-
 // The raw POST of the example résumé as a form.
 std::string examplePost() {
   static const std::string raw = [] {
@@ -126,7 +113,7 @@ TEST(ServiceConnectionsTest, TenThousandWaitingConnectionsLeaveAPdfPrompt) {
                  << " descriptors";
   }
   TestDir bin, tmp;
-  provideTypst(bin);
+  ASSERT_TRUE(provideTypst(bin.path()));
   // Deadlines far off, so that the crowd is still there when measured.
   ServiceProcess service(
       ServiceOptions{bin.path() + ":/usr/bin:/bin",
@@ -199,7 +186,7 @@ TEST(ServiceConnectionsTest, TenThousandWaitingConnectionsLeaveAPdfPrompt) {
 
 TEST(ServiceConnectionsTest, SlowClientsAreAnswered408AtTheirDeadlines) {
   TestDir bin, tmp;
-  provideTypst(bin);
+  ASSERT_TRUE(provideTypst(bin.path()));
   ServiceProcess service(
       ServiceOptions{bin.path() + ":/usr/bin:/bin",
                      tmp.path(),
@@ -291,7 +278,7 @@ TEST(ServiceConnectionsTest, SlowClientsAreAnswered408AtTheirDeadlines) {
 
 TEST(ServiceConnectionsTest, MalformedFramingGetsExactlyOneAnswer) {
   TestDir bin, tmp;
-  provideTypst(bin);
+  ASSERT_TRUE(provideTypst(bin.path()));
   ServiceProcess service(
       ServiceOptions{bin.path() + ":/usr/bin:/bin", tmp.path(), {}, ""});
   ASSERT_TRUE(service.ready()) << service.log();
@@ -338,7 +325,7 @@ TEST(ServiceConnectionsTest, MalformedFramingGetsExactlyOneAnswer) {
 TEST(ServiceConnectionsTest,
      EarlyAnswersReachAClientThatSendsItsWholeBodyFirst) {
   TestDir bin, tmp;
-  provideTypst(bin);
+  ASSERT_TRUE(provideTypst(bin.path()));
   ServiceProcess service(
       ServiceOptions{bin.path() + ":/usr/bin:/bin", tmp.path(), {}, ""});
   ASSERT_TRUE(service.ready()) << service.log();

@@ -21,19 +21,6 @@
 namespace vitae {
 namespace {
 
-// A folder with "typst": the project's real one when it is installed,
-// else a stand-in that writes a small PDF-like file.
-void provideTypst(const TestDir& bin) {
-  std::string real = realTypst();
-  if (!real.empty()) {
-    ASSERT_EQ(symlink(real.c_str(), (bin.path() + "/typst").c_str()), 0);
-    return;
-  }
-  bin.writeScript("typst",
-                  "[ \"$1\" = fonts ] && { echo 'Noto Sans'; exit 0; }\n"
-                  "{ printf '%%PDF-1.7 fake\\n'; cat \"$2\"; } > \"$3\"\n");
-}
-
 std::vector<FormPart> resumeForm(const std::string& resume) {
   return {{"output", "Typst"},         {"headerfont", "Noto Sans"},
           {"bodyfont", "Noto Sans"},   {"limit", "on"},
@@ -43,7 +30,7 @@ std::vector<FormPart> resumeForm(const std::string& resume) {
 
 TEST(ServiceLoadTest, SixtyFourConcurrentPdfPosts) {
   TestDir bin, tmp;
-  provideTypst(bin);
+  ASSERT_TRUE(provideTypst(bin.path()));
   // All 64 come from one address, which by default may hold 64
   // connections: the readiness probe's, not yet noticed closed, would
   // otherwise push the last post over that cap.
@@ -104,7 +91,7 @@ TEST(ServiceLoadTest, SixtyFourConcurrentPdfPosts) {
 // with Retry-After, and an ordinary post still gets its PDF afterwards.
 TEST(ServiceLoadTest, PreviewsPassTheSameGate) {
   TestDir bin, tmp;
-  provideTypst(bin);
+  ASSERT_TRUE(provideTypst(bin.path()));
   ServiceProcess service(ServiceOptions{
       bin.path() + ":/usr/bin:/bin",
       tmp.path(),

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -213,6 +214,17 @@ std::string realTypst() {
       std::string(VITAE_SOURCE_DIR) + "/tools/typst/node_modules";
   if (access(modules.c_str(), F_OK) != 0) return "";
   return path;
+}
+
+bool provideTypst(const std::string& bin) {
+  std::string typst = bin + "/typst";
+  std::string real = realTypst();
+  if (!real.empty()) return symlink(real.c_str(), typst.c_str()) == 0;
+  std::ofstream(typst)
+      << "#!/bin/sh\n"
+         "[ \"$1\" = fonts ] && { echo 'Noto Sans'; exit 0; }\n"
+         "{ printf '%%PDF-1.7 fake\\n'; cat \"$2\"; } > \"$3\"\n";
+  return chmod(typst.c_str(), 0755) == 0;
 }
 
 long peakMemoryKib(pid_t pid) {

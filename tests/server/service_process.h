@@ -78,6 +78,11 @@ std::vector<std::string> messagesOf(const std::string& log);
 // The real typst tool of the project, or "" when it is not installed.
 std::string realTypst();
 
+// Puts "typst" into the folder `bin`: the project's real one when it is
+// installed, else a stand-in that writes a small PDF-like file. Returns
+// whether it could.
+bool provideTypst(const std::string& bin);
+
 // The peak resident memory of process `pid` so far, in KiB, or -1 when
 // it cannot be read.
 long peakMemoryKib(pid_t pid);
