@@ -12,7 +12,7 @@
 #include "resume/decode.h"
 #include "resume/json_tree.h"
 #include "resume/utf8.h"
-#include "resume_dump.h"
+#include "resume/resume_dump.h"
 #include "support/json_oracle.h"
 
 namespace {
