@@ -81,7 +81,7 @@ std::optional<std::string> readByStream(std::string_view json) {
   return value;
 }
 
-TEST(JsonStreamTest, ReadsWhatTheTreeReaderReads) {
+TEST(JsonStreamTest, ReadsWhatTheOracleReads) {
   struct Case {
     std::string json;
     std::string want;
