@@ -130,9 +130,9 @@ std::string positionOf(TreeIn in) {
 std::string positionOf(StreamIn) { return ""; }
 
 // Whether the value is a plain scalar (JsonNode::plain), read as its text
-// where a text is wanted. Streams read JSON, which has none, and have a
-// text reader of their own.
+// where a text is wanted. JSON has none.
 bool isPlain(TreeIn in) { return in.node.plain; }
+bool isPlain(StreamIn) { return false; }
 
 // The boolean that a plain scalar's word means where a boolean is wanted:
 // YAML's older yes, no, on and off (also Capitalised or in capitals).
@@ -301,19 +301,6 @@ Status decodeValue(std::string_view& out, In in, const Path& path) {
     return kindError(kind, Kind::Text, path, positionOf(in));
   }
   return takeText(in, out);
-}
-
-// The most common value of all, read in as few steps as it can be.
-Status decodeValue(std::string_view& out, StreamIn in, const Path& path) {
-  Kind kind = in.stream.peek();
-  if (kind == Kind::Text) {
-    std::string_view text;
-    if (!in.stream.readText(text)) return in.stream.failure();
-    out = in.texts.keep(text);
-    return {};
-  }
-  if (kind == Kind::Null) return takeNull(in);
-  return kindError(kind, Kind::Text, path, positionOf(in));
 }
 
 template <class In>
