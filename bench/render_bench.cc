@@ -1,9 +1,9 @@
 // What a one-shot run costs on large résumés, by stage: decoding the JSON
-// document (and failing on one broken near its end), rendering HTML and Typst from the decoded résumé, and both
-// together as the command line does them (decode, then render). The input
-// is a generated JSON Resume document with a given number of positions,
-// three per employer, about 540 bytes each; every stage should grow
-// linearly with it.
+// document (and failing on one broken near its end), rendering HTML and
+// Typst from the decoded résumé, and both together as the command line
+// does them (decode, then render). The input is a generated JSON Resume
+// document with a given number of positions, three per employer, about 540
+// bytes each; every stage should grow linearly with it.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

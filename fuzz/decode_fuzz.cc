@@ -11,8 +11,8 @@
 
 #include "resume/decode.h"
 #include "resume/json_tree.h"
-#include "resume/utf8.h"
 #include "resume/resume_dump.h"
+#include "resume/utf8.h"
 #include "support/json_oracle.h"
 
 namespace {

@@ -159,8 +159,8 @@ Lexed lexText(std::string_view text, std::size_t start) {
     // U+FFFD, and a pair is two escapes that each read.
     for (std::size_t k = i + 2; k < i + 6; ++k) {
       if (k == text.size() || !isHexDigit(text[k])) {
-        return bad("invalid string: '\\u' must be followed by 4 hex digits",
-                   k, true);
+        return bad("invalid string: '\\u' must be followed by 4 hex digits", k,
+                   true);
       }
     }
     i += 6;
@@ -316,8 +316,7 @@ bool isLowSurrogate(unsigned c) { return c >= 0xDC00 && c <= 0xDFFF; }
 // What was read of text[from, to) as a message quotes it: where it starts
 // with a text, an escape of a surrogate that has no partner reads as the
 // escape of U+FFFD it stands for.
-std::string readSoFar(std::string_view text, std::size_t from,
-                      std::size_t to) {
+std::string readSoFar(std::string_view text, std::size_t from, std::size_t to) {
   std::string read(text.substr(from, to - from));
   if (!read.starts_with('"')) return read;
   for (std::size_t i = 1; i < read.size() && read[i] != '"';) {
@@ -387,8 +386,8 @@ std::optional<Error> documentError(std::string_view text) {
 Error jsonSyntaxError(std::string_view text, std::size_t at, JsonPlace place,
                       std::size_t last_token) {
   if (std::optional<Error> whole = documentError(text)) return *whole;
-  while (at < text.size() && std::string_view(" \t\n\r").find(text[at]) !=
-                                 std::string_view::npos) {
+  while (at < text.size() &&
+         std::string_view(" \t\n\r").find(text[at]) != std::string_view::npos) {
     ++at;
   }
   Lexed lexed = lex(text, at);
@@ -419,9 +418,9 @@ Error jsonDepthError(std::string_view text, std::size_t at) {
 Error jsonOverflowError(std::string_view text, std::size_t at,
                         std::size_t length) {
   if (std::optional<Error> whole = documentError(text)) return *whole;
-  return errorAt(text, at,
-                 "number overflow parsing '" +
-                     std::string(text.substr(at, length)) + "'");
+  return errorAt(
+      text, at,
+      "number overflow parsing '" + std::string(text.substr(at, length)) + "'");
 }
 
 }  // namespace vitae

@@ -127,7 +127,6 @@ std::size_t numberLength(std::string_view text, std::size_t i) {
   return at - i;
 }
 
-
 // Whether the number literal `number`, which std::from_chars found beyond
 // the range of double, is too large for one rather than too small (it then
 // reads as zero). Those two lie so far apart that the power of ten of its
@@ -194,8 +193,8 @@ bool JsonStream::take(Kind kind) {
   Kind found = peek();
   if (failed()) return false;
   if (found == kind) return true;
-  static constexpr std::string_view kNames[] = {"null",   "boolean", "number",
-                                                "text",   "list",    "object"};
+  static constexpr std::string_view kNames[] = {"null", "boolean", "number",
+                                                "text", "list",    "object"};
   return stop(Error("json stream: read " +
                     std::string(kNames[static_cast<int>(kind)]) + " at byte " +
                     std::to_string(pos_) + ", which holds " +

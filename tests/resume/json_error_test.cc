@@ -43,6 +43,8 @@ bool expectSameReading(const std::string& json) {
 // Broken documents of every kind, grouped by where the reader stands when
 // it finds the fault.
 TEST(JsonErrorTest, BrokenDocumentsFailAsTheOracleSays) {
+  // Short documents, many to a line.
+  // clang-format off
   const std::vector<std::string> cases = {
       // Where a value is due.
       "", " \n\t ", "]", "}", ":", ",", "x", "[x]", "[]]", "[,1]", "[1,]",
@@ -110,6 +112,7 @@ TEST(JsonErrorTest, BrokenDocumentsFailAsTheOracleSays) {
       "[\"\xFF\", \"\xFE\", x]", "[1,\n -1e999]", "\n\n\n",
       "{\"a\":\n  [1,\n   2,\n   ]}",
   };
+  // clang-format on
   for (const std::string& json : cases) {
     SCOPED_TRACE(json.substr(0, 60));
     EXPECT_TRUE(expectSameReading(json));
@@ -123,8 +126,9 @@ TEST(JsonErrorTest, ErrorTextsNameTheFaultAndItsPlace) {
     std::string_view want;
   };
   const Case cases[] = {
-      {"", "parse error at line 1, column 1: syntax error while parsing value "
-           "- unexpected end of input; expected '[', '{', or a literal"},
+      {"",
+       "parse error at line 1, column 1: syntax error while parsing value "
+       "- unexpected end of input; expected '[', '{', or a literal"},
       {"{\"a\": tru}",
        "parse error at line 1, column 10: syntax error while parsing value - "
        "invalid literal; last read: '\"a\": tru}'"},
@@ -200,8 +204,8 @@ TEST(JsonErrorTest, EveryCutOfADocumentFailsAsTheOracleSays) {
 // means something to a reader, and every byte dropped: the two readers
 // accept the same documents, read them alike and fail alike.
 TEST(JsonErrorTest, EveryByteChangedReadsAsTheOracleReads) {
-  const std::string bytes = "\"\\,:[]{}xtnfu0-+.eE \n\t\x01\x7F\xFF\xC3\xEF"s +
-                            '\0';
+  const std::string bytes =
+      "\"\\,:[]{}xtnfu0-+.eE \n\t\x01\x7F\xFF\xC3\xEF"s + '\0';
   std::size_t broken = 0;
   for (std::size_t at = 0; at <= kSmall.size(); ++at) {
     std::vector<std::string> variants;

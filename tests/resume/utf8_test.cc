@@ -42,8 +42,8 @@ TEST(Utf8Test, PrintableShowsControlCharacters) {
       {"", ""},
       {"a\nb\tc", "a<U+000A>b<U+0009>c"},
       {"del\x7F", "del<U+007F>"},
-      {"c1\xC2\x85", "c1<U+0085>"},           // NEL, a C1 control
-      {"\xC2\xA0nbsp", "\xC2\xA0nbsp"},        // U+00A0 prints
+      {"c1\xC2\x85", "c1<U+0085>"},          // NEL, a C1 control
+      {"\xC2\xA0nbsp", "\xC2\xA0nbsp"},      // U+00A0 prints
       {"bad\xFF\x1B", "bad\uFFFD<U+001B>"},  // repaired, then shown
       {"\xE2\x82", "\uFFFD\uFFFD"},
   };
