@@ -140,11 +140,14 @@ bool isTooLarge(std::string_view number) {
     if (significant) ++power;
   }
   if (i < number.size() && number[i] == '.') {
-    for (++i; !significant && i < number.size() && isDigit(number[i]); ++i) {
-      if (number[i] != '0') significant = true;
-      --power;
+    ++i;
+    for (long long place = -1; i < number.size() && isDigit(number[i]);
+         ++i, --place) {
+      if (!significant && number[i] != '0') {
+        significant = true;
+        power = place;
+      }
     }
-    while (i < number.size() && isDigit(number[i])) ++i;
   }
   if (i < number.size() && (number[i] == 'e' || number[i] == 'E')) {
     ++i;

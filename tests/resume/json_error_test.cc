@@ -184,6 +184,36 @@ TEST(JsonErrorTest, ErrorTextsNameTheFaultAndItsPlace) {
   }
 }
 
+// Numbers too large for a double fail; numbers too small read as zero (of
+// their sign), however their digits and exponent are written.
+TEST(JsonErrorTest, NumbersBeyondTheRangeOfDoubleReadAsTheOracleReadsThem) {
+  struct Case {
+    std::string json;
+    bool fails;
+  };
+  const Case cases[] = {
+      {"[1e400]", true},
+      {"[-1e400]", true},
+      {"[0.01e311]", true},
+      {"[1" + std::string(309, '0') + "]", true},
+      {"[1.7976931348623159e308]", true},
+      {"[1e99999999999999999999999]", true},
+      {"[1e-400]", false},
+      {"[-1e-400]", false},
+      {"[0.000001e-320]", false},
+      {"[123.456e-330]", false},
+      {"[0." + std::string(400, '0') + "1]", false},
+      {"[1e-99999999999999999999999]", false},
+      {"[2.4703282292062327e-324, 2.4703282292062328e-324]", false},
+      {"[0.001e311, 1.7976931348623157e308, 4.9e-324]", false},
+      {"[0e99999, -0.0e-99999]", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json.substr(0, 60));
+    EXPECT_EQ(expectSameReading(c.json), c.fails);
+  }
+}
+
 // A small document with a value of every kind, escapes of every kind, a
 // surrogate pair, an unpaired one and bytes to repair.
 const std::string kSmall =
