@@ -243,6 +243,61 @@ TEST(JsonStreamTest, SkipsValuesOfEveryKind) {
   EXPECT_TRUE(stream.atEnd());
 }
 
+// Wherever a reader leaves off (a value due, within lists and objects
+// open, after a value), skipRest() reads what is left and finds a fault
+// anywhere in it, with the oracle's text.
+TEST(JsonStreamTest, SkipRestFindsAFaultAfterWhereTheReaderLeftOff) {
+  struct Case {
+    std::string json;
+    int steps;  // how many of the reads below are made first
+  };
+  // enterObject, nextKey, enterList, nextElement, readNumber, nextElement
+  const Case cases[] = {
+      {R"({"a": [1, 2], "b": {"c": null}})", 0},
+      {R"({"a": [1, 2], "b": {"c": null}})", 2},
+      {R"({"a": [1, 2], "b": {"c": null}})", 5},
+      {R"({"a": [1, 2], "b": {"c": null}})", 6},
+      {R"({"a": [1, 2], "b": {"c": nul}})", 2},
+      {R"({"a": [1, 2] "b": {}})", 4},
+      {R"({"a": [1, 2x], "b": {}})", 5},
+      {R"({"a": [1, 2], "b": {}} [])", 6},
+      {R"({"a": [1, 2], "b": {})", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json + " after " + std::to_string(c.steps));
+    JsonStream stream(c.json);
+    std::string_view key;
+    double number = 0;
+    bool (*const reads[])(JsonStream&, std::string_view&, double&) = {
+        [](JsonStream& s, std::string_view&, double&) {
+          return s.enterObject();
+        },
+        [](JsonStream& s, std::string_view& k, double&) {
+          return s.nextKey(k);
+        },
+        [](JsonStream& s, std::string_view&, double&) { return s.enterList(); },
+        [](JsonStream& s, std::string_view&, double&) {
+          return s.nextElement();
+        },
+        [](JsonStream& s, std::string_view&, double& n) {
+          return s.readNumber(n);
+        },
+        [](JsonStream& s, std::string_view&, double&) {
+          return s.nextElement();
+        },
+    };
+    for (int i = 0; i < c.steps; ++i) {
+      ASSERT_TRUE(reads[i](stream, key, number));
+    }
+    Result<JsonNode> oracle = readJsonByOracle(c.json);
+    EXPECT_EQ(stream.skipRest(), static_cast<bool>(oracle));
+    if (!oracle) {
+      ASSERT_TRUE(stream.failed());
+      EXPECT_EQ(stream.failure().error().message(), oracle.error().message());
+    }
+  }
+}
+
 TEST(JsonStreamTest, ReadingTheWrongKindStopsTheStream) {
   JsonStream stream(R"(["text", 1])");
   ASSERT_TRUE(stream.enterList());
