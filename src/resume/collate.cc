@@ -29,7 +29,8 @@ constexpr std::int32_t kOpen = INT32_MIN + 1;
 struct PositionDays {
   std::int32_t start;
   std::int32_t end;
-  std::uint32_t company_hash;  // the low half of the text's hash
+  std::uint32_t company_hash;  // the low half of the text's hash; 0 when
+                               // same_employer, as it is not looked up
   std::uint32_t employer;
   bool same_employer;
 };
@@ -47,10 +48,14 @@ std::unique_ptr<PositionDays[]> readDaysAhead(
   auto days = std::make_unique_for_overwrite<PositionDays[]>(work.size());
   for (std::size_t i = 0; i < work.size(); ++i) {
     std::string_view company = work[i]->Company;
-    days[i] = {
-        dayAhead(work[i]->Start), dayAhead(work[i]->End),
-        static_cast<std::uint32_t>(std::hash<std::string_view>{}(company)), 0,
-        i > 0 && company == work[i - 1]->Company};
+    bool same = i > 0 && company == work[i - 1]->Company;
+    // Only the first position of a run at one employer is looked up.
+    std::uint32_t hash =
+        same ? 0
+             : static_cast<std::uint32_t>(
+                   std::hash<std::string_view>{}(company));
+    days[i] = {dayAhead(work[i]->Start), dayAhead(work[i]->End), hash, 0,
+               same};
   }
   return days;
 }
