@@ -193,17 +193,22 @@ Grouped groupByEmployer(std::span<const Work* const> work) {
   {
     // The positions of one employer mostly follow each other: only the
     // first of each run is looked up, and there are at most as many
-    // employers, so the table need not grow.
-    auto same_as_before = [&](std::size_t i) {
-      return i > 0 && work[i]->Company == work[i - 1]->Company;
-    };
+    // employers, so the table need not grow. The rest of each run are
+    // marked first, each compared once with the position before it.
+    constexpr std::uint32_t kSameAsBefore = UINT32_MAX;
     std::size_t runs = 0;
-    for (std::size_t i = 0; i < work.size(); ++i) runs += !same_as_before(i);
+    for (std::size_t i = 0; i < work.size(); ++i) {
+      if (i > 0 && work[i]->Company == work[i - 1]->Company) {
+        employer_of[i] = kSameAsBefore;
+      } else {
+        ++runs;
+      }
+    }
     // Keys view the Company texts of the input, which outlives the call.
     std::unordered_map<CompanyKey, std::size_t, CompanyKeyHash> index_of;
     index_of.reserve(runs);
     for (std::size_t i = 0; i < work.size(); ++i) {
-      if (same_as_before(i)) {
+      if (employer_of[i] == kSameAsBefore) {
         employer_of[i] = employer_of[i - 1];
       } else {
         std::string_view company = work[i]->Company;
