@@ -65,6 +65,10 @@ TEST(NameLinesTest, ANameBreaksAtItsBlanksOnly) {
        longest_upper},
       {{"-t", "-style", "twocolcomp"}, Reader::Typst, "Søren Ågård-Núñez",
        "SØREN ÅGÅRD-NÚÑEZ"},
+      // Words marked up one by one are still measured one by one, so the
+      // name is set no smaller than its widest word needs.
+      {{"-t", "-markup", "-style", "twocol"}, Reader::Typst,
+       "*Søren* Ågård-Núñez", "SØREN ÅGÅRD-NÚÑEZ"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.options) + " " + c.name);
