@@ -209,6 +209,9 @@ TEST(EscapesTest, LoutNeedsLatin2FindsALetterAtAnyPlaceOfALongText) {
       {"ž", true},
       {"\\u0141", true},
       {"\\u017E", true},
+      {"\\Ł", true},  // a letter right after each byte the search stops at
+      {"\\\\u0141", true},
+      {"\xC4Ł", true},
       {"é", false},  // the lead byte before Latin-2's
       {"Ā", false},  // U+0100: on the lead byte, not in the font
       {"\xC4x", false},  // a lead byte without its second byte
