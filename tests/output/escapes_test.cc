@@ -209,9 +209,12 @@ TEST(EscapesTest, LoutNeedsLatin2FindsALetterAtAnyPlaceOfALongText) {
       {"ž", true},
       {"\\u0141", true},
       {"\\u017E", true},
-      {"é", false},         // the lead byte before Latin-2's
-      {"Ā", false},         // U+0100: on the lead byte, not in the font
-      {"\xC4x", false},    // a lead byte without its second byte
+      {"\\Ł", true},  // a letter right after each byte the search stops at
+      {"\\\\u0141", true},
+      {"\xC4Ł", true},
+      {"é", false},  // the lead byte before Latin-2's
+      {"Ā", false},  // U+0100: on the lead byte, not in the font
+      {"\xC4x", false},  // a lead byte without its second byte
       {"\\u00e9", false},
       {"\\u014", false},  // cut short, or U+014A with the filler after it
       {"\\\\", false},
@@ -291,8 +294,8 @@ TEST(EscapesTest, UnchangedAgreesWithTheTextEscape) {
   for (std::string_view piece :
        {"-", "--", "..", "'", "''", ",,", "`", "\"", "@", "é", "\x01", "~"}) {
     for (std::size_t at = 0; at <= filler.size(); ++at) {
-      std::string text = filler.substr(0, at) + std::string(piece) +
-                         filler.substr(at);
+      std::string text =
+          filler.substr(0, at) + std::string(piece) + filler.substr(at);
       EXPECT_EQ(loutTextUnchanged(text), escapeLoutText(text) == text) << text;
     }
   }
