@@ -266,8 +266,8 @@ void appendLoutWide(std::string& out, char32_t code, std::string_view text,
 
 // The bytes where a letter of Latin-2 can begin: the lead bytes of U+0100
 // to U+017F, and the backslash of a \u escape. No other byte can begin one,
-// and neither is ever part of a character that begins earlier, so a search
-// may skip straight from one to the next.
+// and none of the three is ever part of a character that begins earlier,
+// so a search may skip straight from one to the next.
 constexpr Table kLatin2Starts = withNibbleTest([] {
   Table table{};
   table['\\'] = table[0xC4] = table[0xC5] = Act::Escape;
