@@ -187,8 +187,7 @@ TEST(LoutStyleTest, ExperienceFollowsTheEmployerRules) {
             "startDate": "", "endDate": "", "summary": "x@y",
             "highlights": ["one & two", "three"], "overview": "Big."}]})",
        "@Display @SubTitle Experience\n"
-       "{ @HExpand { @Company { R\"&\"D \"|\" Co } @Right @CoDate { Current - "
-       "Current } } }\n"
+       "{ @HExpand { @Company { R\"&\"D \"|\" Co } @Right @CoDate {  } } }\n"
        "@PP Big. @PP\n"
        " \n"
        "@PP\n"
