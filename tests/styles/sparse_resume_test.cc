@@ -1,7 +1,8 @@
-// A sparse résumé (a name, an e-mail address, one degree without its
-// area) typeset by the real typesetter in every older style and kind: no
-// separator stands next to an absent value, no heading stands over an
-// empty section, no icon stands without its text and no comma dangles.
+// Sparse résumés typeset by the real typesetter in every older style and
+// kind: one with a name, an e-mail address and a degree only, and one whose
+// entries each lack one field. No separator stands next to an absent value,
+// no heading stands over an empty section, no icon stands without its text,
+// no comma dangles and no date is made up.
 #include <gtest/gtest.h>
 
 #include <string>
