@@ -167,6 +167,15 @@ TEST(SparseResumeTest, EntriesMissingOneFieldLeaveNoBrokenPieces) {
         "Highlights • Shipped", "GAMMA 2012 - 2014 Lead Led Highlights • Grew"},
        {"DELTA " + madeUpPeriod, "Tested Highlights", "Engineer Highlights",
         "Clerk Highlights"}},
+      {{"-t", "-style", "twocol", "-limit-history", "2020-01-01"},
+       Reader::Typst,
+       {"ADDITIONAL EXPERIENCE", "• Beta (1 year)", "• Clerk (1 year)"},
+       {", Beta", "• ,", "Clerk, ("}},
+      {{"-t", "-style", "twocolcomp", "-limit-history", "2020-01-01"},
+       Reader::Typst,
+       {"ADDITIONAL PRIOR EXPERIENCE", "• Beta (1 year)",
+        "• Clerk, (1 year)"},
+       {"Beta, ,", "Beta, (", "• , Clerk", "• Clerk, Clerk"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.options));
