@@ -97,7 +97,8 @@ std::string oneBlankPerSpace(std::string_view text) {
 // Entries each lacking one field: a position without its place, one
 // without its role, one without its employer, one without its dates; a
 // degree without its kind, one without its school; awards without their
-// awarder, date or title. The last position and award are complete.
+// awarder, date or title; a posting without its place or dates. The last
+// position and award are complete.
 constexpr std::string_view kHoles = R"({"basics": {"name": "Ann Lee"},
   "work": [
     {"name": "Acme", "position": "Engineer", "startDate": "2020-01"},
@@ -114,7 +115,8 @@ constexpr std::string_view kHoles = R"({"basics": {"name": "Ann Lee"},
                 {"studyType": "BSc", "area": "Maths"}],
   "awards": [{"title": "Prize", "date": "2019-05-01"},
              {"title": "Medal", "awarder": "Guild"},
-             {"awarder": "Club", "date": "2010-01-01"}]})";
+             {"awarder": "Club", "date": "2010-01-01"}],
+  "military": [{"name": "Navy", "position": "Cook", "summary": "Cooked"}]})";
 
 TEST(SparseResumeTest, EntriesMissingOneFieldLeaveNoBrokenPieces) {
   if (!typesettersInstalled()) return;
@@ -132,8 +134,10 @@ TEST(SparseResumeTest, EntriesMissingOneFieldLeaveNoBrokenPieces) {
       {{}, Reader::Lout,
        {"Delta Role: Tester, Turin Tested", "Acme 2020 - Current",
         "Role: Engineer Beta 2018 - 2019 Oslo", "Role: Clerk, Bern",
-        "Role: Lead, Rome", "Physics – Uni", "BSc, Maths"},
-       {"Current - Current", "Engineer,", "Role: Oslo", "Role: ,", ", Oslo"}},
+        "Role: Lead, Rome", "Military Navy Cooked", "Physics – Uni",
+        "BSc, Maths"},
+       {"Current - Current", "Engineer,", "Role: Oslo", "Role: ,", ", Oslo",
+        "Navy,"}},
       {{"-t"}, Reader::Typst,
        {"Tester | Delta | Turin", "Engineer | Acme", "(1 year) | Beta | Oslo",
         "Clerk (1 year) | Bern", "Lead (2 years) | Gamma | Rome",
