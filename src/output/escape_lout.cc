@@ -293,6 +293,30 @@ bool holdsLatin2Letter(std::string_view text) {
   return false;
 }
 
+// Lout reads lines of at most 2047 bytes, and a long text (a summary of
+// many paragraphs' length, or one whose Latin-2 letters each take a font
+// change) would make a longer one. Its lines are broken at blanks once
+// they pass this length, which leaves room for the template's own words.
+constexpr std::size_t kLoutLineLength = 1000;
+
+// Breaks the lines of escaped Lout text that pass kLoutLineLength at a
+// blank. Every blank the escape writes separates words or symbols, where
+// Lout reads a line break as the same blank; a text no longer than the
+// length is left as it is.
+void breakLongLines(std::string& out) {
+  if (out.size() <= kLoutLineLength) return;
+  std::size_t line_start = 0;
+  std::size_t blank = std::string::npos;  // the last blank of the line
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == ' ') blank = i;
+    if (i - line_start >= kLoutLineLength && blank != std::string::npos) {
+      out[blank] = '\n';
+      line_start = blank + 1;
+      blank = std::string::npos;
+    }
+  }
+}
+
 std::string loutText(std::string_view text, Unprintables* unprintable) {
   auto step = [unprintable](std::string& out, std::string_view text, size_t i,
                             Start&) -> size_t {
@@ -328,7 +352,9 @@ std::string loutText(std::string_view text, Unprintables* unprintable) {
     }
     return i + 1;
   };
-  return escapeWith(text, kLout, false, step);
+  std::string out = escapeWith(text, kLout, false, step);
+  breakLongLines(out);
+  return out;
 }
 
 constexpr Table kLoutMarkup = withNibbleTest(makeMarkupTable("/@|&"));
@@ -346,6 +372,7 @@ static_assert(nibbleTestAgrees(kLout) && nibbleTestAgrees(kLoutMarkup));
 }  // namespace
 
 bool loutTextUnchanged(std::string_view text) {
+  if (text.size() > kLoutLineLength) return false;  // its lines may break
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (kLout[static_cast<unsigned char>(c)] == Act::Pass) continue;

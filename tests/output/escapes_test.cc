@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <span>
 
@@ -196,6 +197,62 @@ TEST(EscapesTest, LoutNeedsLatin2ForItsLettersHoweverWritten) {
   }
 }
 
+// Lout reads no line over 2047 bytes: a long text comes out on lines of
+// about 1000 bytes, broken only where it had a blank, so that it reads as
+// the same words; a short one, or one without a blank, stays on its line.
+TEST(EscapesTest, LoutTextBreaksLongTextsIntoLinesAtBlanks) {
+  auto times = [](std::string_view piece, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += piece;
+    return out;
+  };
+  struct Case {
+    std::string name;
+    std::string text;
+    bool broken;  // whether the escape writes more than one line
+  };
+  const Case cases[] = {
+      {"short", times("word ", 200), false},
+      {"long", times("word ", 700), true},
+      {"no blank", std::string(3000, 'a'), false},
+      {"Latin-2 letters", times("ż ", 300), true},
+      {"after a brace", times("{x} ", 400), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out = escapeLoutText(c.text);
+    std::vector<std::size_t> lengths;
+    for (std::size_t start = 0;;) {
+      std::size_t end = std::min(out.find('\n', start), out.size());
+      lengths.push_back(end - start);
+      if (end == out.size()) break;
+      start = end + 1;
+    }
+    EXPECT_EQ(lengths.size() > 1, c.broken);
+    if (c.broken) {
+      // Each line but the last is broken at its last blank before 1000
+      // bytes, so it is shorter than that by less than a word.
+      for (std::size_t i = 0; i + 1 < lengths.size(); ++i) {
+        EXPECT_GE(lengths[i], 940u) << "line " << i;
+        EXPECT_LE(lengths[i], 1000u) << "line " << i;
+      }
+      EXPECT_LE(lengths.back(), 1060u);
+    }
+    // Read as Lout reads it, every line break is the blank it replaced.
+    std::string joined = out;
+    std::replace(joined.begin(), joined.end(), '\n', ' ');
+    std::string unbroken;
+    for (std::size_t start = 0; start < c.text.size();) {
+      std::size_t end = std::min(c.text.find(' ', start), c.text.size());
+      if (start > 0) unbroken += ' ';
+      unbroken += escapeLoutText(c.text.substr(start, end - start));
+      start = end + 1;
+    }
+    if (c.text.back() == ' ') unbroken += ' ';
+    EXPECT_EQ(joined, unbroken);
+  }
+}
+
 TEST(EscapesTest, LoutTextReportsEachUnprintableCharacterOnce) {
   Unprintables unprintable;
   escapeLoutText("北京 北 € ™", &unprintable);
@@ -235,6 +292,9 @@ TEST(EscapesTest, UnchangedAgreesWithTheTextEscape) {
                                     "ends with a star*",
                                     "a\xc2\x85"
                                     "b"};
+  std::string long_plain;
+  while (long_plain.size() < 1200) long_plain += "Senior engineer, platform ";
+  texts.push_back(long_plain);
   std::mt19937 random(7);
   const std::string pool = " aZ09.-+=/#*_<>&'\"\\`~[](){}|^@$!?:;,%\n\t";
   for (int i = 0; i < 2000; ++i) {

@@ -3,6 +3,7 @@
 // the rules of the experience, military and references sections.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -447,6 +448,36 @@ std::string composed(const std::string& text) {
       text);
   EXPECT_EQ(run.status, 0) << run.err;
   return run.out;
+}
+
+// Lout reads no line over 2047 bytes: a summary, a highlight or a
+// reference longer than that typesets all the same, in both Lout styles,
+// and reads back whole.
+TEST(LoutTypesetTest, TextsLongerThanALoutLineTypeset) {
+  if (!typesettersInstalled()) return;
+  std::string summary;
+  for (int i = 1; summary.size() < 3000; ++i) {
+    summary += "Sentence " + std::to_string(i) + " of a long summary. ";
+  }
+  const std::string json = R"({"basics": {"name": "Long Texts", "summary": ")" +
+                           summary + R"("},
+    "work": [{"name": "Firm", "position": "Engineer", "startDate": "2020-01-01",
+              "highlights": [")" +
+                           summary + R"("]}],
+    "references": [{"name": "Referee", "reference": ")" +
+                           summary + R"("}]})";
+  for (std::string style : {"default", "modern"}) {
+    for (bool references : {false, true}) {
+      std::vector<std::string> options = {"-style", style};
+      if (references) options.push_back("-r");
+      SCOPED_TRACE(testing::PrintToString(options));
+      Typeset result = typeset(Reader::Lout, renderTextOk(options, json));
+      ASSERT_TRUE(result.ok) << result.diagnostics;
+      EXPECT_NE(comparable(result.text).find(comparable(summary)),
+                std::string::npos)
+          << result.text;
+    }
+  }
 }
 
 // Central European names print through Lout's Latin-2 fonts: typeset by
