@@ -72,7 +72,7 @@ fi
 lout_tarball=third_party/lout/lout-3.43.tar.gz
 if [ -f "$lout_tarball" ]; then
   lout_prefix="$PWD/tools/lout"
-  lout_fixes="latin2-lslash advance-widths"  # the fixes below; a change rebuilds
+  lout_fixes="latin2-glyphs advance-widths"  # the fixes below; a change rebuilds
   lout_stamp="$(sha256sum "$lout_tarball" | cut -d' ' -f1) $lout_prefix $lout_fixes"
   if [ ! -x tools/lout/bin/lout ] || [ "$(cat tools/lout/.stamp 2>/dev/null)" != "$lout_stamp" ]; then
     echo "setup: building tools/lout"
@@ -93,11 +93,29 @@ if [ -f "$lout_tarball" ]; then
     "${lout_make[@]}" -j"$(( $(nproc) < 6 ? $(nproc) : 6 ))" lout prg2lout >"$lout_build/log" 2>&1 &&
       "${lout_make[@]}" install >>"$lout_build/log" 2>&1 ||
       { cat "$lout_build/log" >&2; echo "setup: building Lout failed" >&2; exit 1; }
-    # The extra metrics of Times Roman and Italic make the Latin-2 letters
-    # Ł and ł from an acute accent, which text extraction reads as "´L";
-    # without them the fonts' own glyphs are used, as in every other face.
-    sed -i '/^CC [Ll]slash /d' tools/lout/share/lout-3.43/lib/font/Ti-Rm+ \
-      tools/lout/share/lout-3.43/lib/font/Ti-It+
+    # Lout's Latin-2 fonts. Their extra metrics build letters such as ą, ž
+    # and ů from a letter and an accent drawn over it, which text
+    # extraction reads back as the two ("z" and "ˇ"), and ď, ľ and ť from a
+    # letter and an apostrophe. The fonts the PostScript interpreter uses
+    # (the URW base 35) hold every Latin-2 letter as one glyph, so the
+    # composites go and each letter is drawn by its own name, measured by
+    # its extra metrics or, failing those, by its letter without the
+    # accent. The mapping names ő, ű and ţ (small and capital) and the low
+    # single quote otherwise than the fonts do, and ű and ţ printed
+    # nothing; they take the names the fonts and text extraction know
+    # (ohungarumlaut, tcommaaccent, ...). Times Italic's extra metrics give
+    # seven letters the widths of the upright face; without them the
+    # italic letters' own widths are used.
+    lout_lib=tools/lout/share/lout-3.43/lib
+    sed -i '/^StartBuildComposites/,/^EndBuildComposites/d' "$lout_lib"/font/*+
+    sed -i -e 's/\bOdblacute\b/Ohungarumlaut/g; s/\bodblacute\b/ohungarumlaut/g' \
+      -e 's/\bUdblacute\b/Uhungarumlaut/g; s/\budblacute\b/uhungarumlaut/g' \
+      -e 's/\bTcedilla\b/Tcommaaccent/g; s/\btcedilla\b/tcommaaccent/g' \
+      -e 's/\bquotesinglebase\b/quotesinglbase/g' "$lout_lib"/maps/LtLatin2.LCM
+    sed -i '/ N \(Aogonek\|aogonek\|Sacute\|Zacute\|Zdotaccent\|zacute\|zdotaccent\) ;/d' \
+      "$lout_lib"/font/Ti-It+
+    ! grep -q '^CC \|dblacute\|[Tt]cedilla' "$lout_lib"/font/*+ "$lout_lib"/maps/LtLatin2.LCM ||
+      { echo "setup: could not patch Lout's Latin-2 fonts" >&2; exit 1; }
     echo "$lout_stamp" > tools/lout/.stamp
   fi
 fi

@@ -157,9 +157,11 @@ TEST(EscapesTest, LoutTextQuotesSpecialsAndTranscodesToLatin1) {
        "{{{@CurrFamily}CE @CurrFace} @Font {@Char Lslash}}ukasz "
        "{{{@CurrFamily}CE @CurrFace} @Font {@Char Zcaron}}i"
        "{{{@CurrFamily}CE @CurrFace} @Font {@Char zcaron}}ek"},
-      {&escapeLoutText, "ő ů",
-       "{{{@CurrFamily}CE @CurrFace} @Font {@Char odblacute}} "
-       "{{{@CurrFamily}CE @CurrFace} @Font {@Char uring}}"},
+      {&escapeLoutText, "ő ů Ű ţ",
+       "{{{@CurrFamily}CE @CurrFace} @Font {@Char ohungarumlaut}} "
+       "{{{@CurrFamily}CE @CurrFace} @Font {@Char uring}} "
+       "{{{@CurrFamily}CE @CurrFace} @Font {@Char Uhungarumlaut}} "
+       "{{{@CurrFamily}CE @CurrFace} @Font {@Char tcommaaccent}}"},
       {&escapeLoutText, "北京 🚀", "?? ?"},
       {&escapeLoutText,
        "a\nb\x01"
