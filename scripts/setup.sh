@@ -72,7 +72,7 @@ fi
 lout_tarball=third_party/lout/lout-3.43.tar.gz
 if [ -f "$lout_tarball" ]; then
   lout_prefix="$PWD/tools/lout"
-  lout_fixes="latin2-glyphs advance-widths"  # the fixes below; a change rebuilds
+  lout_fixes="latin2-glyphs latin2-baltic advance-widths"  # the fixes below; a change rebuilds
   lout_stamp="$(sha256sum "$lout_tarball" | cut -d' ' -f1) $lout_prefix $lout_fixes"
   if [ ! -x tools/lout/bin/lout ] || [ "$(cat tools/lout/.stamp 2>/dev/null)" != "$lout_stamp" ]; then
     echo "setup: building tools/lout"
@@ -114,6 +114,25 @@ if [ -f "$lout_tarball" ]; then
       -e 's/\bquotesinglebase\b/quotesinglbase/g' "$lout_lib"/maps/LtLatin2.LCM
     sed -i '/ N \(Aogonek\|aogonek\|Sacute\|Zacute\|Zdotaccent\|zacute\|zdotaccent\) ;/d' \
       "$lout_lib"/font/Ti-It+
+    # Latin-2 leaves out the Lithuanian ė, į, ų and ū and the Romanian ș
+    # and ț with the comma below, which the fonts hold too. They take the
+    # mapping's unused codes and six codes whose accent it holds again
+    # further up, so Lout prints them through the same fonts.
+    sed -i -e 's/^127\t177\t.*/127\t177\tEdotaccent\tLC edotaccent;\tUA E;\tAC dotaccent;/' \
+      -e 's/^131\t203\t.*/131\t203\tedotaccent\tUC Edotaccent;\tUA e;\tAC dotaccent;/' \
+      -e 's/^132\t204\t.*/132\t204\tIogonek\tLC iogonek;\tUA I;\tAC ogonek;/' \
+      -e 's/^146\t222\tacute$/146\t222\tiogonek\tUC Iogonek;\tUA i;\tAC ogonek;/' \
+      -e 's/^150\t226\tbreve$/150\t226\tUogonek\tLC uogonek;\tUA U;\tAC ogonek;/' \
+      -e 's/^151\t227\tdotaccent$/151\t227\tuogonek\tUC Uogonek;\tUA u;\tAC ogonek;/' \
+      -e 's/^152\t230\tdieresis$/152\t230\tUmacron\tLC umacron;\tUA U;\tAC macron;/' \
+      -e 's/^153\t231\t.*/153\t231\tumacron\tUC Umacron;\tUA u;\tAC macron;/' \
+      -e 's/^155\t233\tcedilla$/155\t233\tScommaaccent\tLC scommaaccent;\tUA S;/' \
+      -e 's/^156\t234\t.*/156\t234\tscommaaccent\tUC Scommaaccent;\tUA s;/' \
+      -e 's/^157\t235\t.*/157\t235\tuni021A\tLC uni021B;\tUA T;/' \
+      -e 's/^158\t236\togonek$/158\t236\tuni021B\tUC uni021A;\tUA t;/' \
+      "$lout_lib"/maps/LtLatin2.LCM
+    [ "$(grep -c -P '\t(Edotaccent|edotaccent|Iogonek|iogonek|Uogonek|uogonek|Umacron|umacron|Scommaaccent|scommaaccent|uni021A|uni021B)\t' \
+      "$lout_lib"/maps/LtLatin2.LCM)" = 12 ] &&
     ! grep -q '^CC \|dblacute\|[Tt]cedilla' "$lout_lib"/font/*+ "$lout_lib"/maps/LtLatin2.LCM ||
       { echo "setup: could not patch Lout's Latin-2 fonts" >&2; exit 1; }
     echo "$lout_stamp" > tools/lout/.stamp

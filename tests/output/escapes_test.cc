@@ -162,6 +162,9 @@ TEST(EscapesTest, LoutTextQuotesSpecialsAndTranscodesToLatin1) {
        "{{{@CurrFamily}CE @CurrFace} @Font {@Char uring}} "
        "{{{@CurrFamily}CE @CurrFace} @Font {@Char Uhungarumlaut}} "
        "{{{@CurrFamily}CE @CurrFace} @Font {@Char tcommaaccent}}"},
+      {&escapeLoutText, "ė Ț",
+       "{{{@CurrFamily}CE @CurrFace} @Font {@Char edotaccent}} "
+       "{{{@CurrFamily}CE @CurrFace} @Font {@Char uni021A}}"},
       {&escapeLoutText, "北京 🚀", "?? ?"},
       {&escapeLoutText,
        "a\nb\x01"
@@ -187,6 +190,9 @@ TEST(EscapesTest, LoutNeedsLatin2ForItsLettersHoweverWritten) {
       {"José Zoë – α", false},
       {"Łukasz", true},
       {"ő", true},
+      {"Šėmė", true},
+      {"ė ț", true},
+      {"Ș", true},
       {R"({"name": "\u0141ukasz"})", true},
       {R"({"name": "\u017e"})", true},
       {R"({"name": "\u00e9 \u01"})", false},

@@ -488,24 +488,28 @@ TEST(LoutTypesetTest, TextsLongerThanALoutLineTypeset) {
 const std::string kLatin2First = "Ăă Ąą Ćć Čč Ďď Đđ Ęę Ěě Ĺĺ Ľľ Łł Ńń Ňň";
 const std::string kLatin2Second = "Őő Ŕŕ Řř Śś Şş Šš Ţţ Ťť Ůů Űű Źź Żż Žž";
 const std::string kLatin2Letters = kLatin2First + " " + kLatin2Second;
+// The Lithuanian and Romanian letters that Latin-2 lacks and Lout's Latin-2
+// fonts are given in set-up.
+const std::string kAddedLetters = "Ėė Įį Ųų Ūū Șș Țț";
 
 // Text extraction reads a glyph's name, so a name the font lacks reads
-// back right and prints nothing. Each Latin-2 letter, as the Lout escape
-// writes it, alone on a page in each face of Times and Helvetica, leaves
-// ink on that page once ghostscript draws it from its fonts.
+// back right and prints nothing. Each letter of the Latin-2 fonts, as the
+// Lout escape writes it, alone on a page in each face of Times and
+// Helvetica, leaves ink on that page once ghostscript draws it.
 TEST(LoutTypesetTest, EveryLatin2LetterLeavesInk) {
   if (!typesettersInstalled()) return;
+  const std::string all = kLatin2Letters + " " + kAddedLetters;
   std::vector<std::string> letters;
-  for (std::size_t i = 0; i < kLatin2Letters.size();) {
-    if (kLatin2Letters[i] == ' ') {
+  for (std::size_t i = 0; i < all.size();) {
+    if (all[i] == ' ') {
       ++i;
       continue;
     }
     std::size_t length = 2;  // each letter is two bytes of UTF-8
-    letters.push_back(kLatin2Letters.substr(i, length));
+    letters.push_back(all.substr(i, length));
     i += length;
   }
-  ASSERT_EQ(letters.size(), 52u);
+  ASSERT_EQ(letters.size(), 64u);
   std::vector<std::string> pages;
   std::string doc =
       "@SysInclude { langdefs }\n@SysInclude { bsf }\n"
@@ -553,15 +557,16 @@ TEST(LoutTypesetTest, EveryLatin2LetterLeavesInk) {
 // character (not a letter and an accent, nor a letter and an apostrophe),
 // every blank kept (after "}", "]" and "1" too), with no warning and no
 // "?", in the résumé and on the references page of both Lout styles,
-// whichever way the JSON writes the letters. Every letter stands in
+// whichever way the JSON writes the letters. Every Latin-2 letter stands in
 // fields set in each face the styles use (Helvetica and Times, upright,
 // bold and italic).
 TEST(LoutTypesetTest, CentralEuropeanNamesRoundTrip) {
   if (!typesettersInstalled()) return;
   const std::string summary =
-      "Knows {curly} and [square] Škoda, 1 Łódź. With Přemysl Čapek and "
-      "Ödön Győri: ą ę ů ő ű. " +
-      kLatin2Letters;
+      "Knows {curly} and [square] Škoda, 1 Łódź. With Přemysl Čapek, "
+      "Ąžuolas Šėmė, Jūratė Įgaunė, Ștefan Țurcanu and Ödön Győri: ą ę ů ő "
+      "ű. " +
+      kLatin2Letters + " " + kAddedLetters;
   const std::string reference = "Šimon je pečlivý člověk. " + kLatin2Letters;
   const std::string written =
       R"({"basics": {"name": "Łukasz Žižek", "email": "lukasz@example.pl",
