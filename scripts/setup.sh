@@ -72,7 +72,7 @@ fi
 lout_tarball=third_party/lout/lout-3.43.tar.gz
 if [ -f "$lout_tarball" ]; then
   lout_prefix="$PWD/tools/lout"
-  lout_fixes="latin2-glyphs latin2-baltic advance-widths"  # the fixes below; a change rebuilds
+  lout_fixes="latin2-glyphs latin2-added-letters advance-widths"  # the fixes below; a change rebuilds
   lout_stamp="$(sha256sum "$lout_tarball" | cut -d' ' -f1) $lout_prefix $lout_fixes"
   if [ ! -x tools/lout/bin/lout ] || [ "$(cat tools/lout/.stamp 2>/dev/null)" != "$lout_stamp" ]; then
     echo "setup: building tools/lout"
@@ -131,8 +131,29 @@ if [ -f "$lout_tarball" ]; then
       -e 's/^157\t235\t.*/157\t235\tuni021A\tLC uni021B;\tUA T;/' \
       -e 's/^158\t236\togonek$/158\t236\tuni021B\tUC uni021A;\tUA t;/' \
       "$lout_lib"/maps/LtLatin2.LCM
-    [ "$(grep -c -P '\t(Edotaccent|edotaccent|Iogonek|iogonek|Uogonek|uogonek|Umacron|umacron|Scommaaccent|scommaaccent|uni021A|uni021B)\t' \
-      "$lout_lib"/maps/LtLatin2.LCM)" = 12 ] &&
+    # Likewise the Latvian ā ē ģ ī ķ ļ ņ and the Turkish ğ and İ, in codes
+    # below the blank, which the Lout escape never writes as bytes (it
+    # writes control characters as blanks): they print by name only.
+    sed -i -e 's/^001\t001\t-none-$/001\t001\tGbreve\tLC gbreve;\tUA G;\tAC breve;/' \
+      -e 's/^002\t002\t-none-$/002\t002\tgbreve\tUC Gbreve;\tUA g;\tAC breve;/' \
+      -e 's/^003\t003\t-none-$/003\t003\tIdotaccent\tLC i;\tUA I;\tAC dotaccent;/' \
+      -e 's/^004\t004\t-none-$/004\t004\tAmacron\tLC amacron;\tUA A;\tAC macron;/' \
+      -e 's/^005\t005\t-none-$/005\t005\tamacron\tUC Amacron;\tUA a;\tAC macron;/' \
+      -e 's/^006\t006\t-none-$/006\t006\tEmacron\tLC emacron;\tUA E;\tAC macron;/' \
+      -e 's/^007\t007\t-none-$/007\t007\temacron\tUC Emacron;\tUA e;\tAC macron;/' \
+      -e 's/^008\t010\t-none-$/008\t010\tGcommaaccent\tLC gcommaaccent;\tUA G;/' \
+      -e 's/^011\t013\t-none-$/011\t013\tgcommaaccent\tUC Gcommaaccent;\tUA g;/' \
+      -e 's/^014\t016\t-none-$/014\t016\tImacron\tLC imacron;\tUA I;\tAC macron;/' \
+      -e 's/^015\t017\t-none-$/015\t017\timacron\tUC Imacron;\tUA dotlessi;\tAC macron;/' \
+      -e 's/^016\t020\t-none-$/016\t020\tKcommaaccent\tLC kcommaaccent;\tUA K;/' \
+      -e 's/^017\t021\t-none-$/017\t021\tkcommaaccent\tUC Kcommaaccent;\tUA k;/' \
+      -e 's/^018\t022\t-none-$/018\t022\tLcommaaccent\tLC lcommaaccent;\tUA L;/' \
+      -e 's/^019\t023\t-none-$/019\t023\tlcommaaccent\tUC Lcommaaccent;\tUA l;/' \
+      -e 's/^020\t024\t-none-$/020\t024\tNcommaaccent\tLC ncommaaccent;\tUA N;/' \
+      -e 's/^021\t025\t-none-$/021\t025\tncommaaccent\tUC Ncommaaccent;\tUA n;/' \
+      "$lout_lib"/maps/LtLatin2.LCM
+    [ "$(grep -c -P '^\d+\t\d+\t(Edotaccent|edotaccent|Iogonek|iogonek|Uogonek|uogonek|Umacron|umacron|Scommaaccent|scommaaccent|uni021A|uni021B|Gbreve|gbreve|Idotaccent|[AEI]macron|[aei]macron|[GKLN]commaaccent|[gkln]commaaccent)\t' \
+      "$lout_lib"/maps/LtLatin2.LCM)" = 29 ] &&
     ! grep -q '^CC \|dblacute\|[Tt]cedilla' "$lout_lib"/font/*+ "$lout_lib"/maps/LtLatin2.LCM ||
       { echo "setup: could not patch Lout's Latin-2 fonts" >&2; exit 1; }
     echo "$lout_stamp" > tools/lout/.stamp

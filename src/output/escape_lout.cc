@@ -162,33 +162,38 @@ constexpr NamedChar kLoutGlyphs[] = {
     {0xFB02, "fl"},
 };
 
-// The letters of Latin-2 that Latin-1 lacks, and the Lithuanian and
-// Romanian letters that set-up adds to Lout's Latin-2 mapping (ė į ų ū,
-// ș ț), by code point, with their glyph names in Lout's Latin-2 fonts (the
-// "CE" families of its "latin2" font database).
+// The letters of Latin-2 that Latin-1 lacks, and the Lithuanian, Latvian,
+// Romanian and Turkish letters that set-up adds to Lout's Latin-2 mapping
+// (ė į ų ū, ā ē ģ ī ķ ļ ņ, ș ț, ğ İ), by code point, with their glyph names
+// in Lout's Latin-2 fonts (the "CE" families of its "latin2" database).
 constexpr NamedChar kLoutLatin2[] = {
-    {0x0102, "Abreve"},     {0x0103, "abreve"},     {0x0104, "Aogonek"},
-    {0x0105, "aogonek"},    {0x0106, "Cacute"},     {0x0107, "cacute"},
-    {0x010C, "Ccaron"},     {0x010D, "ccaron"},     {0x010E, "Dcaron"},
-    {0x010F, "dcaron"},     {0x0110, "Dcroat"},     {0x0111, "dcroat"},
-    {0x0116, "Edotaccent"}, {0x0117, "edotaccent"}, {0x0118, "Eogonek"},
-    {0x0119, "eogonek"},    {0x011A, "Ecaron"},     {0x011B, "ecaron"},
-    {0x012E, "Iogonek"},    {0x012F, "iogonek"},    {0x0139, "Lacute"},
-    {0x013A, "lacute"},     {0x013D, "Lcaron"},     {0x013E, "lcaron"},
-    {0x0141, "Lslash"},     {0x0142, "lslash"},     {0x0143, "Nacute"},
-    {0x0144, "nacute"},     {0x0147, "Ncaron"},     {0x0148, "ncaron"},
-    {0x0150, "Ohungarumlaut"}, {0x0151, "ohungarumlaut"}, {0x0154, "Racute"},
-    {0x0155, "racute"},     {0x0158, "Rcaron"},     {0x0159, "rcaron"},
-    {0x015A, "Sacute"},     {0x015B, "sacute"},     {0x015E, "Scedilla"},
-    {0x015F, "scedilla"},   {0x0160, "Scaron"},     {0x0161, "scaron"},
-    {0x0162, "Tcommaaccent"}, {0x0163, "tcommaaccent"}, {0x0164, "Tcaron"},
-    {0x0165, "tcaron"},     {0x016A, "Umacron"},    {0x016B, "umacron"},
-    {0x016E, "Uring"},      {0x016F, "uring"},      {0x0170, "Uhungarumlaut"},
-    {0x0171, "uhungarumlaut"}, {0x0172, "Uogonek"},    {0x0173, "uogonek"},
-    {0x0179, "Zacute"},     {0x017A, "zacute"},     {0x017B, "Zdotaccent"},
-    {0x017C, "zdotaccent"}, {0x017D, "Zcaron"},     {0x017E, "zcaron"},
-    {0x0218, "Scommaaccent"}, {0x0219, "scommaaccent"}, {0x021A, "uni021A"},
-    {0x021B, "uni021B"},
+    {0x0100, "Amacron"}, {0x0101, "amacron"}, {0x0102, "Abreve"},
+    {0x0103, "abreve"}, {0x0104, "Aogonek"}, {0x0105, "aogonek"},
+    {0x0106, "Cacute"}, {0x0107, "cacute"}, {0x010C, "Ccaron"},
+    {0x010D, "ccaron"}, {0x010E, "Dcaron"}, {0x010F, "dcaron"},
+    {0x0110, "Dcroat"}, {0x0111, "dcroat"}, {0x0112, "Emacron"},
+    {0x0113, "emacron"}, {0x0116, "Edotaccent"}, {0x0117, "edotaccent"},
+    {0x0118, "Eogonek"}, {0x0119, "eogonek"}, {0x011A, "Ecaron"},
+    {0x011B, "ecaron"}, {0x011E, "Gbreve"}, {0x011F, "gbreve"},
+    {0x0122, "Gcommaaccent"}, {0x0123, "gcommaaccent"}, {0x012A, "Imacron"},
+    {0x012B, "imacron"}, {0x012E, "Iogonek"}, {0x012F, "iogonek"},
+    {0x0130, "Idotaccent"}, {0x0136, "Kcommaaccent"}, {0x0137, "kcommaaccent"},
+    {0x0139, "Lacute"}, {0x013A, "lacute"}, {0x013B, "Lcommaaccent"},
+    {0x013C, "lcommaaccent"}, {0x013D, "Lcaron"}, {0x013E, "lcaron"},
+    {0x0141, "Lslash"}, {0x0142, "lslash"}, {0x0143, "Nacute"},
+    {0x0144, "nacute"}, {0x0145, "Ncommaaccent"}, {0x0146, "ncommaaccent"},
+    {0x0147, "Ncaron"}, {0x0148, "ncaron"}, {0x0150, "Ohungarumlaut"},
+    {0x0151, "ohungarumlaut"}, {0x0154, "Racute"}, {0x0155, "racute"},
+    {0x0158, "Rcaron"}, {0x0159, "rcaron"}, {0x015A, "Sacute"},
+    {0x015B, "sacute"}, {0x015E, "Scedilla"}, {0x015F, "scedilla"},
+    {0x0160, "Scaron"}, {0x0161, "scaron"}, {0x0162, "Tcommaaccent"},
+    {0x0163, "tcommaaccent"}, {0x0164, "Tcaron"}, {0x0165, "tcaron"},
+    {0x016A, "Umacron"}, {0x016B, "umacron"}, {0x016E, "Uring"},
+    {0x016F, "uring"}, {0x0170, "Uhungarumlaut"}, {0x0171, "uhungarumlaut"},
+    {0x0172, "Uogonek"}, {0x0173, "uogonek"}, {0x0179, "Zacute"},
+    {0x017A, "zacute"}, {0x017B, "Zdotaccent"}, {0x017C, "zdotaccent"},
+    {0x017D, "Zcaron"}, {0x017E, "zcaron"}, {0x0218, "Scommaaccent"},
+    {0x0219, "scommaaccent"}, {0x021A, "uni021A"}, {0x021B, "uni021B"},
 };
 
 // The entry of `code` in `table`, sorted by code point, or nullptr.

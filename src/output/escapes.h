@@ -32,8 +32,9 @@ inline constexpr std::size_t kMaxUnprintables = 1000;
 // accent and the typographic characters that Lout's fonts hold outside
 // Latin-1 (’ ‘ “ ” – — • … and a few more) are written as @Char, Greek
 // letters, arrows and mathematical signs (α ≤ → ∞ ™) as @Sym, the letters
-// of Latin-2 and the Lithuanian and Romanian ė į ų ū ș ț as @Char of the
-// Latin-2 font (see loutNeedsLatin2()); other
+// of Latin-2 and a few more (Lithuanian ė į ų ū, Latvian ā ē ģ ī ķ ļ ņ,
+// Romanian ș ț, Turkish ğ İ) as @Char of the Latin-2 font (see
+// loutNeedsLatin2()); other
 // characters up to U+00FF are written as their Latin-1 byte, U+00A0 as the
 // unbreakable space ~. Any other character becomes "?" and, when
 // `unprintable` is given, is added to it with its text unless it holds
@@ -44,8 +45,8 @@ std::string escapeLoutText(std::string_view text,
                            Unprintables* unprintable = nullptr);
 
 // Whether `text` (a text, or a JSON document with \u escapes) holds a
-// letter of Latin-2 that Latin-1 lacks (Ł ž ő ...) or one of ė į ų ū ș ț,
-// which set-up adds to Lout's Latin-2 fonts. escapeLoutText()
+// letter of Latin-2 that Latin-1 lacks (Ł ž ő ...) or one that set-up adds
+// to Lout's Latin-2 fonts (ė ā ș ğ ...). escapeLoutText()
 // writes those through the "CE" font of the family and face in use, so a
 // Lout document that prints them declares Lout's "latin2" font database.
 bool loutNeedsLatin2(std::string_view text);

@@ -162,9 +162,11 @@ TEST(EscapesTest, LoutTextQuotesSpecialsAndTranscodesToLatin1) {
        "{{{@CurrFamily}CE @CurrFace} @Font {@Char uring}} "
        "{{{@CurrFamily}CE @CurrFace} @Font {@Char Uhungarumlaut}} "
        "{{{@CurrFamily}CE @CurrFace} @Font {@Char tcommaaccent}}"},
-      {&escapeLoutText, "ė Ț",
+      {&escapeLoutText, "ė Ț ğ ņ",
        "{{{@CurrFamily}CE @CurrFace} @Font {@Char edotaccent}} "
-       "{{{@CurrFamily}CE @CurrFace} @Font {@Char uni021A}}"},
+       "{{{@CurrFamily}CE @CurrFace} @Font {@Char uni021A}} "
+       "{{{@CurrFamily}CE @CurrFace} @Font {@Char gbreve}} "
+       "{{{@CurrFamily}CE @CurrFace} @Font {@Char ncommaaccent}}"},
       {&escapeLoutText, "北京 🚀", "?? ?"},
       {&escapeLoutText,
        "a\nb\x01"
@@ -193,6 +195,9 @@ TEST(EscapesTest, LoutNeedsLatin2ForItsLettersHoweverWritten) {
       {"Šėmė", true},
       {"ė ț", true},
       {"Ș", true},
+      {"Ģirts", true},
+      {"İlker", true},
+      {R"({"name": "\u011f"})", true},
       {R"({"name": "\u0141ukasz"})", true},
       {R"({"name": "\u017e"})", true},
       {R"({"name": "\u00e9 \u01"})", false},

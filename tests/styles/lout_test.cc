@@ -488,9 +488,10 @@ TEST(LoutTypesetTest, TextsLongerThanALoutLineTypeset) {
 const std::string kLatin2First = "Ăă Ąą Ćć Čč Ďď Đđ Ęę Ěě Ĺĺ Ľľ Łł Ńń Ňň";
 const std::string kLatin2Second = "Őő Ŕŕ Řř Śś Şş Šš Ţţ Ťť Ůů Űű Źź Żż Žž";
 const std::string kLatin2Letters = kLatin2First + " " + kLatin2Second;
-// The Lithuanian and Romanian letters that Latin-2 lacks and Lout's Latin-2
-// fonts are given in set-up.
-const std::string kAddedLetters = "Ėė Įį Ųų Ūū Șș Țț";
+// The Lithuanian, Latvian, Romanian and Turkish letters that Latin-2 lacks
+// and Lout's Latin-2 fonts are given in set-up.
+const std::string kAddedLetters =
+    "Ėė Įį Ųų Ūū Āā Ēē Ģģ Īī Ķķ Ļļ Ņņ Șș Țț Ğğ İ";
 
 // Text extraction reads a glyph's name, so a name the font lacks reads
 // back right and prints nothing. Each letter of the Latin-2 fonts, as the
@@ -509,7 +510,7 @@ TEST(LoutTypesetTest, EveryLatin2LetterLeavesInk) {
     letters.push_back(all.substr(i, length));
     i += length;
   }
-  ASSERT_EQ(letters.size(), 64u);
+  ASSERT_EQ(letters.size(), 81u);
   std::vector<std::string> pages;
   std::string doc =
       "@SysInclude { langdefs }\n@SysInclude { bsf }\n"
@@ -564,8 +565,8 @@ TEST(LoutTypesetTest, CentralEuropeanNamesRoundTrip) {
   if (!typesettersInstalled()) return;
   const std::string summary =
       "Knows {curly} and [square] Škoda, 1 Łódź. With Přemysl Čapek, "
-      "Ąžuolas Šėmė, Jūratė Įgaunė, Ștefan Țurcanu and Ödön Győri: ą ę ů ő "
-      "ű. " +
+      "Ąžuolas Šėmė, Jūratė Įgaunė, Jānis Ķēniņš, Ștefan Țurcanu, İlker "
+      "Türkoğlu and Ödön Győri: ą ę ů ő ű. " +
       kLatin2Letters + " " + kAddedLetters;
   const std::string reference = "Šimon je pečlivý člověk. " + kLatin2Letters;
   const std::string written =
