@@ -1,9 +1,9 @@
 // What a one-shot run costs on large résumés, by stage: decoding the JSON
-// document, rendering HTML and Typst from the decoded résumé, and both
-// together as the command line does them (decode, then render). The input
-// is a generated JSON Resume document with a given number of positions,
-// three per employer, about 540 bytes each; every stage should grow
-// linearly with it.
+// document (and failing on one broken near its end), rendering HTML and
+// Typst from the decoded résumé, and both together as the command line
+// does them (decode, then render). The input is a generated JSON Resume
+// document with a given number of positions, three per employer, about 540
+// bytes each; every stage should grow linearly with it.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -94,6 +94,28 @@ void BM_Decode(benchmark::State& state) {
 }
 BENCHMARK(BM_Decode)->Arg(10)->Arg(2000)->Arg(20000)->Complexity()->Unit(
     benchmark::kMillisecond);
+
+// A document with a syntax error in its last bytes: the failure is found
+// and described in the one pass, so it costs about what BM_Decode does.
+void BM_DecodeBrokenNearItsEnd(benchmark::State& state) {
+  std::string json = generatedResume(static_cast<int>(state.range(0)));
+  json.replace(json.rfind("]}"), 2, "] x}");
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string document = json;
+    state.ResumeTiming();
+    Result<Resume> resume = decodeResume(std::move(document));
+    if (resume) state.SkipWithError("the broken document decoded");
+    benchmark::DoNotOptimize(resume);
+  }
+  setCounters(state, json);
+}
+BENCHMARK(BM_DecodeBrokenNearItsEnd)
+    ->Arg(10)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
 
 using RenderFunction = Status (*)(std::ostream&, const Config&, const Resume&);
 

@@ -6,8 +6,9 @@
 #
 # The inputs are the example, the test résumés (tests/testdata, which the
 # golden files are made from), the documents bench/compare.sh and
-# bench/make_resume.py generate, and a few broken documents (bad JSON, a bad
-# date, keys that fill nothing, characters Lout cannot print). Each is run
+# bench/make_resume.py generate (the longest also broken near its end), and
+# broken documents (syntax errors of every kind, a bad date, a wrong kind,
+# keys that fill nothing, characters Lout cannot print). Each is run
 # in every output kind, in every style, with each set of options below,
 # from a file and (once) from standard input; runs with -o also compare the
 # file written. Prints one line per differing run and a count; exits 0 when
@@ -41,6 +42,15 @@ if command -v node >/dev/null; then
     node "$repo/bench/generate_resume.js" "$n" > "$scratch/compare-$n.json"
     inputs+=("$scratch/compare-$n.json")
   done
+  # The longest broken near its end: a syntax error in its last lines, and
+  # a value of the wrong kind there with a syntax error after it.
+  sed 's/"reference": "Dana/"reference": Dana/' "$scratch/compare-20000.json" \
+    > "$scratch/compare-20000-broken.json"
+  sed -e 's/"fluency": "Native"/"fluency": 1/' \
+      -e 's/"reference": "Dana/"reference": "Dana\\q/' \
+      "$scratch/compare-20000.json" > "$scratch/compare-20000-kind-then-escape.json"
+  inputs+=("$scratch"/compare-20000-broken.json
+           "$scratch"/compare-20000-kind-then-escape.json)
 else
   echo "same_output: node is missing, the compare.sh documents are left out" >&2
 fi
@@ -80,6 +90,42 @@ cat > "$scratch/unprintable.json" <<'EOF'
  "work": [{"company": "Zoë & Co €", "position": "C# / .NET <1% R&D $5",
    "startDate": "2020-01-01", "highlights": ["★ one", "two ✓", "ąčęėįšųūž"]}]}
 EOF
+# Syntax errors of every kind, each where the reader stands when it finds
+# it, and a value of the wrong kind before a syntax error, which comes
+# first.
+syntax_errors=(
+  '{"basics": {"name": "A\\q"}}'
+  '{"basics": {"name": "A\tB"}}'
+  '{"basics": {"name": "A\\u12"}}'
+  '{"basics": {"name": "\\udc00\001"}}'
+  '{"basics": {"name": "A'
+  '{"skills": [{"keywords": [1.]}]}'
+  '{"skills": [{"keywords": [-]}]}'
+  '{"interests": [1e400]}'
+  '{"interests": [1e-400, 2]}'
+  '{"work": [{"omit": tru}]}'
+  '{"basics": {name: "A"}}'
+  '{"basics" {"name": "A"}}'
+  '{"work": [{} {}]}'
+  '{"basics": {"name": "A" "label": "B"}}'
+  '{"basics": {"name": "A",}}'
+  '{"basics": {}} x'
+  '{"basics": {}}{}'
+  '{"basics": {"name": "A"}, \xff}'
+  '\xef\x80\x80{}'
+  '\xff{"basics": {}}'
+  '{"basics": {"name": "A"}}\000'
+  '{"work": [{"omit": "yes"}], "interests": [1 2]}'
+  '{\n  "basics": {\n    "name": "A",\n    "label": x\n  }\n}'
+  '/* comment */ {}'
+  ' '
+)
+for i in "${!syntax_errors[@]}"; do
+  # shellcheck disable=SC2059
+  printf "${syntax_errors[$i]}" > "$scratch/syntax-$i.json"
+done
+printf '{"interests": %s' "$(printf '%.0s[' {1..1001})" > "$scratch/syntax-depth.json"
+inputs+=("$scratch"/syntax-*.json)
 inputs+=("$scratch"/broken-*.json "$scratch"/bom.json "$scratch"/odd-bytes.json
          "$scratch"/unknown-keys.json "$scratch"/unprintable.json
          "$scratch"/no-such-file.json)
@@ -140,6 +186,8 @@ for input in "${inputs[@]}"; do
   sets=("${option_sets[@]}")
   case "$(basename "$input")" in
     compare-*|make-2000*) sets=("${long_option_sets[@]}") ;;
+    # A document that does not read fails alike whatever the options.
+    syntax-*) sets=("" "-r" "-limit-history 2014-01-01") ;;
   esac
   for kind in "${kinds[@]}"; do
     for style in "${styles[@]}"; do

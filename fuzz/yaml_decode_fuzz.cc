@@ -7,7 +7,7 @@
 #include <string>
 
 #include "resume/decode.h"
-#include "resume/json_tree.h"
+#include "resume/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {

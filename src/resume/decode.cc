@@ -17,6 +17,7 @@
 #include "resume/dates.h"
 #include "resume/json_stream.h"
 #include "resume/json_tree.h"
+#include "resume/utf8.h"
 #include "resume/yaml_tree.h"
 
 namespace vitae {
@@ -100,11 +101,10 @@ bool equalFold(std::string_view key, std::string_view name) {
   return i == key.size();
 }
 
-// The two sources a document is decoded from: a value of the tree that
-// readJsonTree() built, or the next value of a JsonStream. Both offer the
-// same few operations below, so that one set of rules serves both. A
-// stream that stops gives kStreamStopped; decodeResume() then reads the
-// document again as a tree, which reports the problem.
+// The two sources a document is decoded from: the next value of a
+// JsonStream (JSON), or a value of a tree that another reader built (YAML).
+// Both offer the same few operations below, so that one set of rules
+// serves both. A stream that stops gives the error it stopped with.
 // Texts are kept in `texts`, a part of the store the document lives in.
 struct TreeIn {
   const JsonNode& node;
@@ -116,13 +116,12 @@ struct StreamIn {
   TextPart& texts;
 };
 
-const Error kStreamStopped("json stream stopped");
-
 Kind kindOf(TreeIn in) { return in.node.kind; }
 Kind kindOf(StreamIn in) { return in.stream.peek(); }
 
 // " at line L, column C" for a value whose tree knows where it stands, for
-// messages; "" otherwise. Streams stop rather than report.
+// messages; "" otherwise, as for JSON, whose messages have always named the
+// field alone.
 std::string positionOf(TreeIn in) {
   if (in.node.line == 0) return "";
   return " at line " + std::to_string(in.node.line) + ", column " +
@@ -131,9 +130,9 @@ std::string positionOf(TreeIn in) {
 std::string positionOf(StreamIn) { return ""; }
 
 // Whether the value is a plain scalar (JsonNode::plain), read as its text
-// where a text is wanted. Streams read JSON, which has none, and have a
-// text reader of their own.
+// where a text is wanted. JSON has none.
 bool isPlain(TreeIn in) { return in.node.plain; }
+bool isPlain(StreamIn) { return false; }
 
 // The boolean that a plain scalar's word means where a boolean is wanted:
 // YAML's older yes, no, on and off (also Capitalised or in capitals).
@@ -151,7 +150,7 @@ std::optional<bool> plainBoolean(StreamIn) { return std::nullopt; }
 
 Status takeNull(TreeIn) { return {}; }
 Status takeNull(StreamIn in) {
-  if (!in.stream.readNull()) return kStreamStopped;
+  if (!in.stream.readNull()) return in.stream.failure();
   return {};
 }
 
@@ -161,7 +160,7 @@ Status peekText(TreeIn in, std::string_view& out) {
   return {};
 }
 Status peekText(StreamIn in, std::string_view& out) {
-  if (!in.stream.readText(out)) return kStreamStopped;
+  if (!in.stream.readText(out)) return in.stream.failure();
   return {};
 }
 
@@ -179,13 +178,13 @@ Status takeBool(TreeIn in, bool& out) {
   return {};
 }
 Status takeBool(StreamIn in, bool& out) {
-  if (!in.stream.readBool(out)) return kStreamStopped;
+  if (!in.stream.readBool(out)) return in.stream.failure();
   return {};
 }
 
 Status skipValue(TreeIn) { return {}; }
 Status skipValue(StreamIn in) {
-  if (!in.stream.skipValue()) return kStreamStopped;
+  if (!in.stream.skipValue()) return in.stream.failure();
   return {};
 }
 
@@ -201,11 +200,11 @@ Status eachElement(TreeIn in, Each each) {
 }
 template <class Each>
 Status eachElement(StreamIn in, Each each) {
-  if (!in.stream.enterList()) return kStreamStopped;
+  if (!in.stream.enterList()) return in.stream.failure();
   for (std::size_t i = 0; in.stream.nextElement(); ++i) {
     if (Status status = each(in, i); !status) return status;
   }
-  if (in.stream.failed()) return kStreamStopped;
+  if (in.stream.failed()) return in.stream.failure();
   return {};
 }
 
@@ -224,12 +223,12 @@ Status eachMember(TreeIn in, Each each) {
 }
 template <class Each>
 Status eachMember(StreamIn in, Each each) {
-  if (!in.stream.enterObject()) return kStreamStopped;
+  if (!in.stream.enterObject()) return in.stream.failure();
   std::string_view key;
   while (in.stream.nextKey(key)) {
     if (Status status = each(key, in); !status) return status;
   }
-  if (in.stream.failed()) return kStreamStopped;
+  if (in.stream.failed()) return in.stream.failure();
   return {};
 }
 
@@ -238,7 +237,7 @@ Status takeNumber(TreeIn in, double& out) {
   return {};
 }
 Status takeNumber(StreamIn in, double& out) {
-  if (!in.stream.readNumber(out)) return kStreamStopped;
+  if (!in.stream.readNumber(out)) return in.stream.failure();
   return {};
 }
 
@@ -302,19 +301,6 @@ Status decodeValue(std::string_view& out, In in, const Path& path) {
     return kindError(kind, Kind::Text, path, positionOf(in));
   }
   return takeText(in, out);
-}
-
-// The most common value of all, read in as few steps as it can be.
-Status decodeValue(std::string_view& out, StreamIn in, const Path& path) {
-  Kind kind = in.stream.peek();
-  if (kind == Kind::Text) {
-    std::string_view text;
-    if (!in.stream.readText(text)) return kStreamStopped;
-    out = in.texts.keep(text);
-    return {};
-  }
-  if (kind == Kind::Null) return takeNull(in);
-  return kindError(kind, Kind::Text, path, positionOf(in));
 }
 
 template <class In>
@@ -710,77 +696,33 @@ Status decodeValue(T& record, In in, const Path& path) {
   return {};
 }
 
-// The two roads over a document already in its store.
-Result<Resume> decodeTree(const std::shared_ptr<TextStore>& texts,
+// Decodes the document in `texts`, noting keys that fill nothing in
+// `unknown` unless the document's syntax is at fault.
+Result<Resume> decodeJson(const std::shared_ptr<TextStore>& texts,
                           std::vector<UnknownKey>* unknown) {
-  Result<JsonNode> tree = readJsonTree(texts->document());
-  if (!tree) return tree.error();
-  Resume resume;
-  Path top;
-  top.unknown = unknown;
-  if (Status status = decodeValue(resume, TreeIn{*tree, texts->made()}, top);
-      !status) {
-    return status.error();
-  }
-  resume.texts = texts;
-  return resume;
-}
-
-// Whether the stream reader takes `document` whole as one value: then the
-// tree reader finds no syntax error in it either.
-bool streamTakesWhole(std::string_view document) {
-  JsonStream stream(document);
-  return stream.skipValue() && stream.atEnd();
-}
-
-// The stream road: the résumé, or the failure of a value that breaks a
-// decoding rule (a wrong kind, a date that does not read) in a document
-// whose syntax is sound, which the tree road would give the same; nullopt,
-// noting nothing, when the stream stops, and the tree reader is to say why.
-std::optional<Result<Resume>> decodeStream(
-    const std::shared_ptr<TextStore>& texts, std::vector<UnknownKey>* unknown) {
   JsonStream stream(texts->document());
   Resume resume;
-  // Keys are noted apart, so that a stream that stops notes nothing.
+  // Keys are noted apart, so that a document that does not read notes
+  // nothing.
   std::vector<UnknownKey> noted;
   Path top;
   top.unknown = unknown != nullptr ? &noted : nullptr;
   Status status = decodeValue(resume, StreamIn{stream, texts->made()}, top);
-  if (status && !stream.atEnd()) return std::nullopt;
-  // A rule broken leaves the stream where it was; a syntax error anywhere
-  // in the document comes first.
-  if (!status && (stream.failed() || !streamTakesWhole(texts->document()))) {
-    return std::nullopt;
+  // A value that breaks a rule leaves the rest of the document unread; a
+  // syntax error anywhere in it comes first.
+  if (!(status ? stream.atEnd() : stream.skipRest())) {
+    return stream.failure().error();
   }
   if (unknown != nullptr) {
     unknown->insert(unknown->end(), std::make_move_iterator(noted.begin()),
                     std::make_move_iterator(noted.end()));
   }
-  if (!status) return Result<Resume>(status.error());
+  if (!status) return status.error();
   resume.texts = texts;
-  return Result<Resume>(std::move(resume));
+  return resume;
 }
 
 }  // namespace
-
-Result<Resume> decodeResumeFromTree(std::string json,
-                                    std::vector<UnknownKey>* unknown) {
-  return decodeTree(std::make_shared<TextStore>(std::move(json)), unknown);
-}
-
-std::optional<Resume> decodeResumeFromStream(
-    std::string json, std::vector<UnknownKey>* unknown) {
-  std::vector<UnknownKey> noted;
-  std::optional<Result<Resume>> read = decodeStream(
-      std::make_shared<TextStore>(std::move(json)),
-      unknown != nullptr ? &noted : nullptr);
-  if (!read || !*read) return std::nullopt;
-  if (unknown != nullptr) {
-    unknown->insert(unknown->end(), std::make_move_iterator(noted.begin()),
-                    std::make_move_iterator(noted.end()));
-  }
-  return std::move(**read);
-}
 
 InputFormat formatOfName(std::string_view name) {
   auto endsWith = [&](std::string_view ending) {
@@ -799,20 +741,25 @@ Result<Resume> decodeResumeIn(InputFormat format, Document document,
   return decodeResume(std::move(document), unknown);
 }
 
-Result<Resume> decodeYamlResume(Document yaml,
+Result<Resume> decodeResumeTree(const JsonNode& tree, Document document,
                                 std::vector<UnknownKey>* unknown) {
-  auto texts = std::make_shared<TextStore>(std::move(yaml));
-  Result<JsonNode> tree = readYamlTree(texts->document());
-  if (!tree) return tree.error();
+  auto texts = std::make_shared<TextStore>(std::move(document));
   Resume resume;
   Path top;
   top.unknown = unknown;
-  if (Status status = decodeValue(resume, TreeIn{*tree, texts->made()}, top);
+  if (Status status = decodeValue(resume, TreeIn{tree, texts->made()}, top);
       !status) {
     return status.error();
   }
   resume.texts = texts;
   return resume;
+}
+
+Result<Resume> decodeYamlResume(Document yaml,
+                                std::vector<UnknownKey>* unknown) {
+  Result<JsonNode> tree = readYamlTree(yaml.bytes());
+  if (!tree) return tree.error();
+  return decodeResumeTree(*tree, std::move(yaml), unknown);
 }
 
 bool isSyntaxError(const Error& error) {
@@ -822,15 +769,7 @@ bool isSyntaxError(const Error& error) {
 }
 
 Result<Resume> decodeResume(Document json, std::vector<UnknownKey>* unknown) {
-  // Documents are read once, straight into the résumé, and a value that
-  // breaks a rule is reported from there. A document that stops the
-  // stream is read again as a tree, whose reader describes what is wrong
-  // with it, and where.
-  auto texts = std::make_shared<TextStore>(std::move(json));
-  if (std::optional<Result<Resume>> read = decodeStream(texts, unknown)) {
-    return std::move(*read);
-  }
-  return decodeTree(texts, unknown);
+  return decodeJson(std::make_shared<TextStore>(std::move(json)), unknown);
 }
 
 }  // namespace vitae

@@ -2,12 +2,12 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/error.h"
+#include "resume/json_tree.h"
 #include "resume/resume.h"
 
 namespace vitae {
@@ -31,9 +31,10 @@ struct UnknownKey {
 // as it was and empties a list. Numbers in list-of-any fields become
 // doubles, objects there become objects (the later of two equal keys wins).
 //
-// Fails on any syntax error (see readJsonTree), on a value of the wrong
-// kind for its field, with texts such as
-// "cannot decode text into boolean field work[0].omit", and on a date field
+// Fails on a syntax error anywhere in the document, before anything else
+// (as JsonStream stops, "parse error at line L, column C: ..."); on a
+// value of the wrong kind for its field, with texts such as
+// "cannot decode text into boolean field work[0].omit"; and on a date field
 // that holds no date text (see resume/dates.h), with texts such as
 // "work[5].endDate: 2024-09-31: day out of range" (control characters of
 // the document shown as <U+XXXX>). No partial Resume is returned.
@@ -76,15 +77,11 @@ Result<Resume> decodeResumeIn(InputFormat format, Document document,
 // value that does not fit its field.
 bool isSyntaxError(const Error& error);
 
-// The two roads that decodeResume() takes, apart, for tests that compare
-// them. decodeResumeFromStream() reads the document once with a
-// JsonStream and gives nullopt (noting nothing) for every document that
-// does not decode, and for any it leaves to the tree reader.
-// decodeResumeFromTree() reads it into a JsonNode tree first and gives
-// every error.
-std::optional<Resume> decodeResumeFromStream(
-    std::string json, std::vector<UnknownKey>* unknown = nullptr);
-Result<Resume> decodeResumeFromTree(std::string json,
-                                    std::vector<UnknownKey>* unknown = nullptr);
+// Decodes `tree`, which a reader of its own read from `document`, into a
+// fresh Resume under the rules of decodeResume(); the résumé keeps the
+// document. The YAML road, and a way for tests to decode what another
+// JSON reader reads.
+Result<Resume> decodeResumeTree(const JsonNode& tree, Document document,
+                                std::vector<UnknownKey>* unknown = nullptr);
 
 }  // namespace vitae

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <bit>
+#include <cassert>
 #include <charconv>
+#include <limits>
 #include <optional>
 #include <system_error>
 
@@ -11,11 +13,10 @@
 #endif
 
 #include "resume/json_hex.h"
+#include "resume/utf8.h"
 
 namespace vitae {
 namespace {
-
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 // Bytes that a text may hold as they are: everything but the quote, the
 // backslash, control characters and the bytes of multi-byte sequences,
@@ -126,12 +127,43 @@ std::size_t numberLength(std::string_view text, std::size_t i) {
   return at - i;
 }
 
-}  // namespace
-
-bool JsonStream::fail() {
-  failed_ = true;
-  return false;
+// Whether the number literal `number`, which std::from_chars found beyond
+// the range of double, is too large for one rather than too small (it then
+// reads as zero). Those two lie so far apart that the power of ten of its
+// first significant digit tells them apart.
+bool isTooLarge(std::string_view number) {
+  std::size_t i = number.starts_with('-') ? 1 : 0;
+  long long power = -1;  // of the first significant digit, before the exponent
+  bool significant = false;
+  for (; i < number.size() && isDigit(number[i]); ++i) {
+    if (number[i] != '0') significant = true;
+    if (significant) ++power;
+  }
+  if (i < number.size() && number[i] == '.') {
+    ++i;
+    for (long long place = -1; i < number.size() && isDigit(number[i]);
+         ++i, --place) {
+      if (!significant && number[i] != '0') {
+        significant = true;
+        power = place;
+      }
+    }
+  }
+  if (i < number.size() && (number[i] == 'e' || number[i] == 'E')) {
+    ++i;
+    bool negative = i < number.size() && number[i] == '-';
+    if (i < number.size() && (number[i] == '-' || number[i] == '+')) ++i;
+    constexpr long long kFar = 1'000'000'000;  // beyond any double's range
+    long long exponent = 0;
+    for (; i < number.size(); ++i) {
+      exponent = std::min(kFar, exponent * 10 + (number[i] - '0'));
+    }
+    power += negative ? -exponent : exponent;
+  }
+  return power >= 0;
 }
+
+}  // namespace
 
 const std::array<std::uint8_t, 256> JsonStream::kStartKinds = [] {
   std::array<std::uint8_t, 256> kinds;
@@ -149,6 +181,29 @@ const std::array<std::uint8_t, 256> JsonStream::kStartKinds = [] {
   return kinds;
 }();
 
+bool JsonStream::stop(Error error) {
+  if (!failed()) failure_ = std::move(error);
+  return false;
+}
+
+bool JsonStream::stopAt(JsonPlace place) {
+  return stop(jsonSyntaxError(text_, pos_, place, last_token_));
+}
+
+// Whether the value due is of `kind`. A caller that reads it as another
+// kind has misread the document, which stops the stream too.
+bool JsonStream::take(Kind kind) {
+  Kind found = peek();
+  if (failed()) return false;
+  if (found == kind) return true;
+  static constexpr std::string_view kNames[] = {"null", "boolean", "number",
+                                                "text", "list",    "object"};
+  return stop(Error("json stream: read " +
+                    std::string(kNames[static_cast<int>(kind)]) + " at byte " +
+                    std::to_string(pos_) + ", which holds " +
+                    std::string(kNames[static_cast<int>(found)])));
+}
+
 void JsonStream::skipSpaceRun() {
   // A line break and the next line's indentation are taken in one step.
   if constexpr (kWideScan) {
@@ -163,54 +218,59 @@ void JsonStream::skipSpaceRun() {
 }
 
 bool JsonStream::literal(std::string_view word) {
-  if (text_.substr(pos_, word.size()) != word) return fail();
+  if (text_.substr(pos_, word.size()) != word) return stopAt(JsonPlace::Value);
   pos_ += word.size();
-  just_opened_ = false;
+  tookValue();
   return true;
 }
 
-bool JsonStream::readNull() {
-  if (peek() != Kind::Null || failed_) return fail();
-  return literal("null");
-}
+bool JsonStream::readNull() { return take(Kind::Null) && literal("null"); }
 
 bool JsonStream::readBool(bool& out) {
-  if (peek() != Kind::Bool) return fail();
+  if (!take(Kind::Bool)) return false;
   out = text_[pos_] == 't';
   return literal(out ? "true" : "false");
 }
 
 bool JsonStream::readNumber(double& out) {
-  if (peek() != Kind::Number) return fail();
+  if (!take(Kind::Number)) return false;
   std::size_t length = numberLength(text_, pos_);
-  if (length == 0) return fail();
+  if (length == 0) return stopAt(JsonPlace::Value);
   const char* first = text_.data() + pos_;
-  // Out of range either way (overflow or underflow) is left to the tree
-  // reader, which knows which of the two is an error.
   auto [end, error] = std::from_chars(first, first + length, out);
-  if (error != std::errc() || end != first + length) return fail();
+  if (error == std::errc::result_out_of_range) {
+    std::string_view number = text_.substr(pos_, length);
+    if (isTooLarge(number)) {
+      return stop(jsonOverflowError(text_, pos_, length));
+    }
+    out = number.starts_with('-') ? -0.0 : 0.0;
+  } else {
+    assert(error == std::errc() && end == first + length);
+  }
+  last_token_ = pos_;
   pos_ += length;
-  just_opened_ = false;
+  tookValue();
   return true;
 }
 
 bool JsonStream::readText(std::string_view& out) {
-  if (peek() != Kind::Text) return fail();
-  return scanText(out);
+  return take(Kind::Text) && scanText(out, JsonPlace::Value);
 }
 
-// Reads the text whose opening quote is at pos_. Most texts hold nothing
-// to decode: they are viewed in the document, only checked.
-bool JsonStream::scanText(std::string_view& out) {
+// Reads the text whose opening quote is at pos_, where `place` was due.
+// Most texts hold nothing to decode: they are viewed in the document, only
+// checked.
+bool JsonStream::scanText(std::string_view& out, JsonPlace place) {
   std::size_t start = pos_ + 1;
   std::size_t at = start;
   for (;;) {
     at = plainRunEnd(text_, at);
-    if (at == text_.size()) return fail();
+    if (at == text_.size()) return stopAt(place);
     if (text_[at] == '"') {
       out = text_.substr(start, at - start);
+      last_token_ = pos_;
       pos_ = at + 1;
-      just_opened_ = false;
+      tookValue();
       return true;
     }
     if (static_cast<unsigned char>(text_[at]) < 0x80) break;
@@ -219,24 +279,29 @@ bool JsonStream::scanText(std::string_view& out) {
     at += n;
   }
   text_made_.assign(text_, start, at - start);
-  return decodeText(at, out);
+  if (!decodeText(at, out)) return stopAt(place);
+  last_token_ = pos_;
+  pos_ = at;
+  tookValue();
+  return true;
 }
 
 // Goes on reading a text at `at` into text_made_, which holds what comes
-// before, decoding escapes and repairing bytes.
-bool JsonStream::decodeText(std::size_t at, std::string_view& view) {
+// before, decoding escapes and repairing bytes; leaves `at` just after its
+// closing quote. False when the text does not read.
+bool JsonStream::decodeText(std::size_t& at, std::string_view& view) {
   std::string& out = text_made_;
   for (;;) {
     std::size_t plain = at;
     at = plainRunEnd(text_, at);
     out.append(text_, plain, at - plain);
-    if (at == text_.size()) return fail();
+    if (at == text_.size()) return false;
     char c = text_[at];
     if (c == '"') break;
     if (static_cast<unsigned char>(c) >= 0x80) {
       std::size_t n = utf8Length(text_, at);
       if (n == 0) {
-        out += kReplacement;
+        out += kReplacementCharacter;
         ++at;
       } else {
         out.append(text_, at, n);
@@ -244,7 +309,7 @@ bool JsonStream::decodeText(std::size_t at, std::string_view& view) {
       }
       continue;
     }
-    if (c != '\\' || at + 1 == text_.size()) return fail();  // a control
+    if (c != '\\' || at + 1 == text_.size()) return false;  // a control
     char escape = text_[at + 1];
     at += 2;
     switch (escape) {
@@ -271,10 +336,10 @@ bool JsonStream::decodeText(std::size_t at, std::string_view& view) {
       case 'u':
         break;
       default:
-        return fail();
+        return false;
     }
     std::optional<unsigned> code = hex4(text_, at);
-    if (!code) return fail();
+    if (!code) return false;
     at += 4;
     if (*code >= 0xD800 && *code <= 0xDBFF && text_.substr(at, 2) == "\\u") {
       std::optional<unsigned> low = hex4(text_, at + 2);
@@ -288,8 +353,7 @@ bool JsonStream::decodeText(std::size_t at, std::string_view& view) {
     if (*code >= 0xD800 && *code <= 0xDFFF) *code = 0xFFFD;
     appendUtf8(out, *code);
   }
-  pos_ = at + 1;
-  just_opened_ = false;
+  ++at;
   view = out;
   return true;
 }
@@ -308,84 +372,123 @@ bool JsonStream::skipValue() {
     }
     case Kind::Text: {
       std::string_view ignored;
-      return scanText(ignored);
+      return scanText(ignored, JsonPlace::Value);
     }
     case Kind::List:
       if (!enterList()) return false;
       while (nextElement()) {
         if (!skipValue()) return false;
       }
-      return !failed_;
+      return !failed();
     case Kind::Object: {
       if (!enterObject()) return false;
       std::string_view key;
       while (nextKey(key)) {
         if (!skipValue()) return false;
       }
-      return !failed_;
+      return !failed();
     }
   }
-  return fail();
+  return false;
 }
 
-bool JsonStream::open() {
-  if (++depth_ > kMaxJsonDepth) return fail();
+bool JsonStream::open(bool list) {
+  if (depth_ == kMaxJsonDepth) return stop(jsonDepthError(text_, pos_));
+  lists_[++depth_] = list;
   ++pos_;
   just_opened_ = true;
+  value_due_ = false;
   return true;
 }
 
-bool JsonStream::enterObject() {
-  if (peek() != Kind::Object) return fail();
-  return open();
+void JsonStream::close() {
+  ++pos_;
+  --depth_;
+  tookValue();
 }
 
-bool JsonStream::enterList() {
-  if (peek() != Kind::List) return fail();
-  return open();
-}
+bool JsonStream::enterObject() { return take(Kind::Object) && open(false); }
 
-// Moves past the separator before the next item of a container closed by
-// `close`; false at its end (which it takes) or on failure.
-bool JsonStream::nextItem(char close) {
-  if (failed_) return false;
+bool JsonStream::enterList() { return take(Kind::List) && open(true); }
+
+bool JsonStream::nextElement() {
+  if (failed()) return false;
   skipSpace();
-  if (pos_ == text_.size()) return fail();
-  if (text_[pos_] == close) {
-    ++pos_;
-    --depth_;
-    just_opened_ = false;
+  if (pos_ < text_.size() && text_[pos_] == ']') {
+    close();
     return false;
   }
   if (!just_opened_) {
-    if (text_[pos_] != ',') return fail();
+    if (pos_ == text_.size() || text_[pos_] != ',') {
+      return stopAt(JsonPlace::ListNext);
+    }
     ++pos_;
   }
   just_opened_ = false;
+  value_due_ = true;
   return true;
 }
 
 bool JsonStream::nextKey(std::string_view& key) {
-  if (!nextItem('}')) return false;
-  if (peek() != Kind::Text) return fail();
-  if (!scanText(key)) return false;
+  if (failed()) return false;
+  skipSpace();
+  bool at_close = pos_ < text_.size() && text_[pos_] == '}';
+  if (!just_opened_) {
+    if (at_close) {
+      close();
+      return false;
+    }
+    if (pos_ == text_.size() || text_[pos_] != ',') {
+      return stopAt(JsonPlace::ObjectNext);
+    }
+    ++pos_;
+    skipSpace();
+  } else if (at_close) {
+    close();
+    return false;
+  }
+  just_opened_ = false;
+  if (pos_ == text_.size() || text_[pos_] != '"') {
+    return stopAt(JsonPlace::ObjectKey);
+  }
+  if (!scanText(key, JsonPlace::ObjectKey)) return false;
   if (key.data() == text_made_.data()) {
     // Reading the value may reuse the stream's copy of a decoded key.
     key_.assign(key);
     key = key_;
   }
   skipSpace();
-  if (pos_ == text_.size() || text_[pos_] != ':') return fail();
+  if (pos_ == text_.size() || text_[pos_] != ':') {
+    return stopAt(JsonPlace::ObjectSeparator);
+  }
   ++pos_;
+  value_due_ = true;
   return true;
 }
 
-bool JsonStream::nextElement() { return nextItem(']'); }
-
 bool JsonStream::atEnd() {
-  if (failed_ || depth_ != 0) return false;
+  if (failed()) return false;
+  assert(depth_ == 0 && !value_due_);
   skipSpace();
-  return pos_ == text_.size();
+  if (pos_ != text_.size()) return stopAt(JsonPlace::End);
+  return true;
+}
+
+bool JsonStream::skipRest() {
+  if (value_due_ && !skipValue()) return false;
+  while (depth_ > 0 && !failed()) {
+    if (lists_[depth_]) {
+      while (nextElement()) {
+        if (!skipValue()) return false;
+      }
+    } else {
+      std::string_view key;
+      while (nextKey(key)) {
+        if (!skipValue()) return false;
+      }
+    }
+  }
+  return atEnd();
 }
 
 }  // namespace vitae

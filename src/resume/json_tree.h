@@ -40,33 +40,16 @@ struct JsonMember {
   JsonNode value;
 };
 
-// The deepest nesting of lists and objects that readJsonTree() accepts.
+// The deepest nesting of lists and objects that a document may have.
 // Trees and the values made from them are freed recursively, so the limit
 // bounds the stack they need (about 0.4 KB a level optimised, 2 KB not).
 inline constexpr std::size_t kMaxJsonDepth = 1000;
 
 // Reads text as exactly one JSON value, optionally surrounded by white
-// space. Before parsing, every byte that does not start a valid UTF-8
-// sequence becomes U+FFFD, and so does every \u escape of an unpaired
-// surrogate. A NUL byte, a leading byte order mark, anything after the
-// value, a number beyond the range of double and nesting deeper than
-// kMaxJsonDepth are errors. Error texts read
-// "parse error at line L, column C: <what>", where C counts bytes of the
-// original text from 1; they hold no control characters.
+// space, as JsonStream reads it (and fails as it fails: a NUL byte, a
+// leading byte order mark, anything after the value, a number beyond the
+// range of double and nesting deeper than kMaxJsonDepth are errors, whose
+// texts read "parse error at line L, column C: <what>").
 Result<JsonNode> readJsonTree(std::string_view text);
-
-// The length of the valid UTF-8 sequence that starts at text[i], or 0 when
-// none does (a stray continuation byte, an overlong form, a surrogate, a
-// code point above U+10FFFF or a truncated sequence).
-std::size_t utf8Length(std::string_view text, std::size_t i);
-
-// Returns text with control characters (C0, DEL, C1) written as <U+XXXX>
-// and invalid UTF-8 repaired, so that a message quoting the document cannot
-// upset a terminal.
-std::string printable(std::string_view text);
-
-// Returns text with every byte that does not start a valid UTF-8 sequence
-// replaced by U+FFFD (one replacement per byte).
-std::string toValidUtf8(std::string_view text);
 
 }  // namespace vitae

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "resume/utf8.h"
+
 namespace vitae {
 namespace {
 

@@ -1,6 +1,6 @@
-// Long lists of records on the stream road, which sizes a long list once
-// from its first elements: these tests hold that road to the tree's
-// results, notes and errors.
+// Long lists of records, which the decoder sizes once from their first
+// elements: these tests hold it to what the oracle reader's tree decodes
+// to, notes and errors.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -10,6 +10,7 @@
 
 #include "resume/decode.h"
 #include "resume_dump.h"
+#include "support/json_oracle.h"
 
 namespace vitae {
 namespace {
@@ -45,16 +46,19 @@ std::vector<std::string> pathsOf(const std::vector<UnknownKey>& unknown) {
   return paths;
 }
 
-// What the tree road gives, and notes, for `json`.
+// What the oracle reader's tree decodes to (or the error), and notes, for
+// `json`.
 struct Read {
   std::string dump;
   std::vector<std::string> unknown;
 };
 Read readByTree(const std::string& json) {
   std::vector<UnknownKey> unknown;
-  Result<Resume> resume = decodeResumeFromTree(json, &unknown);
-  EXPECT_TRUE(resume) << resume.error().message();
-  return {resume ? dumpResume(*resume) : "", pathsOf(unknown)};
+  Result<JsonNode> tree = readJsonByOracle(json);
+  if (!tree) return {tree.error().message(), {}};
+  Result<Resume> resume = decodeResumeTree(*tree, json, &unknown);
+  return {resume ? dumpResume(*resume) : resume.error().message(),
+          pathsOf(unknown)};
 }
 
 TEST(DecodeLongListTest, LongListsDecodeAsTheTreeReadsThem) {
@@ -75,8 +79,8 @@ TEST(DecodeLongListTest, LongListsDecodeAsTheTreeReadsThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<UnknownKey> unknown;
-    std::optional<Resume> resume = decodeResumeFromStream(c.json, &unknown);
-    ASSERT_TRUE(resume);
+    Result<Resume> resume = decodeResume(c.json, &unknown);
+    ASSERT_TRUE(resume) << resume.error().message();
     Read want = readByTree(c.json);
     EXPECT_EQ(dumpResume(*resume), want.dump);
     EXPECT_EQ(pathsOf(unknown), want.unknown);
@@ -87,8 +91,12 @@ TEST(DecodeLongListTest, LongListsDecodeAsTheTreeReadsThem) {
 // whole list; texts made late in the list live as long as the résumé.
 TEST(DecodeLongListTest, NotesAndMadeTextsLateInTheList) {
   std::vector<UnknownKey> unknown;
-  std::optional<Resume> resume = decodeResumeFromStream(longWork(300), &unknown);
-  ASSERT_TRUE(resume);
+  std::optional<Resume> resume;
+  {
+    Result<Resume> decoded = decodeResume(longWork(300), &unknown);
+    ASSERT_TRUE(decoded) << decoded.error().message();
+    resume = std::move(*decoded);
+  }
   EXPECT_EQ(pathsOf(unknown),
             (std::vector<std::string>{"work[5].compnay", "work[102].compnay",
                                       "work[199].compnay", "work[296].compnay",
@@ -103,13 +111,11 @@ TEST(DecodeLongListTest, NotesAndMadeTextsLateInTheList) {
   EXPECT_EQ(highlights, (std::vector<std::string_view>{"]", "299\n"}));
 }
 
-// A long document decodes as the tree reads it, and any fault late in it
-// gives the error the tree reader gives: the stream road gives up.
-TEST(DecodeLongListTest, FaultsLateInALongListFailAsTheTreeSays) {
+// A long document decodes as the oracle's tree does, and any fault late
+// in it gives the error the oracle gives, read once.
+TEST(DecodeLongListTest, FaultsLateInALongListFailAsTheOracleSays) {
   constexpr std::size_t kCount = 12000;  // about 1.3 MB
   const std::string good = longWork(kCount);
-  std::optional<Resume> resume = decodeResumeFromStream(good);
-  ASSERT_TRUE(resume);
   Result<Resume> whole = decodeResume(good);
   ASSERT_TRUE(whole) << whole.error().message();
   EXPECT_EQ(dumpResume(*whole), readByTree(good).dump);
@@ -137,10 +143,10 @@ TEST(DecodeLongListTest, FaultsLateInALongListFailAsTheTreeSays) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string json = longWork(kCount, 11990, c.odd_text);
-    EXPECT_FALSE(decodeResumeFromStream(json));
     Result<Resume> failed = decodeResume(json);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().message(), c.want);
+    EXPECT_EQ(readByTree(json).dump, c.want);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "resume/decode.h"
 #include "resume_dump.h"
 #include "support/files.h"
+#include "support/json_oracle.h"
 
 namespace vitae {
 namespace {
@@ -129,12 +130,11 @@ std::string unknownText(const std::vector<UnknownKey>& unknown) {
   return text;
 }
 
-// The documents above, the test fixtures and the example: the streaming
-// road of decodeResume() must give exactly what the tree road gives (the
-// résumé and the keys that fill nothing), and must leave to the tree road
-// only the documents that do not decode and those with a number beyond
-// the range of double.
-TEST(DecodeRoadsTest, StreamDecodesAsTheTreeDoes) {
+// The documents above, the test fixtures and the example: decodeResume()
+// must give exactly what decoding the oracle reader's tree gives (the
+// résumé and the keys that fill nothing, or the same error), and note
+// nothing for a document that does not read.
+TEST(DecodeRoadsTest, StreamDecodesAsTheOraclesTreeDoes) {
   std::vector<std::string> documents(std::begin(kCorpus), std::end(kCorpus));
   const fs::path source(VITAE_SOURCE_DIR);
   for (const auto& entry :
@@ -147,17 +147,18 @@ TEST(DecodeRoadsTest, StreamDecodesAsTheTreeDoes) {
     SCOPED_TRACE(json.substr(0, 120));
     std::vector<UnknownKey> tree_unknown;
     std::vector<UnknownKey> stream_unknown;
-    Result<Resume> tree = decodeResumeFromTree(json, &tree_unknown);
-    std::optional<Resume> stream =
-        decodeResumeFromStream(json, &stream_unknown);
-    bool left_to_tree = json.find("1e-400") != std::string::npos;
-    EXPECT_EQ(stream.has_value(), tree && !left_to_tree);
-    if (tree && stream) {
+    Result<JsonNode> oracle = readJsonByOracle(json);
+    Result<Resume> tree =
+        oracle ? decodeResumeTree(*oracle, json, &tree_unknown)
+               : Result<Resume>(oracle.error());
+    Result<Resume> stream = decodeResume(json, &stream_unknown);
+    ASSERT_EQ(static_cast<bool>(stream), static_cast<bool>(tree));
+    if (tree) {
       EXPECT_EQ(dumpResume(*stream), dumpResume(*tree));
-      EXPECT_EQ(unknownText(stream_unknown), unknownText(tree_unknown));
     } else {
-      EXPECT_EQ(unknownText(stream_unknown), "");
+      EXPECT_EQ(stream.error().message(), tree.error().message());
     }
+    EXPECT_EQ(unknownText(stream_unknown), unknownText(tree_unknown));
   }
 }
 

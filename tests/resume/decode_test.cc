@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "resume_dump.h"
+#include "support/json_oracle.h"
 #include "support/kept_text.h"
 
 namespace vitae {
@@ -549,7 +550,11 @@ TEST(DecodeTest, TextsLiveAsLongAsTheResume) {
       [](std::string text, std::vector<UnknownKey>* unknown) {
         return decodeResume(std::move(text), unknown);
       },
-      &decodeResumeFromTree,
+      [](std::string text, std::vector<UnknownKey>* unknown) {
+        Result<JsonNode> tree = readJsonByOracle(text);
+        if (!tree) return Result<Resume>(tree.error());
+        return decodeResumeTree(*tree, std::move(text), unknown);
+      },
   };
   for (Decoder decode : roads) {
     Resume kept;

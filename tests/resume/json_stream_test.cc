@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "resume/json_tree.h"
+#include "support/json_oracle.h"
 
 namespace vitae {
 namespace {
@@ -21,38 +22,8 @@ std::string numberText(double number) {
   return std::string(buffer, end);
 }
 
-// One value as text: null, true, 2.5, "text", [a,b], {k:v,k:v} (members in
-// document order, duplicates kept).
-std::string describe(const JsonNode& node) {
-  switch (node.kind) {
-    case Kind::Null:
-      return "null";
-    case Kind::Bool:
-      return node.boolean ? "true" : "false";
-    case Kind::Number:
-      return numberText(node.number);
-    case Kind::Text:
-      return "\"" + node.text + "\"";
-    case Kind::List: {
-      std::string text = "[";
-      for (const JsonNode& item : node.items) {
-        text += (text.size() > 1 ? "," : "") + describe(item);
-      }
-      return text + "]";
-    }
-    case Kind::Object: {
-      std::string text = "{";
-      for (const JsonMember& member : node.members) {
-        text += (text.size() > 1 ? "," : "") + member.key + ":" +
-                describe(member.value);
-      }
-      return text + "}";
-    }
-  }
-  return "?";
-}
-
-// The same for the next value of a stream; nullopt when the stream stops.
+// The next value of a stream as describeJson() shows a tree; nullopt when
+// the stream stops.
 std::optional<std::string> describe(JsonStream& stream) {
   switch (stream.peek()) {
     case Kind::Null:
@@ -110,7 +81,7 @@ std::optional<std::string> readByStream(std::string_view json) {
   return value;
 }
 
-TEST(JsonStreamTest, ReadsWhatTheTreeReaderReads) {
+TEST(JsonStreamTest, ReadsWhatTheOracleReads) {
   struct Case {
     std::string json;
     std::string want;
@@ -152,9 +123,9 @@ TEST(JsonStreamTest, ReadsWhatTheTreeReaderReads) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json.substr(0, 80));
     EXPECT_EQ(readByStream(c.json), c.want);
-    Result<JsonNode> tree = readJsonTree(c.json);
+    Result<JsonNode> tree = readJsonByOracle(c.json);
     ASSERT_TRUE(tree) << tree.error().message();
-    EXPECT_EQ(describe(*tree), c.want);
+    EXPECT_EQ(describeJson(*tree), c.want);
   }
 }
 
@@ -176,11 +147,11 @@ TEST(JsonStreamTest, FindsWhatEndsAPlainRunWhereverItStands) {
                          std::string(before, 'v') + stop.text +
                          std::string(before % 7, 'w') + "\"}";
       SCOPED_TRACE(json);
-      Result<JsonNode> tree = readJsonTree(json);
+      Result<JsonNode> tree = readJsonByOracle(json);
       ASSERT_EQ(static_cast<bool>(tree), stop.reads);
       std::optional<std::string> streamed = readByStream(json);
       if (stop.reads) {
-        EXPECT_EQ(streamed, describe(*tree));
+        EXPECT_EQ(streamed, describeJson(*tree));
       } else {
         EXPECT_EQ(streamed, std::nullopt);
       }
@@ -198,59 +169,60 @@ TEST(JsonStreamTest, FindsWhatEndsAPlainRunWhereverItStands) {
   }
 }
 
-// Every document the tree reader rejects stops the stream, and so do the
-// few valid ones it leaves to the tree reader (numbers beyond the range of
-// double, either way).
-TEST(JsonStreamTest, StopsWhereItCannotRead) {
-  struct Case {
-    std::string json;
-    bool tree_reads;
+// Every document the oracle rejects stops the stream, with the oracle's
+// error; numbers beyond the range of double either way are read as the
+// oracle reads them: too large is an error, too small is zero.
+TEST(JsonStreamTest, StopsWhereTheOracleStops) {
+  const std::string cases[] = {
+      "",
+      " ",
+      "{} x",
+      "{}{}",
+      "{}\0"s,
+      "\xEF\xBB\xBF{}",
+      "\xFF{}",
+      "{\"a\": \xFF}",
+      "[\"a\0\"]"s,
+      "[\"a\tb\"]",
+      "[\"a",
+      "[\"\\x\"]",
+      "[\"\\u12\"]",
+      "[\"\\ud800\\u\"]",
+      "[01]",
+      "[1.]",
+      "[.5]",
+      "[+1]",
+      "[-]",
+      "[1e]",
+      "[NaN]",
+      "[tru]",
+      "[nul]",
+      "[1,]",
+      "[,1]",
+      "[1 2]",
+      "{\"a\": 1,}",
+      "{,\"a\": 1}",
+      "{\"a\" 1}",
+      "{\"a\": 1 \"b\": 2}",
+      "{'a': 1}",
+      "{1: 1}",
+      "[1}",
+      "{\"a\": 1]",
+      "/* c */ {}",
+      std::string(1001, '[') + std::string(1001, ']'),
+      "[1e400]",
   };
-  const Case cases[] = {
-      {"", false},
-      {" ", false},
-      {"{} x", false},
-      {"{}{}", false},
-      {"{}\0"s, false},
-      {"\xEF\xBB\xBF{}", false},
-      {"\xFF{}", false},
-      {"{\"a\": \xFF}", false},
-      {"[\"a\0\"]"s, false},
-      {"[\"a\tb\"]", false},
-      {"[\"a", false},
-      {"[\"\\x\"]", false},
-      {"[\"\\u12\"]", false},
-      {"[\"\\ud800\\u\"]", false},
-      {"[01]", false},
-      {"[1.]", false},
-      {"[.5]", false},
-      {"[+1]", false},
-      {"[-]", false},
-      {"[1e]", false},
-      {"[NaN]", false},
-      {"[tru]", false},
-      {"[nul]", false},
-      {"[1,]", false},
-      {"[,1]", false},
-      {"[1 2]", false},
-      {"{\"a\": 1,}", false},
-      {"{,\"a\": 1}", false},
-      {"{\"a\" 1}", false},
-      {"{\"a\": 1 \"b\": 2}", false},
-      {"{'a': 1}", false},
-      {"{1: 1}", false},
-      {"[1}", false},
-      {"{\"a\": 1]", false},
-      {"/* c */ {}", false},
-      {std::string(1001, '[') + std::string(1001, ']'), false},
-      {"[1e400]", false},
-      {"[1e-400]", true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.json.substr(0, 80));
-    EXPECT_EQ(readByStream(c.json), std::nullopt);
-    EXPECT_EQ(static_cast<bool>(readJsonTree(c.json)), c.tree_reads);
+  for (const std::string& json : cases) {
+    SCOPED_TRACE(json.substr(0, 80));
+    Result<JsonNode> tree = readJsonByOracle(json);
+    ASSERT_FALSE(tree) << describeJson(*tree);
+    EXPECT_EQ(readByStream(json), std::nullopt);
+    Result<JsonNode> streamed = readJsonTree(json);
+    ASSERT_FALSE(streamed);
+    EXPECT_EQ(streamed.error().message(), tree.error().message());
   }
+  EXPECT_EQ(readByStream("[1e-400, -1e-400, 2.4703282292062328e-324]"),
+            "[0,-0,5e-324]");
 }
 
 TEST(JsonStreamTest, SkipsValuesOfEveryKind) {
@@ -269,6 +241,61 @@ TEST(JsonStreamTest, SkipsValuesOfEveryKind) {
   EXPECT_FALSE(stream.nextKey(key));
   EXPECT_FALSE(stream.failed());
   EXPECT_TRUE(stream.atEnd());
+}
+
+// Wherever a reader leaves off (a value due, within lists and objects
+// open, after a value), skipRest() reads what is left and finds a fault
+// anywhere in it, with the oracle's text.
+TEST(JsonStreamTest, SkipRestFindsAFaultAfterWhereTheReaderLeftOff) {
+  struct Case {
+    std::string json;
+    int steps;  // how many of the reads below are made first
+  };
+  // enterObject, nextKey, enterList, nextElement, readNumber, nextElement
+  const Case cases[] = {
+      {R"({"a": [1, 2], "b": {"c": null}})", 0},
+      {R"({"a": [1, 2], "b": {"c": null}})", 2},
+      {R"({"a": [1, 2], "b": {"c": null}})", 5},
+      {R"({"a": [1, 2], "b": {"c": null}})", 6},
+      {R"({"a": [1, 2], "b": {"c": nul}})", 2},
+      {R"({"a": [1, 2] "b": {}})", 4},
+      {R"({"a": [1, 2x], "b": {}})", 5},
+      {R"({"a": [1, 2], "b": {}} [])", 6},
+      {R"({"a": [1, 2], "b": {})", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json + " after " + std::to_string(c.steps));
+    JsonStream stream(c.json);
+    std::string_view key;
+    double number = 0;
+    bool (*const reads[])(JsonStream&, std::string_view&, double&) = {
+        [](JsonStream& s, std::string_view&, double&) {
+          return s.enterObject();
+        },
+        [](JsonStream& s, std::string_view& k, double&) {
+          return s.nextKey(k);
+        },
+        [](JsonStream& s, std::string_view&, double&) { return s.enterList(); },
+        [](JsonStream& s, std::string_view&, double&) {
+          return s.nextElement();
+        },
+        [](JsonStream& s, std::string_view&, double& n) {
+          return s.readNumber(n);
+        },
+        [](JsonStream& s, std::string_view&, double&) {
+          return s.nextElement();
+        },
+    };
+    for (int i = 0; i < c.steps; ++i) {
+      ASSERT_TRUE(reads[i](stream, key, number));
+    }
+    Result<JsonNode> oracle = readJsonByOracle(c.json);
+    EXPECT_EQ(stream.skipRest(), static_cast<bool>(oracle));
+    if (!oracle) {
+      ASSERT_TRUE(stream.failed());
+      EXPECT_EQ(stream.failure().error().message(), oracle.error().message());
+    }
+  }
 }
 
 TEST(JsonStreamTest, ReadingTheWrongKindStopsTheStream) {

@@ -2,45 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <charconv>
-#include <string>
 #include <string_view>
+
+#include "support/json_oracle.h"
 
 namespace vitae {
 namespace {
-
-// The tree as compact text: objects list every member, in order.
-std::string describeTree(const JsonNode& node) {
-  switch (node.kind) {
-    case JsonNode::Kind::Null:
-      return "null";
-    case JsonNode::Kind::Bool:
-      return node.boolean ? "true" : "false";
-    case JsonNode::Kind::Number: {
-      char buffer[32];
-      auto end = std::to_chars(buffer, buffer + sizeof buffer, node.number);
-      return std::string(buffer, end.ptr);
-    }
-    case JsonNode::Kind::Text:
-      return "\"" + node.text + "\"";
-    case JsonNode::Kind::List: {
-      std::string text;
-      for (const JsonNode& item : node.items) {
-        text += (text.empty() ? "" : ",") + describeTree(item);
-      }
-      return "[" + text + "]";
-    }
-    case JsonNode::Kind::Object: {
-      std::string text;
-      for (const JsonMember& member : node.members) {
-        text += (text.empty() ? "" : ",") + member.key + ":" +
-                describeTree(member.value);
-      }
-      return "{" + text + "}";
-    }
-  }
-  return "?";
-}
 
 TEST(JsonTreeTest, KeepsEveryMemberInDocumentOrder) {
   struct Case {
@@ -60,7 +27,7 @@ TEST(JsonTreeTest, KeepsEveryMemberInDocumentOrder) {
     SCOPED_TRACE(c.json);
     Result<JsonNode> tree = readJsonTree(c.json);
     ASSERT_TRUE(tree) << tree.error().message();
-    EXPECT_EQ(describeTree(*tree), c.want);
+    EXPECT_EQ(describeJson(*tree), c.want);
   }
 }
 
@@ -89,34 +56,8 @@ TEST(JsonTreeTest, ErrorPositionsCountOriginalBytes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
     Result<JsonNode> tree = readJsonTree(c.json);
-    ASSERT_FALSE(tree) << describeTree(*tree);
+    ASSERT_FALSE(tree) << describeJson(*tree);
     EXPECT_EQ(tree.error().message(), c.want);
-  }
-}
-
-TEST(JsonTreeTest, RepairsUtf8ByteByByte) {
-  struct Case {
-    std::string_view text;
-    std::string_view want;
-  };
-  const Case cases[] = {
-      {"", ""},
-      {"plain", "plain"},
-      {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80",
-       "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"},
-      {"\xef\xbf\xbd", "\xef\xbf\xbd"},
-      {"a\x80z", "a\uFFFDz"},                            // stray continuation
-      {"\xc1\xbf", "\uFFFD\uFFFD"},                      // overlong
-      {"\xe0\x9f\xbf", "\uFFFD\uFFFD\uFFFD"},            // overlong
-      {"\xed\xbf\xbf", "\uFFFD\uFFFD\uFFFD"},            // surrogate
-      {"\xf4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
-      {"\xf5", "\uFFFD"},
-      {"\xe2\x82", "\uFFFD\uFFFD"},  // truncated
-      {"\xf0\x9f\x98", "\uFFFD\uFFFD\uFFFD"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(toValidUtf8(c.text), c.want);
   }
 }
 

@@ -114,18 +114,48 @@ TEST(LoutStyleTest, ExperienceFollowsTheEmployerRules) {
     std::string want;
   };
   const Case cases[] = {
-      {"single position: no position dates, summary twice",
+      {"single position: no position dates, the summary once",
        {},
        R"({"work": [{"company": "Acme", "position": "Dev", "location": "Here",
             "startDate": "2012-01-01", "endDate": "2016-04-30",
             "summary": "Did it."}]})",
        "@Display @SubTitle Experience\n"
        "{ @HExpand { @Company { Acme } @Right @CoDate { 2012 - 2016 } } }\n"
-       "@PP Did it. @PP\n"
        " \n"
        "@PP\n"
        "@Position { Dev },  Here \n"
        "@PP Did it. @LP\n"
+       "@DP\n"
+       "@End @Text\n"},
+      {"each summary once: neither the first summary, which the employer's "
+       "overview falls back to, nor an overview repeating a summary prints "
+       "above the positions",
+       {},
+       R"({"work": [
+            {"company": "Acme", "position": "Dev", "startDate": "2014-01-01",
+             "endDate": "2016-01-01", "summary": "Built it."},
+            {"company": "Acme", "position": "Lead", "startDate": "2016-01-01",
+             "endDate": "2018-01-01", "summary": "Led it."},
+            {"company": "Beta", "position": "QA", "startDate": "2010-01-01",
+             "endDate": "2012-01-01", "summary": "Same.",
+             "overview": "Same."}]})",
+       "@Display @SubTitle Experience\n"
+       "{ @HExpand { @Company { Acme } @Right @CoDate { 2014 - 2018 } } }\n"
+       " \n"
+       "@PP\n"
+       "@Position { Dev },   \n"
+       "@Right @PosDate { (2014 - 2016) }\n"
+       "@PP Built it. @LP\n"
+       "@PP\n"
+       "@Position { Lead },   \n"
+       "@Right @PosDate { (2016 - 2018) }\n"
+       "@PP Led it. @LP\n"
+       "@DP\n"
+       "{ @HExpand { @Company { Beta } @Right @CoDate { 2010 - 2012 } } }\n"
+       " \n"
+       "@PP\n"
+       "@Position { QA },   \n"
+       "@PP Same. @LP\n"
        "@DP\n"
        "@End @Text\n"},
       {"omitted positions count towards multiple positions",
@@ -214,12 +244,12 @@ TEST(LoutStyleTest, ExperienceFollowsTheEmployerRules) {
 }
 
 TEST(LoutStyleTest, FieldsInsertedAsStoredReachLoutUnquoted) {
-  // The location of a position and the employer's overview (here taken
-  // from the summary) are not escaped: their slashes reach Lout as
-  // operators, and the checker sees them; the escaped fields do not.
+  // The location of a position and the employer's overview are not
+  // escaped: their slashes reach Lout as operators, and the checker sees
+  // them; the escaped fields do not.
   std::string out = renderTextOk({"-markup"}, R"({"work": [{"company": "A/B",
       "position": "C/D", "location": "E/F", "startDate": "2019-01-01",
-      "endDate": "2020-01-01", "summary": "G/H"}]})");
+      "endDate": "2020-01-01", "overview": "G/H", "summary": "I/J"}]})");
   EXPECT_NE(out.find("@Position { C\"/\"D },  E/F \n"), std::string::npos)
       << out;
   EXPECT_NE(out.find("@PP G/H @PP\n"), std::string::npos) << out;
@@ -368,18 +398,18 @@ TEST_F(LoutCheckerTest, ReportsDamage) {
       {"uncentred name",
        "def @Name right @Val { @Center {",
        "def @Name right @Val { {",
-       {"line 32: @Name is defined as { { Helvetica Bold 14p } @Font { @Val } "
-        "}"}},
+       {"line 32: @Name is defined as { { Helvetica Bold 14p } @Font { { "
+        "nohyphen } @Break { @Val } } }"}},
       {"footers differ",
        "@OddFoot { darkgray",
        "@OddFoot { gray",
        {"line 24: footer is { gray @Color { Helvetica Bold 9p } @Font { Jane "
         "Doe @Center { jane@example.com } @Right { Page @PageNum } } }"}},
-      {"no end", "@End @Text\n", "", {"line 149: missing @End @Text"}},
+      {"no end", "@End @Text\n", "", {"line 147: missing @End @Text"}},
       {"text after the end",
        "@End @Text\n",
        "@End @Text\n@PP\n",
-       {"line 150: text after @End @Text"}},
+       {"line 148: text after @End @Text"}},
       {"list item outside a list",
        "@BulletList gap { 0.3v }\n",
        "",
@@ -388,7 +418,7 @@ TEST_F(LoutCheckerTest, ReportsDamage) {
       {"no final line break",
        "@End @Text\n",
        "@End @Text",
-       {"line 149: no line break at the end"}},
+       {"line 147: no line break at the end"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -404,11 +434,11 @@ TEST_F(LoutCheckerTest, TellsTheTwoDocumentsApart) {
   EXPECT_EQ(checkLout(*references_, LoutDocument::Resume),
             std::vector<std::string>{
                 "line 32: @Name is defined as { { Helvetica Bold 14p } @Font "
-                "{ @Val } }"});
+                "{ { nohyphen } @Break { @Val } } }"});
   EXPECT_EQ(checkLout(*resume_, LoutDocument::References),
             std::vector<std::string>{
                 "line 32: @Name is defined as { @Center { Helvetica Bold 14p "
-                "} @Font { @Val } }"});
+                "} @Font { { nohyphen } @Break { @Val } } }"});
 }
 
 // The real Lout is the judge: every Lout output of the test résumés and the
