@@ -367,17 +367,34 @@ std::string loutText(std::string_view text, Unprintables* unprintable) {
   return out;
 }
 
-constexpr Table kLoutMarkup = withNibbleTest(makeMarkupTable("/@|&"));
+// Mark-up from a field: the characters of `escape` quoted, the rest of
+// ASCII as written, and every character beyond it read whole.
+constexpr Table makeLoutMarkupTable(std::string_view escape) {
+  Table table = makeMarkupTable(escape);
+  for (int c = 0x80; c < 0x100; ++c) table[c] = Act::Wide;
+  return table;
+}
+constexpr Table kLoutMarkup = withNibbleTest(makeLoutMarkupTable("/@|&"));
+constexpr Table kLoutMarkupText = withNibbleTest(makeLoutMarkupTable(""));
 
-size_t loutMarkupStep(std::string& out, std::string_view text, size_t i,
-                      Start&) {
-  out += '"';
-  out += text[i];
-  out += '"';
-  return i + 1;
+// The step of both mark-up tables: a character beyond ASCII is written as
+// the text escape writes it, any other in double quotes.
+auto loutMarkupStep(Unprintables* unprintable) {
+  return [unprintable](std::string& out, std::string_view text, size_t i,
+                       Start&) -> size_t {
+    if (static_cast<unsigned char>(text[i]) >= 0x80) {
+      appendLoutWide(out, decodeUtf8(text, i), text, unprintable);
+      return i;
+    }
+    out += '"';
+    out += text[i];
+    out += '"';
+    return i + 1;
+  };
 }
 
-static_assert(nibbleTestAgrees(kLout) && nibbleTestAgrees(kLoutMarkup));
+static_assert(nibbleTestAgrees(kLout) && nibbleTestAgrees(kLoutMarkup) &&
+              nibbleTestAgrees(kLoutMarkupText));
 
 }  // namespace
 
@@ -400,8 +417,13 @@ std::string escapeLoutText(std::string_view text, Unprintables* unprintable) {
 
 bool loutNeedsLatin2(std::string_view text) { return holdsLatin2Letter(text); }
 
-std::string escapeLoutMarkup(std::string_view text, Unprintables*) {
-  return escapeWith(text, kLoutMarkup, false, loutMarkupStep);
+std::string escapeLoutMarkup(std::string_view text, Unprintables* unprintable) {
+  return escapeWith(text, kLoutMarkup, false, loutMarkupStep(unprintable));
+}
+
+std::string transcodeLoutMarkup(std::string_view text,
+                                Unprintables* unprintable) {
+  return escapeWith(text, kLoutMarkupText, false, loutMarkupStep(unprintable));
 }
 
 }  // namespace vitae

@@ -89,10 +89,19 @@ bool htmlTextUnchanged(std::string_view text);
 bool markdownTextUnchanged(std::string_view text);
 
 // Mark-up escapes. Lout: each of / @ | & becomes the same character in
-// double quotes. Typst: $ becomes \$ and @ becomes \@. Markdown and HTML:
-// the text unchanged.
-std::string escapeLoutMarkup(std::string_view text, Unprintables* = nullptr);
+// double quotes, and a character beyond ASCII is written as
+// transcodeLoutMarkup() writes it. Typst: $ becomes \$ and @ becomes \@.
+// Markdown and HTML: the text unchanged.
+std::string escapeLoutMarkup(std::string_view text,
+                             Unprintables* unprintable = nullptr);
 std::string escapeTypstMarkup(std::string_view text, Unprintables* = nullptr);
 std::string escapeNothing(std::string_view text, Unprintables* = nullptr);
+
+// A field that carries Lout mark-up, for Lout reading Latin-1: ASCII (the
+// mark-up) as written, every character beyond it as escapeLoutText()
+// writes it (the Latin-1 byte, @Char or @Sym, the Latin-2 font, or "?",
+// which `unprintable` records as there). Its lines are kept as written.
+std::string transcodeLoutMarkup(std::string_view text,
+                                Unprintables* unprintable = nullptr);
 
 }  // namespace vitae

@@ -31,7 +31,20 @@ TEST(EscapesTest, MarkupEscapesQuoteOnlyTheirFewCharacters) {
       {&escapeLoutMarkup, "R&D | Labs", "R\"&\"D \"|\" Labs"},
       {&escapeLoutMarkup, "\"quoted\" stays", "\"quoted\" stays"},
       {&escapeLoutMarkup, "", ""},
-      {&escapeLoutMarkup, "Zoë @ Köln", "Zoë \"@\" Köln"},
+      // Lout reads Latin-1: what lies beyond ASCII is transcoded.
+      {&escapeLoutMarkup, "Zoë @ Köln", "Zo\xeb \"@\" K\xf6ln"},
+      {&escapeLoutMarkup, "Łódź – @",
+       "{{{@CurrFamily}CE @CurrFace} @Font {@Char Lslash}}\xf3"
+       "d"
+       "{{{@CurrFamily}CE @CurrFace} @Font {@Char zacute}} {@Char endash} "
+       "\"@\""},
+      // Mark-up written in a field keeps every ASCII character.
+      {&transcodeLoutMarkup, "@B { x } a/b | c & \"d\"\n@LP",
+       "@B { x } a/b | c & \"d\"\n@LP"},
+      {&transcodeLoutMarkup, "@B { Łukasz } José 北",
+       "@B { {{{@CurrFamily}CE @CurrFace} @Font {@Char Lslash}}ukasz } "
+       "Jos\xe9 ?"},
+      {&transcodeLoutMarkup, "", ""},
       {&escapeTypstMarkup, "$5 @home", "\\$5 \\@home"},
       {&escapeTypstMarkup, "\\$ already", "\\\\$ already"},
       {&escapeTypstMarkup, "#set *bold* _it_ /", "#set *bold* _it_ /"},

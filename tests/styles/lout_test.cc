@@ -523,6 +523,40 @@ const std::string kLatin2Letters = kLatin2First + " " + kLatin2Second;
 const std::string kAddedLetters =
     "Ėė Įį Ųų Ūū Āā Ēē Ģģ Īī Ķķ Ļļ Ņņ Șș Țț Ğğ İ";
 
+// With -markup the fields reach Lout as written, mark-up and all, yet Lout
+// reads Latin-1: their letters beyond ASCII print as in any other run, in
+// both Lout styles' résumé and references page.
+TEST(LoutTypesetTest, MarkupFieldsPrintTheirLettersBeyondAscii) {
+  if (!typesettersInstalled()) return;
+  const std::string json = R"({"basics": {"name": "Łukasz Žižek",
+      "summary": "@B { Přemysl } and José – Győri."},
+    "work": [{"name": "Spółka", "position": "Inżynier", "startDate": "2020-01-01"}],
+    "references": [{"name": "Dvořák", "reference": "@I { Šimon } je pečlivý."}]})";
+  struct Case {
+    std::vector<std::string> options;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {{"-markup"},
+       {"Łukasz Žižek", "Přemysl and José – Győri.", "Spółka", "Inżynier"}},
+      {{"-markup", "-r"}, {"Łukasz Žižek", "Šimon je pečlivý.", "Dvořák"}},
+  };
+  for (const Case& c : cases) {
+    for (std::string style : {"default", "modern"}) {
+      std::vector<std::string> options = c.options;
+      options.insert(options.end(), {"-style", style});
+      SCOPED_TRACE(testing::PrintToString(options));
+      Typeset result = typeset(Reader::Lout, renderTextOk(options, json));
+      ASSERT_TRUE(result.ok) << result.diagnostics;
+      for (const std::string& want : c.want) {
+        EXPECT_NE(result.text.find(want), std::string::npos)
+            << want << " in:\n"
+            << result.text;
+      }
+    }
+  }
+}
+
 // Text extraction reads a glyph's name, so a name the font lacks reads
 // back right and prints nothing. Each letter of the Latin-2 fonts, as the
 // Lout escape writes it, alone on a page in each face of Times and
