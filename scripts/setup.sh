@@ -72,7 +72,7 @@ fi
 lout_tarball=third_party/lout/lout-3.43.tar.gz
 if [ -f "$lout_tarball" ]; then
   lout_prefix="$PWD/tools/lout"
-  lout_fixes="latin2-glyphs latin2-added-letters advance-widths"  # the fixes below; a change rebuilds
+  lout_fixes="latin2-glyphs latin2-added-letters advance-widths line-4096"  # the fixes below; a change rebuilds
   lout_stamp="$(sha256sum "$lout_tarball" | cut -d' ' -f1) $lout_prefix $lout_fixes"
   if [ ! -x tools/lout/bin/lout ] || [ "$(cat tools/lout/.stamp 2>/dev/null)" != "$lout_stamp" ]; then
     echo "setup: building tools/lout"
@@ -87,6 +87,13 @@ if [ -f "$lout_tarball" ]; then
     sed -i 's/fnt\[ch\]\.last_adjust = (urx==0 || wx==0 || fixed_pitch) ? 0 : urx - wx;/fnt[ch].last_adjust = 0;/' "$lout_metrics"
     ! grep -q 'urx - wx;' "$lout_metrics" ||
       { echo "setup: could not patch Lout's word widths" >&2; exit 1; }
+    # Lout reads lines of at most 2047 bytes, and a field that carries
+    # mark-up is written on the line it came on, with each Latin-2 letter
+    # some 50 bytes long. Lines of 4095 bytes are as far as Lout's record
+    # of the column reaches (12 bits), and twice what they were.
+    sed -i 's/^#define MAX_LINE        2048$/#define MAX_LINE        4096/' "$lout_build/lout-3.43/externs.h"
+    grep -q '^#define MAX_LINE        4096$' "$lout_build/lout-3.43/externs.h" ||
+      { echo "setup: could not patch Lout's line length" >&2; exit 1; }
     rm -rf tools/lout
     lout_make=(make -C "$lout_build/lout-3.43" PREFIX="$lout_prefix" USELOC=0
                PDF_COMPRESSION=1 ZLIB=-lz ZLIBPATH=)

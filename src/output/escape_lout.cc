@@ -303,9 +303,10 @@ bool holdsLatin2Letter(std::string_view text) {
   return false;
 }
 
-// Lout reads lines of at most 2047 bytes, and a long text (a summary of
-// many paragraphs' length, or one whose Latin-2 letters each take a font
-// change) would make a longer one. Its lines are broken at blanks once
+// Lout reads lines of at most 4095 bytes (as set-up builds it; 2047 as
+// released), and a long text (a summary of many paragraphs' length, or
+// one whose Latin-2 letters each take a font change) would make a longer
+// one. Its lines are broken at blanks once
 // they pass this length, which leaves room for the template's own words.
 constexpr std::size_t kLoutLineLength = 1000;
 

@@ -40,7 +40,7 @@ inline constexpr std::size_t kMaxUnprintables = 1000;
 // `unprintable` is given, is added to it with its text unless it holds
 // that pair already (or kMaxUnprintables entries). Control characters
 // become blanks. A long text is written on lines of about 1000 bytes,
-// broken at its blanks, since Lout reads no line over 2047 bytes.
+// broken at its blanks, since Lout reads no line over 4095 bytes.
 std::string escapeLoutText(std::string_view text,
                            Unprintables* unprintable = nullptr);
 

@@ -223,7 +223,7 @@ TEST(EscapesTest, LoutNeedsLatin2ForItsLettersHoweverWritten) {
   }
 }
 
-// Lout reads no line over 2047 bytes: a long text comes out on lines of
+// Lout reads no line over 4095 bytes: a long text comes out on lines of
 // about 1000 bytes, broken only where it had a blank, so that it reads as
 // the same words; a short one, or one without a blank, stays on its line.
 TEST(EscapesTest, LoutTextBreaksLongTextsIntoLinesAtBlanks) {

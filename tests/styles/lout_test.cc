@@ -483,13 +483,13 @@ std::string composed(const std::string& text) {
   return run.out;
 }
 
-// Lout reads no line over 2047 bytes: a summary, a highlight or a
+// Lout reads no line over 4095 bytes: a summary, a highlight or a
 // reference longer than that typesets all the same, in both Lout styles,
 // and reads back whole.
 TEST(LoutTypesetTest, TextsLongerThanALoutLineTypeset) {
   if (!typesettersInstalled()) return;
   std::string summary;
-  for (int i = 1; summary.size() < 3000; ++i) {
+  for (int i = 1; summary.size() < 4200; ++i) {
     summary += "Sentence " + std::to_string(i) + " of a long summary. ";
   }
   const std::string json = R"({"basics": {"name": "Long Texts", "summary": ")" +
@@ -525,12 +525,23 @@ const std::string kAddedLetters =
 
 // With -markup the fields reach Lout as written, mark-up and all, yet Lout
 // reads Latin-1: their letters beyond ASCII print as in any other run, in
-// both Lout styles' résumé and references page.
+// both Lout styles' résumé and references page, a paragraph of Polish on
+// its one line too.
 TEST(LoutTypesetTest, MarkupFieldsPrintTheirLettersBeyondAscii) {
   if (!typesettersInstalled()) return;
+  const std::string polish =
+      "Jestem doświadczonym inżynierem oprogramowania z ponad "
+      "dziesięcioletnim stażem w branży. Specjalizuję się w projektowaniu i "
+      "wdrażaniu rozproszonych systemów przetwarzania danych, które "
+      "obsługują miliony żądań dziennie. Przez ostatnie lata kierowałem "
+      "zespołem pięciu programistów, dbając o jakość kodu, przeglądy zmian i "
+      "rozwój młodszych kolegów. Wprowadziłem ciągłą integrację, skróciłem "
+      "czas wdrożenia z tygodnia do kilku godzin i zmniejszyłem liczbę "
+      "błędów zgłaszanych przez klientów o połowę.";
   const std::string json = R"({"basics": {"name": "Łukasz Žižek",
       "summary": "@B { Přemysl } and José – Győri."},
-    "work": [{"name": "Spółka", "position": "Inżynier", "startDate": "2020-01-01"}],
+    "work": [{"name": "Spółka", "position": "Inżynier", "startDate": "2020-01-01",
+              "summary": ")" + polish + R"("}],
     "references": [{"name": "Dvořák", "reference": "@I { Šimon } je pečlivý."}]})";
   struct Case {
     std::vector<std::string> options;
@@ -538,7 +549,8 @@ TEST(LoutTypesetTest, MarkupFieldsPrintTheirLettersBeyondAscii) {
   };
   const Case cases[] = {
       {{"-markup"},
-       {"Łukasz Žižek", "Přemysl and José – Győri.", "Spółka", "Inżynier"}},
+       {"Łukasz Žižek", "Přemysl and José – Győri.", "Spółka", "Inżynier",
+        polish}},
       {{"-markup", "-r"}, {"Łukasz Žižek", "Šimon je pečlivý.", "Dvořák"}},
   };
   for (const Case& c : cases) {
@@ -548,10 +560,12 @@ TEST(LoutTypesetTest, MarkupFieldsPrintTheirLettersBeyondAscii) {
       SCOPED_TRACE(testing::PrintToString(options));
       Typeset result = typeset(Reader::Lout, renderTextOk(options, json));
       ASSERT_TRUE(result.ok) << result.diagnostics;
+      // Lines broken at the page's edge join again with a blank.
+      std::string text = result.text;
+      std::replace(text.begin(), text.end(), '\n', ' ');
       for (const std::string& want : c.want) {
-        EXPECT_NE(result.text.find(want), std::string::npos)
-            << want << " in:\n"
-            << result.text;
+        EXPECT_NE(text.find(want), std::string::npos) << want << " in:\n"
+                                                      << result.text;
       }
     }
   }
