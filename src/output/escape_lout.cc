@@ -306,8 +306,8 @@ bool holdsLatin2Letter(std::string_view text) {
 // Lout reads lines of at most 4095 bytes (as set-up builds it; 2047 as
 // released), and a long text (a summary of many paragraphs' length, or
 // one whose Latin-2 letters each take a font change) would make a longer
-// one. Its lines are broken at blanks once
-// they pass this length, which leaves room for the template's own words.
+// one. Its lines are broken at blanks once they pass this length, which
+// leaves room for the template's own words on the same line.
 constexpr std::size_t kLoutLineLength = 1000;
 
 // Breaks the lines of escaped Lout text that pass kLoutLineLength at a
@@ -418,7 +418,8 @@ std::string escapeLoutText(std::string_view text, Unprintables* unprintable) {
 
 bool loutNeedsLatin2(std::string_view text) { return holdsLatin2Letter(text); }
 
-std::string escapeLoutMarkup(std::string_view text, Unprintables* unprintable) {
+std::string escapeLoutMarkup(std::string_view text,
+                             Unprintables* unprintable) {
   return escapeWith(text, kLoutMarkup, false, loutMarkupStep(unprintable));
 }
 

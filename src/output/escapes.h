@@ -34,9 +34,9 @@ inline constexpr std::size_t kMaxUnprintables = 1000;
 // letters, arrows and mathematical signs (α ≤ → ∞ ™) as @Sym, the letters
 // of Latin-2 and a few more (Lithuanian ė į ų ū, Latvian ā ē ģ ī ķ ļ ņ,
 // Romanian ș ț, Turkish ğ İ) as @Char of the Latin-2 font (see
-// loutNeedsLatin2()); other
-// characters up to U+00FF are written as their Latin-1 byte, U+00A0 as the
-// unbreakable space ~. Any other character becomes "?" and, when
+// loutNeedsLatin2()); other characters up to U+00FF are written as their
+// Latin-1 byte, U+00A0 as the unbreakable space ~. Any other character
+// becomes "?" and, when
 // `unprintable` is given, is added to it with its text unless it holds
 // that pair already (or kMaxUnprintables entries). Control characters
 // become blanks. A long text is written on lines of about 1000 bytes,
