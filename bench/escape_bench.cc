@@ -2,12 +2,16 @@
 // mark-up escape over an ordinary résumé sentence; BM_Render renders a
 // résumé of 20,000 positions in each kind, printing every text as written
 // (the default) or with -markup, so that the two can be compared.
+// BM_LoutNeedsLatin2 is the search a Lout run makes of its whole input for
+// letters of the Latin-2 fonts, over an input the size of 20,000 positions
+// that holds none of them (so every byte is read) but other accents.
 #include <benchmark/benchmark.h>
 
 #include <deque>
 #include <sstream>
 #include <string>
 
+#include "output/escapes.h"
 #include "output/kinds.h"
 #include "output/render.h"
 #include "output/styles.h"
@@ -63,7 +67,21 @@ void BM_Render(benchmark::State& state, const OutputKind* kind, bool markup) {
   }
 }
 
+void BM_LoutNeedsLatin2(benchmark::State& state) {
+  std::string document;
+  while (document.size() < 9'000'000) {
+    document += "{\"summary\": \"" + kSentence + " Zoë, José\"},\n";
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(loutNeedsLatin2(document));
+  }
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<int64_t>(document.size()));
+}
+
 void registerAll() {
+  benchmark::RegisterBenchmark("BM_LoutNeedsLatin2", BM_LoutNeedsLatin2)
+      ->Unit(benchmark::kMillisecond);
   for (const OutputKind& kind : outputKinds()) {
     for (bool markup : {false, true}) {
       std::string suffix =

@@ -50,7 +50,7 @@ void declareOptions(FlagSet& flags, Options& o) {
                 "Write the output to this file instead of standard output "
                 "(a name ending in .pdf is typeset)");
   flags.addText("paper", &o.Paper, "letter",
-                "Paper size of the modern style: letter or a4");
+                "Paper size of the Typst and Lout pages: letter or a4");
   flags.addText("lang", &o.Lang, "en",
                 "Language of the modern style's fixed words: en, de, fr or es");
   flags.addText("today", &o.Today, "",

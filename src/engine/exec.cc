@@ -153,8 +153,12 @@ Execution::Flow Execution::walkIfOrWith(const Value& dot,
   if (too_deep) fail("exceeded maximum execution depth");
   std::size_t mark = vars_.size();
   Value value = evalPipeline(dot, *node.pipe);
+  bool holds = isTrue(value);
+  // An if needs no more of its value than whether it holds, so a long list
+  // it tested is let go before the branch runs rather than after.
+  if (node.kind != NodeKind::With) value = Value();
   Flow flow = Flow::Normal;
-  if (isTrue(value)) {
+  if (holds) {
     flow = walkList(node.kind == NodeKind::With ? value : dot, *node.list);
   } else if (node.else_list) {
     flow = walkList(dot, *node.else_list);

@@ -1,6 +1,6 @@
 #include "funcmap/date_words.h"
 
-#include <fmt/format.h>
+#include <string>
 
 #include "resume/dates.h"
 
@@ -35,7 +35,10 @@ PartialDate partialOf(sys_days day) {
 }
 
 std::string counted(int count, std::string_view one, std::string_view many) {
-  return fmt::format("{} {}", count, count == 1 ? one : many);
+  std::string text = std::to_string(count);
+  text += ' ';
+  text += count == 1 ? one : many;
+  return text;
 }
 
 }  // namespace
@@ -53,7 +56,9 @@ std::string dateInWords(std::string_view text, const Words& words,
                         DateLayout layout) {
   if (isOpenDate(text)) return std::string(presentWord(words));
   PartialDate date = readOrThrow(text);
-  std::string year = fmt::format("{:04}", date.year);
+  // A date that reads starts with its year's four digits, which are what
+  // the year prints as.
+  std::string year(text.substr(0, 4));
   switch (layout) {
     case DateLayout::None:
       return "";
@@ -61,7 +66,7 @@ std::string dateInWords(std::string_view text, const Words& words,
       return year;
     case DateLayout::MonthYear:
       if (date.month == 0) return year;
-      return fmt::format("{} {}", words.months[date.month - 1], year);
+      return std::string(words.months[date.month - 1]) + ' ' + year;
   }
   return "";
 }

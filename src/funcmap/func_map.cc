@@ -255,14 +255,15 @@ const Words& languageArg(Args args, std::size_t i) {
   return *words;
 }
 
-// The start and end texts of a period argument.
-std::pair<std::string, std::string> periodArg(Args args, std::size_t i) {
-  std::optional<std::string> start = periodDate(args[i], "StartDate");
-  std::optional<std::string> end = periodDate(args[i], "EndDate");
-  if (!start || !end) {
+// The start and end texts of a period argument, viewed where periodTexts()
+// finds them; `kept` holds them when it copies them.
+std::pair<std::string_view, std::string_view> periodArg(
+    Args args, std::size_t i, std::pair<std::string, std::string>& kept) {
+  std::string_view start, end;
+  if (!periodTexts(args[i], kept.first, kept.second, start, end)) {
     wrongArgument(i, "a record with StartDate and EndDate", args[i]);
   }
-  return {*start, *end};
+  return {start, end};
 }
 
 Value words(Args args) {
@@ -279,13 +280,15 @@ Value dateWords(DateLayout layout, Args args) {
 
 Value dateRange(DateLayout layout, Args args) {
   const Words& language = languageArg(args, 0);
-  auto [start, end] = periodArg(args, 1);
+  std::pair<std::string, std::string> kept;
+  auto [start, end] = periodArg(args, 1, kept);
   return Value(dateRangeInWords(start, end, language, layout));
 }
 
 Value serviceLength(sys_days today, Args args) {
   const Words& language = languageArg(args, 0);
-  auto [start, end] = periodArg(args, 1);
+  std::pair<std::string, std::string> kept;
+  auto [start, end] = periodArg(args, 1, kept);
   return Value(serviceLengthInWords(start, end, language, today));
 }
 

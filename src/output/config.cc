@@ -1,5 +1,6 @@
 #include "output/config.h"
 
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -58,13 +59,25 @@ constexpr ConfigField kConfigFields[] = {
     {"HideDates", [](const Config& c) { return Value(c.HideDates); }},
 };
 
+// The number of the field `name` in kConfigFields, or -1: a template's
+// field path resolves it once per run, not at every use.
+int configSlot(std::string_view name) {
+  for (std::size_t i = 0; i < std::size(kConfigFields); ++i) {
+    if (kConfigFields[i].name == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+Value configFieldAt(const std::shared_ptr<const void>& self, int slot) {
+  const Config& c = *static_cast<const Config*>(self.get());
+  return kConfigFields[static_cast<std::size_t>(slot)].read(c);
+}
+
 std::optional<Value> configField(const std::shared_ptr<const void>& self,
                                  std::string_view name) {
-  const Config& c = *static_cast<const Config*>(self.get());
-  for (const ConfigField& field : kConfigFields) {
-    if (field.name == name) return field.read(c);
-  }
-  return std::nullopt;
+  int slot = configSlot(name);
+  if (slot < 0) return std::nullopt;
+  return configFieldAt(self, slot);
 }
 
 std::span<const std::string_view> configNames() {
@@ -81,7 +94,7 @@ std::span<const std::string_view> configNames() {
 
 template <>
 const vitae::engine::RecordType& vitae::engine::recordTypeOf<vitae::Config>() {
-  static const RecordType type{"output.Config", &configField, nullptr, nullptr,
-                               &configNames};
+  static const RecordType type{"output.Config", &configField, &configSlot,
+                               &configFieldAt, &configNames};
   return type;
 }

@@ -274,31 +274,41 @@ void appendLoutWide(std::string& out, char32_t code, std::string_view text,
   }
 }
 
+// The bytes where a letter of the Latin-2 fonts can begin: the lead bytes
+// of U+0100 to U+017F and of U+0200 to U+023F (ș ț), and the backslash of
+// a \u escape. No other byte can begin one, and none is ever part of a
+// character that begins earlier, so a search may skip straight from one to
+// the next.
+constexpr Table kLatin2Starts = withNibbleTest([] {
+  Table table{};
+  table['\\'] = table[0xC4] = table[0xC5] = table[0xC8] = Act::Escape;
+  return table;
+}());
+static_assert(nibbleTestAgrees(kLatin2Starts) && kLatin2Starts.nibbles.usable);
+
+// The code point of the \u escape at text[i], or 0 when there is none.
+char32_t jsonEscapeAt(std::string_view text, std::size_t i) {
+  if (i + 6 > text.size() || text[i + 1] != 'u') return 0;
+  char32_t code = 0;
+  for (std::size_t k = i + 2; k < i + 6; ++k) {
+    char h = text[k];
+    unsigned digit = h >= '0' && h <= '9'   ? unsigned(h - '0')
+                     : h >= 'a' && h <= 'f' ? unsigned(h - 'a' + 10)
+                     : h >= 'A' && h <= 'F' ? unsigned(h - 'A' + 10)
+                                            : 16u;
+    if (digit == 16u) return 0;
+    code = code * 16 + digit;
+  }
+  return code;
+}
+
 bool holdsLatin2Letter(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      // A JSON document may write the letter as \u0141.
-      if (c == '\\' && i + 6 <= text.size() && text[i + 1] == 'u') {
-        unsigned code = 0;
-        bool hex = true;
-        for (std::size_t k = i + 2; k < i + 6; ++k) {
-          char h = text[k];
-          unsigned digit = h >= '0' && h <= '9'   ? unsigned(h - '0')
-                           : h >= 'a' && h <= 'f' ? unsigned(h - 'a' + 10)
-                           : h >= 'A' && h <= 'F' ? unsigned(h - 'A' + 10)
-                                                  : 16u;
-          if (digit == 16u) hex = false;
-          code = code * 16 + digit;
-        }
-        if (hex && findNamed(kLoutLatin2, code) != nullptr) return true;
-        i += 2;
-        continue;
-      }
-      ++i;
-      continue;
-    }
-    if (findNamed(kLoutLatin2, decodeUtf8(text, i)) != nullptr) return true;
+  for (std::size_t i = passingRun(text, 0, kLatin2Starts); i < text.size();
+       i = passingRun(text, i + 1, kLatin2Starts)) {
+    std::size_t at = i;
+    char32_t code =
+        text[i] == '\\' ? jsonEscapeAt(text, i) : decodeUtf8(text, at);
+    if (findNamed(kLoutLatin2, code) != nullptr) return true;
   }
   return false;
 }
@@ -401,9 +411,9 @@ static_assert(nibbleTestAgrees(kLout) && nibbleTestAgrees(kLoutMarkup) &&
 
 bool loutTextUnchanged(std::string_view text) {
   if (text.size() > kLoutLineLength) return false;  // its lines may break
-  for (size_t i = 0; i < text.size(); ++i) {
+  for (size_t i = passingRun(text, 0, kLout); i < text.size();
+       i = passingRun(text, i + 1, kLout)) {
     char c = text[i];
-    if (kLout[static_cast<unsigned char>(c)] == Act::Pass) continue;
     // A hyphen, full stop, comma or apostrophe is quoted only after its
     // like.
     bool paired = c == '-' || c == '.' || c == ',' || c == '\'';

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -14,49 +13,20 @@
 namespace vitae {
 namespace {
 
-// What is read of each position ahead of numbering the employers and
-// merging, so that those, which run on one thread, read no text of the
-// positions but where a date does not read: the days of its Start and End
-// (kOpen where the text is an open date, kNoDay where it does not read as
-// a date, which the merging then reads itself, failing as it would have);
-// the hash of its Company; and whether it has the Company of the position
-// before it.
+// The day of a date text as a number (days since 1970-01-01), kOpen where
+// the text is an open date, kNoDay where it does not read as a date; the
+// merging then reads such a text itself, failing as it would have.
 constexpr std::int32_t kNoDay = INT32_MIN;
 constexpr std::int32_t kOpen = INT32_MIN + 1;
-// The numbering then notes the position's employer beside them. Each is
-// made by the pass that reads ahead, which fills the whole list, so the
-// list is left unset until then.
-struct PositionDays {
-  std::int32_t start;
-  std::int32_t end;
-  std::uint32_t company_hash;  // the low half of the text's hash
-  std::uint32_t employer;
-  bool same_employer;
-};
 
-std::int32_t dayAhead(std::string_view text) {
+std::int32_t dayOfText(std::string_view text) {
   if (isOpenDate(text)) return kOpen;
   std::optional<CalendarDate> date = calendarDate(text);
   if (!date) return kNoDay;
   return static_cast<std::int32_t>(date->day.time_since_epoch().count());
 }
 
-// What is read ahead of every position.
-std::unique_ptr<PositionDays[]> readDaysAhead(
-    std::span<const Work* const> work) {
-  auto days = std::make_unique_for_overwrite<PositionDays[]>(work.size());
-  for (std::size_t i = 0; i < work.size(); ++i) {
-    std::string_view company = work[i]->Company;
-    days[i] = {
-        dayAhead(work[i]->Start), dayAhead(work[i]->End),
-        static_cast<std::uint32_t>(std::hash<std::string_view>{}(company)), 0,
-        i > 0 && company == work[i - 1]->Company};
-  }
-  return days;
-}
-
-// An employer's Company as the numbering looks it up, with the hash read
-// ahead.
+// An employer's Company as the numbering looks it up, with its hash.
 struct CompanyKey {
   std::string_view text;
   std::uint32_t hash;
@@ -79,6 +49,16 @@ struct MergedDays {
 std::optional<std::int32_t> known(std::int32_t day) {
   if (day == kNoDay) return std::nullopt;
   return day;
+}
+
+// The days of one position's Start and End, as dayOfText() gives them.
+struct PositionDays {
+  std::int32_t start;
+  std::int32_t end;
+};
+
+PositionDays daysOf(const Work& position) {
+  return {dayOfText(position.Start), dayOfText(position.End)};
 }
 
 // A new employer record for `first`, its first position, before merging:
@@ -198,53 +178,78 @@ std::vector<SortKey> readSortKeys(const std::vector<CollatedWork>& records,
   return keys;
 }
 
-}  // namespace
+// The employers of `work`, each merged, in order of first appearance, with
+// the days of their merged dates as far as the merging read them.
+struct Grouped {
+  std::vector<CollatedWork> records;
+  std::vector<MergedDays> days;
+};
 
-std::vector<CollatedWork> collate(std::span<const Work* const> work) {
-  std::unique_ptr<PositionDays[]> ahead = readDaysAhead(work);
+Grouped groupByEmployer(std::span<const Work* const> work) {
   // First pass: number the employers in order of first appearance and count
   // their positions, so that each Position list is allocated once.
+  std::vector<std::uint32_t> employer_of(work.size());
   std::vector<std::size_t> position_count;
   {
+    // The positions of one employer mostly follow each other: only the
+    // first of each run is looked up, and there are at most as many
+    // employers, so the table need not grow. The rest of each run are
+    // marked first, each compared once with the position before it.
+    constexpr std::uint32_t kSameAsBefore = UINT32_MAX;
+    std::size_t runs = 0;
+    for (std::size_t i = 0; i < work.size(); ++i) {
+      if (i > 0 && work[i]->Company == work[i - 1]->Company) {
+        employer_of[i] = kSameAsBefore;
+      } else {
+        ++runs;
+      }
+    }
     // Keys view the Company texts of the input, which outlives the call.
     std::unordered_map<CompanyKey, std::size_t, CompanyKeyHash> index_of;
-    // Each first position of a run at one employer is looked up; there
-    // are at most as many employers, and the table need not grow.
-    index_of.reserve(static_cast<std::size_t>(
-        std::count_if(ahead.get(), ahead.get() + work.size(),
-                      [](const PositionDays& p) { return !p.same_employer; })));
+    index_of.reserve(runs);
     for (std::size_t i = 0; i < work.size(); ++i) {
-      // The positions of one employer mostly follow each other.
-      if (ahead[i].same_employer) {
-        ahead[i].employer = ahead[i - 1].employer;
+      if (employer_of[i] == kSameAsBefore) {
+        employer_of[i] = employer_of[i - 1];
       } else {
-        auto [it, inserted] = index_of.try_emplace(
-            CompanyKey{work[i]->Company, ahead[i].company_hash},
-            position_count.size());
+        std::string_view company = work[i]->Company;
+        auto hash = static_cast<std::uint32_t>(
+            std::hash<std::string_view>{}(company));
+        auto [it, inserted] = index_of.try_emplace(CompanyKey{company, hash},
+                                                   position_count.size());
         if (inserted) position_count.push_back(0);
-        ahead[i].employer = static_cast<std::uint32_t>(it->second);
+        employer_of[i] = static_cast<std::uint32_t>(it->second);
       }
-      ++position_count[ahead[i].employer];
+      ++position_count[employer_of[i]];
     }
   }
   // Second pass: merge in input order, which decides which malformed date
   // is met first.
-  std::vector<CollatedWork> records;
-  std::vector<MergedDays> days;
-  records.reserve(position_count.size());
-  days.reserve(position_count.size());
+  Grouped grouped;
+  grouped.records.reserve(position_count.size());
+  grouped.days.reserve(position_count.size());
   for (std::size_t i = 0; i < work.size(); ++i) {
-    std::size_t employer = ahead[i].employer;
-    if (employer == records.size()) {
-      days.emplace_back();
-      records.push_back(startRecord(*work[i], ahead[i], days.back()));
-      records.back().Position.reserve(position_count[employer]);
+    std::size_t employer = employer_of[i];
+    PositionDays position_days = daysOf(*work[i]);
+    if (employer == grouped.records.size()) {
+      grouped.days.emplace_back();
+      grouped.records.push_back(
+          startRecord(*work[i], position_days, grouped.days.back()));
+      grouped.records.back().Position.reserve(position_count[employer]);
     }
-    mergePosition(records[employer], days[employer], *work[i], ahead[i]);
+    mergePosition(grouped.records[employer], grouped.days[employer], *work[i],
+                  position_days);
   }
-  if (records.size() < 2) return records;
+  return grouped;
+}
 
-  std::vector<SortKey> keys = readSortKeys(records, days);
+}  // namespace
+
+std::vector<CollatedWork> collate(std::span<const Work* const> work) {
+  Grouped grouped = groupByEmployer(work);
+  std::vector<CollatedWork>& records = grouped.records;
+  if (records.size() < 2) return std::move(records);
+
+  std::vector<SortKey> keys = readSortKeys(records, grouped.days);
   std::sort(keys.begin(), keys.end(), comesBefore);
   // The records take their places in turn, one cycle of the order at a
   // time, without a second list: place i gets the record from place
@@ -262,7 +267,7 @@ std::vector<CollatedWork> collate(std::span<const Work* const> work) {
     records[at] = std::move(moving);
     keys[at].index = static_cast<std::uint32_t>(at);
   }
-  return records;
+  return std::move(records);
 }
 
 std::vector<CollatedWork> collate(const std::vector<Work>& work) {

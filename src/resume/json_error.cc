@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "resume/json_hex.h"
 #include "resume/json_tree.h"
@@ -34,7 +35,7 @@ struct Lexed {
   // Bad: what is wrong, the byte where it shows (the text's size when the
   // document ends first), and whether the token was a text or a number,
   // which the message then quotes from its start.
-  std::string_view problem;
+  std::string problem;
   std::size_t at = 0;
   bool quotes_itself = false;
 };
@@ -51,83 +52,36 @@ Lexed read(Token token, std::size_t end) {
   return lexed;
 }
 
-Lexed bad(std::string_view problem, std::size_t at, bool quotes_itself) {
+Lexed bad(std::string problem, std::size_t at, bool quotes_itself) {
   Lexed lexed;
-  lexed.problem = problem;
+  lexed.problem = std::move(problem);
   lexed.at = at;
   lexed.quotes_itself = quotes_itself;
   return lexed;
 }
 
-// What a control character in a text is told to be written as.
-std::string_view controlProblem(unsigned char c) {
-  static constexpr std::string_view kProblems[] = {
-      "invalid string: control character U+0000 (NUL) must be escaped to "
-      "\\u0000",
-      "invalid string: control character U+0001 (SOH) must be escaped to "
-      "\\u0001",
-      "invalid string: control character U+0002 (STX) must be escaped to "
-      "\\u0002",
-      "invalid string: control character U+0003 (ETX) must be escaped to "
-      "\\u0003",
-      "invalid string: control character U+0004 (EOT) must be escaped to "
-      "\\u0004",
-      "invalid string: control character U+0005 (ENQ) must be escaped to "
-      "\\u0005",
-      "invalid string: control character U+0006 (ACK) must be escaped to "
-      "\\u0006",
-      "invalid string: control character U+0007 (BEL) must be escaped to "
-      "\\u0007",
-      "invalid string: control character U+0008 (BS) must be escaped to "
-      "\\u0008 or \\b",
-      "invalid string: control character U+0009 (HT) must be escaped to "
-      "\\u0009 or \\t",
-      "invalid string: control character U+000A (LF) must be escaped to "
-      "\\u000A or \\n",
-      "invalid string: control character U+000B (VT) must be escaped to "
-      "\\u000B",
-      "invalid string: control character U+000C (FF) must be escaped to "
-      "\\u000C or \\f",
-      "invalid string: control character U+000D (CR) must be escaped to "
-      "\\u000D or \\r",
-      "invalid string: control character U+000E (SO) must be escaped to "
-      "\\u000E",
-      "invalid string: control character U+000F (SI) must be escaped to "
-      "\\u000F",
-      "invalid string: control character U+0010 (DLE) must be escaped to "
-      "\\u0010",
-      "invalid string: control character U+0011 (DC1) must be escaped to "
-      "\\u0011",
-      "invalid string: control character U+0012 (DC2) must be escaped to "
-      "\\u0012",
-      "invalid string: control character U+0013 (DC3) must be escaped to "
-      "\\u0013",
-      "invalid string: control character U+0014 (DC4) must be escaped to "
-      "\\u0014",
-      "invalid string: control character U+0015 (NAK) must be escaped to "
-      "\\u0015",
-      "invalid string: control character U+0016 (SYN) must be escaped to "
-      "\\u0016",
-      "invalid string: control character U+0017 (ETB) must be escaped to "
-      "\\u0017",
-      "invalid string: control character U+0018 (CAN) must be escaped to "
-      "\\u0018",
-      "invalid string: control character U+0019 (EM) must be escaped to "
-      "\\u0019",
-      "invalid string: control character U+001A (SUB) must be escaped to "
-      "\\u001A",
-      "invalid string: control character U+001B (ESC) must be escaped to "
-      "\\u001B",
-      "invalid string: control character U+001C (FS) must be escaped to "
-      "\\u001C",
-      "invalid string: control character U+001D (GS) must be escaped to "
-      "\\u001D",
-      "invalid string: control character U+001E (RS) must be escaped to "
-      "\\u001E",
-      "invalid string: control character U+001F (US) must be escaped to "
-      "\\u001F",
-  };
-  return kProblems[c];
+// What a control character in a text is told to be written as, as in
+// "invalid string: control character U+000A (LF) must be escaped to
+// \u000A or \n".
+std::string controlProblem(unsigned char c) {
+  static constexpr std::string_view kNames[] = {
+      "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL",
+      "BS",  "HT",  "LF",  "VT",  "FF",  "CR",  "SO",  "SI",
+      "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB",
+      "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
+  static constexpr std::string_view kHex = "0123456789ABCDEF";
+  std::string code = "00";
+  code += kHex[c >> 4];
+  code += kHex[c & 0xF];
+  std::string problem = "invalid string: control character U+" + code + " (" +
+                        std::string(kNames[c]) + ") must be escaped to \\u" +
+                        code;
+  // BS, HT, LF, FF and CR have a short escape besides.
+  static constexpr std::string_view kShort[] = {"b", "t", "n", "", "f", "r"};
+  if (c >= 0x08 && c <= 0x0D && !kShort[c - 0x08].empty()) {
+    problem += " or \\" + std::string(kShort[c - 0x08]);
+  }
+  return problem;
 }
 
 // text: '"' (any byte but '"', '\\' and controls | escape)* '"'. Bytes

@@ -48,8 +48,10 @@ bool endsBeforeStart(std::string_view start, std::string_view end) {
   return cutTo(*to, precision) < cutTo(*from, precision);
 }
 
+// Adds `record`, the one at `index` of the list `key`, to `found` when it
+// ends before it starts; its place is spelt out only then.
 template <Record T>
-void checkRecord(const T& record, const std::string& path,
+void checkRecord(const T& record, std::string_view key, std::size_t index,
                  std::vector<BackwardPeriod>& found) {
   std::string_view start, end;
   forEachField<T>([&](const auto& field) {
@@ -60,7 +62,10 @@ void checkRecord(const T& record, const std::string& path,
       if (field.key == "endDate") end = record.*field.member;
     }
   });
-  if (endsBeforeStart(start, end)) found.push_back({path, start, end});
+  if (endsBeforeStart(start, end)) {
+    found.push_back(
+        {std::string(key) + "[" + std::to_string(index) + "]", start, end});
+  }
 }
 
 }  // namespace
@@ -73,9 +78,7 @@ std::vector<BackwardPeriod> backwardPeriods(const Resume& resume) {
     if constexpr (Record<Element>) {
       const Member& list = resume.*field.member;
       for (std::size_t i = 0; i < list.size(); ++i) {
-        checkRecord(list[i],
-                    std::string(field.key) + "[" + std::to_string(i) + "]",
-                    found);
+        checkRecord(list[i], field.key, i, found);
       }
     }
   });

@@ -135,7 +135,7 @@ TEST(OptionsTest, HelpListsEveryOption) {
             "(a name ending in .pdf is typeset)\n"
             "  -p\tAdd page numbers (if template allows) (default true)\n"
             "  -paper string\n"
-            "    \tPaper size of the modern style: letter or a4 (default "
+            "    \tPaper size of the Typst and Lout pages: letter or a4 (default "
             "\"letter\")\n"
             "  -r\tGenerate references\n"
             "  -show-dates\n"

@@ -348,5 +348,40 @@ TEST(ExecTest, OutputIsWrittenAsExecutionProceeds) {
   EXPECT_EQ(out.str(), "one [one ]");
 }
 
+TEST(ExecTest, AnIfLetsItsValueGoBeforeItsBranch) {
+  // "made" returns a list that nothing else holds; "kept" tells whether it
+  // is still alive. A with needs it as dot, a declared variable keeps it,
+  // and a bare if needs only whether it holds.
+  std::weak_ptr<const Job> made;
+  auto f = std::make_shared<FuncMap>();
+  (*f)["made"] = Function{0, [&made](std::span<const Value>) {
+                            auto job = std::make_shared<const Job>();
+                            made = job;
+                            return Value(List{Value::record(job)});
+                          }};
+  (*f)["kept"] = Function{0, [&made](std::span<const Value>) {
+                            return Value(!made.expired());
+                          }};
+  struct Case {
+    std::string_view text;
+    std::string_view output;
+  };
+  const Case cases[] = {
+      {"{{if made}}{{kept}}{{end}}", "false"},
+      {"{{if and 1 made}}{{kept}}{{end}}", "false"},
+      {"{{with made}}{{kept}}{{end}}", "true"},
+      {"{{if $m := made}}{{kept}}{{end}}", "true"},
+      {"{{range made}}{{kept}}{{end}}", "true"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Result<Template> t = Template::parse("x.tmpl", c.text, f);
+    ASSERT_TRUE(t);
+    std::ostringstream out;
+    ASSERT_TRUE(t->execute(out, Value()));
+    EXPECT_EQ(out.str(), c.output);
+  }
+}
+
 }  // namespace
 }  // namespace vitae::engine

@@ -80,6 +80,8 @@ TEST(DateWordsTest, DatesInWordsOfEachLanguage) {
       {"en", DateLayout::MonthYear, "2019-05-12", "May 2019"},
       {"en", DateLayout::MonthYear, "2019-09", "Sep 2019"},
       {"en", DateLayout::MonthYear, "2019", "2019"},
+      {"en", DateLayout::MonthYear, "0999-12", "Dec 0999"},
+      {"en", DateLayout::Year, "0042-01-05", "0042"},
       {"en", DateLayout::Year, "2019-05-12", "2019"},
       {"en", DateLayout::None, "2019-05-12", ""},
       {"en", DateLayout::MonthYear, "", "Present"},

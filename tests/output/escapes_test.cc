@@ -279,6 +279,44 @@ TEST(EscapesTest, LoutTextBreaksLongTextsIntoLinesAtBlanks) {
   }
 }
 
+// The searches skip sixteen bytes at a time: each finding is put at every
+// place of a text longer than that, across the seams of the search and at
+// its very end.
+TEST(EscapesTest, LoutNeedsLatin2FindsALetterAtAnyPlaceOfALongText) {
+  struct Case {
+    std::string_view piece;
+    bool want;
+  };
+  const Case cases[] = {
+      {"Ł", true},
+      {"ž", true},
+      {"\\u0141", true},
+      {"\\u017E", true},
+      {"é", false},         // the lead byte before Latin-2's
+      {"Ā", true},          // U+0100, which set-up adds to the fonts
+      {"Ĉ", false},         // U+0108: on the lead byte, not in the font
+      {"ș", true},          // U+0219, on a lead byte of its own
+      {"Ȁ", false},         // U+0200: on that lead byte, not in the font
+      {"\\u0219", true},
+      {"\xC4x", false},    // a lead byte without its second byte
+      {"\\u00e9", false},
+      {"\\u014", false},  // cut short, or U+014A with the filler after it
+      {"\\\\", false},
+  };
+  const std::string filler(40, 'a');
+  for (const Case& c : cases) {
+    for (std::size_t at = 0; at <= filler.size(); ++at) {
+      std::string text = filler.substr(0, at);
+      text += c.piece;
+      text += filler.substr(at);
+      SCOPED_TRACE(text);
+      EXPECT_EQ(loutNeedsLatin2(text), c.want);
+      EXPECT_EQ(loutNeedsLatin2(filler.substr(0, at) + std::string(c.piece)),
+                c.want);
+    }
+  }
+}
+
 TEST(EscapesTest, LoutTextReportsEachUnprintableCharacterOnce) {
   Unprintables unprintable;
   escapeLoutText("北京 北 € ™", &unprintable);
@@ -335,6 +373,17 @@ TEST(EscapesTest, UnchangedAgreesWithTheTextEscape) {
       if (kind.text_unchanged(text)) {
         EXPECT_EQ(kind.text_escape(text, nullptr), text) << text;
       }
+    }
+  }
+  // Lout's answer is exact too, at any length and wherever the character
+  // that the escape changes stands.
+  const std::string filler(40, 'a');
+  for (std::string_view piece :
+       {"-", "--", "..", "'", "''", ",,", "`", "\"", "@", "é", "\x01", "~"}) {
+    for (std::size_t at = 0; at <= filler.size(); ++at) {
+      std::string text = filler.substr(0, at) + std::string(piece) +
+                         filler.substr(at);
+      EXPECT_EQ(loutTextUnchanged(text), escapeLoutText(text) == text) << text;
     }
   }
   // Typst's answer is exact: a text the escape keeps is never copied.

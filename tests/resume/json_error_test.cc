@@ -184,6 +184,25 @@ TEST(JsonErrorTest, ErrorTextsNameTheFaultAndItsPlace) {
   }
 }
 
+// Each control character in a text, in a value and in a key, is named
+// with the escapes it could have been written as.
+TEST(JsonErrorTest, EveryControlCharacterInATextIsNamed) {
+  for (int c = 1; c < 0x20; ++c) {
+    std::string control(1, static_cast<char>(c));
+    for (const std::string& json :
+         {"[\"a" + control + "\"]", "{\"k" + control + "\": 1}"}) {
+      SCOPED_TRACE(json);
+      EXPECT_TRUE(expectSameReading(json));
+    }
+  }
+  Result<JsonNode> tree = readJsonTree("[\"\r\"]");
+  ASSERT_FALSE(tree);
+  EXPECT_EQ(tree.error().message(),
+            "parse error at line 1, column 3: syntax error while parsing value "
+            "- invalid string: control character U+000D (CR) must be escaped "
+            "to \\u000D or \\r; last read: '\"<U+000D>'");
+}
+
 // Numbers too large for a double fail; numbers too small read as zero (of
 // their sign), however their digits and exponent are written.
 TEST(JsonErrorTest, NumbersBeyondTheRangeOfDoubleReadAsTheOracleReadsThem) {

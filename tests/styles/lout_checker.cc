@@ -142,7 +142,7 @@ constexpr Option kDocument[] = {
 // The symbol definitions: name and body.
 constexpr Option kResumeSymbols[] = {
     {"@Name",
-     "@Center { Helvetica Bold 14p } @Font { { nohyphen } @Break { @Val } }"},
+     "@Center { Helvetica Bold 14p } @Font { { cragged nohyphen } @Break { @Val } }"},
     {"@Location", "@Center { Helvetica Base 11p } @Font { @Val }"},
     {"@JobTitle", "{ Helvetica Bold 12p } @Font { @Val }"},
     {"@SubTitle", "{ Helvetica Bold 12p } @Font { @Val }"},
@@ -153,7 +153,7 @@ constexpr Option kResumeSymbols[] = {
     {"@PosDate", "{ Times Base 10p } @Font { @Val }"},
 };
 constexpr Option kReferenceSymbols[] = {
-    {"@Name", "{ Helvetica Bold 14p } @Font { { nohyphen } @Break { @Val } }"},
+    {"@Name", "{ Helvetica Bold 14p } @Font { { cragged nohyphen } @Break { @Val } }"},
     {"@Location", "{ Helvetica Base 11p } @Font { @Val }"},
     {"@JobTitle", "{ Helvetica Bold 12p } @Font { @Val }"},
     {"@SubTitle", "{ Helvetica Bold 12p } @Font { @Val }"},

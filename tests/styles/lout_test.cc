@@ -399,7 +399,7 @@ TEST_F(LoutCheckerTest, ReportsDamage) {
        "def @Name right @Val { @Center {",
        "def @Name right @Val { {",
        {"line 32: @Name is defined as { { Helvetica Bold 14p } @Font { { "
-        "nohyphen } @Break { @Val } } }"}},
+        "cragged nohyphen } @Break { @Val } } }"}},
       {"footers differ",
        "@OddFoot { darkgray",
        "@OddFoot { gray",
@@ -434,11 +434,11 @@ TEST_F(LoutCheckerTest, TellsTheTwoDocumentsApart) {
   EXPECT_EQ(checkLout(*references_, LoutDocument::Resume),
             std::vector<std::string>{
                 "line 32: @Name is defined as { { Helvetica Bold 14p } @Font "
-                "{ { nohyphen } @Break { @Val } } }"});
+                "{ { cragged nohyphen } @Break { @Val } } }"});
   EXPECT_EQ(checkLout(*resume_, LoutDocument::References),
             std::vector<std::string>{
                 "line 32: @Name is defined as { @Center { Helvetica Bold 14p "
-                "} @Font { { nohyphen } @Break { @Val } } }"});
+                "} @Font { { cragged nohyphen } @Break { @Val } } }"});
 }
 
 // The real Lout is the judge: every Lout output of the test résumés and the

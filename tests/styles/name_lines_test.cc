@@ -65,6 +65,10 @@ TEST(NameLinesTest, ANameBreaksAtItsBlanksOnly) {
        longest_upper},
       {{"-t", "-style", "twocolcomp"}, Reader::Typst, "Søren Ågård-Núñez",
        "SØREN ÅGÅRD-NÚÑEZ"},
+      // Words marked up one by one are still measured one by one, so the
+      // name is set no smaller than its widest word needs.
+      {{"-t", "-markup", "-style", "twocol"}, Reader::Typst,
+       "*Søren* Ågård-Núñez", "SØREN ÅGÅRD-NÚÑEZ"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.options) + " " + c.name);
@@ -83,6 +87,40 @@ TEST(NameLinesTest, ANameBreaksAtItsBlanksOnly) {
     }
     // The name is long enough to need a break.
     EXPECT_GE(lines.size(), 2u) << result.text;
+  }
+}
+
+// At the foot of every page of the default Lout résumé and references the
+// e-mail address sits centred beside the name; a name too long to leave it
+// room moves it to a line of its own instead of running into it.
+TEST(NameLinesTest, ALongNameAtTheFootLeavesTheAddressWhole) {
+  if (!typesettersInstalled()) return;
+  const std::string email = "maria.fernandez@example.org";
+  struct Case {
+    std::string name;
+    bool own_line;  // the address on a line of its own
+  };
+  const Case cases[] = {
+      {"Maria Fernández", false},
+      {"Maria Anna Sophia Fernández-Barańczak", true},
+  };
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, std::vector<std::string>{"-r"}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::PrintToString(options) + " " + c.name);
+      const std::string json = R"({"basics": {"name": ")" + c.name +
+                               R"(", "email": ")" + email + R"("},
+          "references": [{"name": "Ann", "reference": "Careful."}]})";
+      Typeset result = typeset(Reader::Lout, renderTextOk(options, json));
+      ASSERT_TRUE(result.ok) << result.diagnostics;
+      // Text set over other text reads back run together.
+      EXPECT_EQ(result.text.find(c.name + email), std::string::npos)
+          << result.text;
+      EXPECT_EQ(result.text.find(c.name + " Page 1\n" + email + "\n") !=
+                    std::string::npos,
+                c.own_line)
+          << result.text;
+    }
   }
 }
 
