@@ -72,7 +72,7 @@ fi
 lout_tarball=third_party/lout/lout-3.43.tar.gz
 if [ -f "$lout_tarball" ]; then
   lout_prefix="$PWD/tools/lout"
-  lout_fixes="latin2-glyphs latin2-added-letters advance-widths line-4096"  # the fixes below; a change rebuilds
+  lout_fixes="latin2-glyphs latin2-added-letters advance-widths line-4096 euro"  # the fixes below; a change rebuilds
   lout_stamp="$(sha256sum "$lout_tarball" | cut -d' ' -f1) $lout_prefix $lout_fixes"
   if [ ! -x tools/lout/bin/lout ] || [ "$(cat tools/lout/.stamp 2>/dev/null)" != "$lout_stamp" ]; then
     echo "setup: building tools/lout"
@@ -163,6 +163,33 @@ if [ -f "$lout_tarball" ]; then
       "$lout_lib"/maps/LtLatin2.LCM)" = 29 ] &&
     ! grep -q '^CC \|dblacute\|[Tt]cedilla' "$lout_lib"/font/*+ "$lout_lib"/maps/LtLatin2.LCM ||
       { echo "setup: could not patch Lout's Latin-2 fonts" >&2; exit 1; }
+    # The euro sign: the fonts the PostScript interpreter draws from hold
+    # it, Lout's metrics of them do not. Each of Lout's Latin-1 fonts that
+    # is drawn from a URW font takes that font's width and box of the sign
+    # (Lout's other metrics stay as they are), and the Latin-1 mapping a
+    # code for it.
+    fontmap=$(ls /usr/share/ghostscript/*/Resource/Init/Fontmap.GS 2>/dev/null | head -n 1)
+    urw=/usr/share/fonts/type1/urw-base35
+    [ -n "$fontmap" ] && [ -f "$urw/NimbusRoman-Regular.afm" ] ||
+      { echo "setup: ghostscript's font map or the URW fonts are missing" >&2; exit 1; }
+    awk '$1 == "@Name" { name = $3 } $1 == "@Metrics" { print name, $3 }' \
+      "$lout_lib"/data/fontdefs.ld | sort -u |
+      while read -r name metrics; do
+        # The font's name, followed through the interpreter's aliases.
+        for _ in 1 2 3 4; do
+          alias=$(awk -v from="/$name" '$1 == from && $2 ~ /^\// { print substr($2, 2); exit }' "$fontmap")
+          [ -n "$alias" ] || break
+          name=$alias
+        done
+        [ -f "$urw/$name.afm" ] || continue
+        euro=$(grep -m 1 ' N Euro ;' "$urw/$name.afm" | sed 's/^C [-0-9]* ;/C -1 ;/') || continue
+        grep -q ' N Euro ;' "$lout_lib/font/$metrics" ||
+          sed -i "/^EndCharMetrics/i $euro" "$lout_lib/font/$metrics"
+      done
+    sed -i 's/^153\t231\t-none-$/153\t231\tEuro/' "$lout_lib"/maps/LtLatin1.LCM
+    grep -q ' N Euro ;' "$lout_lib"/font/Ti-Rm && grep -q ' N Euro ;' "$lout_lib"/font/He-Bd &&
+      grep -q -P '^153\t231\tEuro$' "$lout_lib"/maps/LtLatin1.LCM ||
+      { echo "setup: could not give Lout's fonts the euro sign" >&2; exit 1; }
     echo "$lout_stamp" > tools/lout/.stamp
   fi
 fi

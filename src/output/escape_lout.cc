@@ -18,10 +18,11 @@ constexpr Table makeLoutTable() {
 constexpr Table kLout = withNibbleTest(makeLoutTable());
 
 // The characters that Lout prints through @Char from its Times and Helvetica
-// fonts (four accents that the Latin-1 bytes do not reach, and typographic
-// marks beyond Latin-1), or through @Sym from the Symbol font (Greek
-// letters, arrows and mathematical signs), by code point, with the glyph
-// names those symbols take.
+// fonts (four accents that the Latin-1 bytes do not reach, typographic
+// marks beyond Latin-1, and the euro sign, which set-up gives the fonts),
+// or through @Sym from the Symbol font (Greek letters, arrows and
+// mathematical signs), by code point, with the glyph names those symbols
+// take.
 struct NamedChar {
   char32_t code;
   std::string_view glyph;
@@ -108,6 +109,7 @@ constexpr NamedChar kLoutGlyphs[] = {
     {0x2032, "minute", true},
     {0x2033, "second", true},
     {0x2044, "fraction"},
+    {0x20AC, "Euro"},
     {0x2122, "trademarkserif", true},
     {0x2135, "aleph", true},
     {0x2190, "arrowleft", true},

@@ -181,6 +181,7 @@ TEST(EscapesTest, LoutTextQuotesSpecialsAndTranscodesToLatin1) {
        "{{{@CurrFamily}CE @CurrFace} @Font {@Char gbreve}} "
        "{{{@CurrFamily}CE @CurrFace} @Font {@Char ncommaaccent}}"},
       {&escapeLoutText, "北京 🚀", "?? ?"},
+      {&escapeLoutText, "€5 ₹5", "{@Char Euro}5 ?5"},
       {&escapeLoutText,
        "a\nb\x01"
        "c\xc2\x85"
@@ -319,11 +320,11 @@ TEST(EscapesTest, LoutNeedsLatin2FindsALetterAtAnyPlaceOfALongText) {
 
 TEST(EscapesTest, LoutTextReportsEachUnprintableCharacterOnce) {
   Unprintables unprintable;
-  escapeLoutText("北京 北 € ™", &unprintable);
+  escapeLoutText("北京 北 ₹ ™", &unprintable);
   escapeLoutText("José", &unprintable);
-  EXPECT_EQ(unprintable, (Unprintables{{"北京 北 € ™", U'北'},
-                                       {"北京 北 € ™", U'京'},
-                                       {"北京 北 € ™", U'€'}}));
+  EXPECT_EQ(unprintable, (Unprintables{{"北京 北 ₹ ™", U'北'},
+                                       {"北京 北 ₹ ™", U'京'},
+                                       {"北京 北 ₹ ™", U'₹'}}));
 
   // A text in a script Lout cannot print at all is reported up to a limit.
   std::string many;

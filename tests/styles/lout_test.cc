@@ -572,9 +572,9 @@ TEST(LoutTypesetTest, MarkupFieldsPrintTheirLettersBeyondAscii) {
 }
 
 // Text extraction reads a glyph's name, so a name the font lacks reads
-// back right and prints nothing. Each letter of the Latin-2 fonts, as the
-// Lout escape writes it, alone on a page in each face of Times and
-// Helvetica, leaves ink on that page once ghostscript draws it.
+// back right and prints nothing. Each letter of the Latin-2 fonts, and the
+// euro sign, as the Lout escape writes it, alone on a page in each face of
+// Times and Helvetica, leaves ink on that page once ghostscript draws it.
 TEST(LoutTypesetTest, EveryLatin2LetterLeavesInk) {
   if (!typesettersInstalled()) return;
   const std::string all = kLatin2Letters + " " + kAddedLetters;
@@ -589,6 +589,7 @@ TEST(LoutTypesetTest, EveryLatin2LetterLeavesInk) {
     i += length;
   }
   ASSERT_EQ(letters.size(), 81u);
+  letters.push_back("€");  // which set-up gives the Latin-1 fonts
   std::vector<std::string> pages;
   std::string doc =
       "@SysInclude { langdefs }\n@SysInclude { bsf }\n"
@@ -644,7 +645,7 @@ TEST(LoutTypesetTest, CentralEuropeanNamesRoundTrip) {
   const std::string summary =
       "Knows {curly} and [square] Škoda, 1 Łódź. With Přemysl Čapek, "
       "Ąžuolas Šėmė, Jūratė Įgaunė, Jānis Ķēniņš, Ștefan Țurcanu, İlker "
-      "Türkoğlu and Ödön Győri: ą ę ů ő ű. " +
+      "Türkoğlu and Ödön Győri: ą ę ů ő ű, for €5. " +
       kLatin2Letters + " " + kAddedLetters;
   const std::string reference = "Šimon je pečlivý člověk. " + kLatin2Letters;
   const std::string written =
@@ -657,7 +658,7 @@ TEST(LoutTypesetTest, CentralEuropeanNamesRoundTrip) {
                    {"name": "Dílna )" + kLatin2Second + R"(",
                     "position": "Technik )" + kLatin2First + R"(",
                     "startDate": "2018-01-01", "endDate": "2019-12-01",
-                    "highlights": ["Opravil )" + kLatin2Letters + R"("]}],
+                    "highlights": ["Opravil )" + kLatin2Letters + R"( za €5"]}],
           "references": [{"name": "Dvořák Ťuť",
                           "reference": ")" + reference + R"("}]})";
   std::string escaped = written;
@@ -678,7 +679,7 @@ TEST(LoutTypesetTest, CentralEuropeanNamesRoundTrip) {
        {"Łukasz Žižek", summary, "Spółka Řeka " + kLatin2First,
         "Inżynier " + kLatin2Second, "Vedl tým v Brně; ő ű ů ć ń ś ź.",
         "Dílna " + kLatin2Second, "Technik " + kLatin2First,
-        "Opravil " + kLatin2Letters}},
+        "Opravil " + kLatin2Letters + " za €5"}},
       {{"-r"}, {"Łukasz Žižek", reference, "Dvořák Ťuť"}},
   };
   for (const std::string& json : {written, escaped}) {
