@@ -21,12 +21,12 @@ bool isWebAddress(std::string_view text) {
 }
 
 constexpr Table kTypst =
-    withNibbleTest(withC1(makeTable("\\#$@*_`<>[]~", "/-.+=")));
+    withNibbleTest(withC1(makeTable("\\#$@*_`<>[]~", "/-.+='\"")));
 constexpr Table kTypstAfterStart =
-    withNibbleTest(withC1(makeTable("\\#$@*_`<>[]~", "/-.")));
+    withNibbleTest(withC1(makeTable("\\#$@*_`<>[]~", "/-.'\"")));
 
-// Whether the character text[i], one of / - . + =, would start mark-up
-// where it stands and so needs a backslash.
+// Whether the character text[i], one of / - . + = ' ", would start mark-up
+// where it stands, or be set as another glyph, and so needs a backslash.
 bool typstContextActs(std::string_view text, size_t i, const Start& start) {
   char n = next(text, i);
   switch (text[i]) {
@@ -37,6 +37,12 @@ bool typstContextActs(std::string_view text, size_t i, const Start& start) {
              (isDigit(n) && !(i > 0 && isAlnum(text[i - 1])));
     case '.':
       return (start.in_number && endsMark(text, i)) || n == '.';
+    case '\'':
+    case '"':
+      // After a digit Typst sets a quote as a prime (1990′s); escaped, it
+      // is the straight quote the text holds. Elsewhere its curly quotes
+      // stand for what was written.
+      return i > 0 && isDigit(text[i - 1]);
     default:  // + =
       return start.at_start;
   }

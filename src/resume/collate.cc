@@ -185,45 +185,53 @@ struct Grouped {
   std::vector<MergedDays> days;
 };
 
-Grouped groupByEmployer(std::span<const Work* const> work) {
-  // First pass: number the employers in order of first appearance and count
-  // their positions, so that each Position list is allocated once.
-  std::vector<std::uint32_t> employer_of(work.size());
-  std::vector<std::size_t> position_count;
-  {
-    // The positions of one employer mostly follow each other: only the
-    // first of each run is looked up, and there are at most as many
-    // employers, so the table need not grow. The rest of each run are
-    // marked first, each compared once with the position before it.
-    constexpr std::uint32_t kSameAsBefore = UINT32_MAX;
-    std::size_t runs = 0;
-    for (std::size_t i = 0; i < work.size(); ++i) {
-      if (i > 0 && work[i]->Company == work[i - 1]->Company) {
-        employer_of[i] = kSameAsBefore;
-      } else {
-        ++runs;
-      }
-    }
-    // Keys view the Company texts of the input, which outlives the call.
-    std::unordered_map<CompanyKey, std::size_t, CompanyKeyHash> index_of;
-    index_of.reserve(runs);
-    for (std::size_t i = 0; i < work.size(); ++i) {
-      if (employer_of[i] == kSameAsBefore) {
-        employer_of[i] = employer_of[i - 1];
-      } else {
-        std::string_view company = work[i]->Company;
-        auto hash = static_cast<std::uint32_t>(
-            std::hash<std::string_view>{}(company));
-        auto [it, inserted] = index_of.try_emplace(CompanyKey{company, hash},
-                                                   position_count.size());
-        if (inserted) position_count.push_back(0);
-        employer_of[i] = static_cast<std::uint32_t>(it->second);
-      }
-      ++position_count[employer_of[i]];
+// Numbers the employers of `work` in order of first appearance, noting in
+// employer_of the employer of each position, and returns the number of
+// positions of each employer.
+std::vector<std::size_t> numberEmployers(
+    std::span<const Work* const> work,
+    std::vector<std::uint32_t>& employer_of) {
+  // The positions of one employer mostly follow each other: only the first
+  // of each run is looked up, and there are at most as many employers, so
+  // the table need not grow. The rest of each run are marked first, each
+  // compared once with the position before it.
+  constexpr std::uint32_t kSameAsBefore = UINT32_MAX;
+  employer_of.assign(work.size(), 0);
+  std::size_t runs = 0;
+  for (std::size_t i = 0; i < work.size(); ++i) {
+    if (i > 0 && work[i]->Company == work[i - 1]->Company) {
+      employer_of[i] = kSameAsBefore;
+    } else {
+      ++runs;
     }
   }
-  // Second pass: merge in input order, which decides which malformed date
-  // is met first.
+  // Keys view the Company texts of the input, which outlives the call.
+  std::unordered_map<CompanyKey, std::size_t, CompanyKeyHash> index_of;
+  index_of.reserve(runs);
+  std::vector<std::size_t> position_count;
+  for (std::size_t i = 0; i < work.size(); ++i) {
+    if (employer_of[i] == kSameAsBefore) {
+      employer_of[i] = employer_of[i - 1];
+    } else {
+      std::string_view company = work[i]->Company;
+      auto hash =
+          static_cast<std::uint32_t>(std::hash<std::string_view>{}(company));
+      auto [it, inserted] = index_of.try_emplace(CompanyKey{company, hash},
+                                                 position_count.size());
+      if (inserted) position_count.push_back(0);
+      employer_of[i] = static_cast<std::uint32_t>(it->second);
+    }
+    ++position_count[employer_of[i]];
+  }
+  return position_count;
+}
+
+Grouped groupByEmployer(std::span<const Work* const> work) {
+  // Counting first lets each Position list be allocated once.
+  std::vector<std::uint32_t> employer_of;
+  std::vector<std::size_t> position_count = numberEmployers(work, employer_of);
+  // Merging goes in input order, which decides which malformed date is
+  // met first.
   Grouped grouped;
   grouped.records.reserve(position_count.size());
   grouped.days.reserve(position_count.size());

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
 #include <span>
+#include <sstream>
 #include <string>
 
 #include "engine/template.h"
@@ -23,8 +23,8 @@ std::string render(std::string_view text, const Config& config) {
   Result<engine::Template> t = engine::Template::parse("x.tmpl", text, funcs);
   if (!t) return "parse: " + t.error().message();
   std::ostringstream out;
-  Status status =
-      t->execute(out, engine::Value(engine::List{engine::Value(1), engine::Value(2)}));
+  Status status = t->execute(
+      out, engine::Value(engine::List{engine::Value(1), engine::Value(2)}));
   return status ? out.str() : out.str() + "error: " + status.error().message();
 }
 
@@ -67,10 +67,10 @@ TEST(ConfigTest, TemplatesReadEachFieldByName) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
     std::string want(c.want);
-    EXPECT_EQ(render("{{range .}}{{config." + std::string(c.field) +
-                         "}};{{end}}",
-                     config),
-              want + ";" + want + ";");
+    EXPECT_EQ(
+        render("{{range .}}{{config." + std::string(c.field) + "}};{{end}}",
+               config),
+        want + ";" + want + ";");
   }
   EXPECT_EQ(render("{{config.Lang}} {{config.Langg}}", config),
             "de error: template: x.tmpl:1:24: executing \"x.tmpl\" at "

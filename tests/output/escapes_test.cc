@@ -293,6 +293,10 @@ TEST(EscapesTest, LoutNeedsLatin2FindsALetterAtAnyPlaceOfALongText) {
       {"ž", true},
       {"\\u0141", true},
       {"\\u017E", true},
+      {"\\Ł", true},  // a letter right after each byte the search stops at
+      {"\\\\u0141", true},
+      {"\xC4Ł", true},
+      {"\xC8Ł", true},
       {"é", false},         // the lead byte before Latin-2's
       {"Ā", true},          // U+0100, which set-up adds to the fonts
       {"Ĉ", false},         // U+0108: on the lead byte, not in the font
@@ -382,8 +386,8 @@ TEST(EscapesTest, UnchangedAgreesWithTheTextEscape) {
   for (std::string_view piece :
        {"-", "--", "..", "'", "''", ",,", "`", "\"", "@", "é", "\x01", "~"}) {
     for (std::size_t at = 0; at <= filler.size(); ++at) {
-      std::string text = filler.substr(0, at) + std::string(piece) +
-                         filler.substr(at);
+      std::string text =
+          filler.substr(0, at) + std::string(piece) + filler.substr(at);
       EXPECT_EQ(loutTextUnchanged(text), escapeLoutText(text) == text) << text;
     }
   }

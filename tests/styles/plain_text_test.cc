@@ -158,6 +158,7 @@ const TextCase kTexts[] = {
     {"back\\slash"},
     {"\"quotes\""},
     {"don't"},
+    {"a 5\" screen, 6' tall, the 1990's"},
     {"<div>"},
     {"<script>alert(1)</script>"},
     {"[link](x)"},

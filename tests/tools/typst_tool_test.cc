@@ -670,7 +670,7 @@ TEST_F(TypstToolTest, NoClientTakesMoreThanItsShareWhileOthersWait) {
   for (int i = 0; i < 4; ++i) {
     std::string slow = work_.writeFile(
         "slow" + std::to_string(i) + ".typ",
-        "#for i in range(3000) { for j in range(3000) { } }\nSlow\n");
+        "#for i in range(7000) { for j in range(7000) { } }\nSlow\n");
     many.push_back(compileFor("many", slow));
   }
   // Let all four reach the daemon, two compiling and two waiting, before
