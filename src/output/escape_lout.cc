@@ -18,10 +18,11 @@ constexpr Table makeLoutTable() {
 constexpr Table kLout = withNibbleTest(makeLoutTable());
 
 // The characters that Lout prints through @Char from its Times and Helvetica
-// fonts (four accents that the Latin-1 bytes do not reach, and typographic
-// marks beyond Latin-1), or through @Sym from the Symbol font (Greek
-// letters, arrows and mathematical signs), by code point, with the glyph
-// names those symbols take.
+// fonts (four accents that the Latin-1 bytes do not reach, typographic
+// marks beyond Latin-1, and the euro sign, which set-up gives the fonts),
+// or through @Sym from the Symbol font (Greek letters, arrows and
+// mathematical signs), by code point, with the glyph names those symbols
+// take.
 struct NamedChar {
   char32_t code;
   std::string_view glyph;
@@ -108,6 +109,7 @@ constexpr NamedChar kLoutGlyphs[] = {
     {0x2032, "minute", true},
     {0x2033, "second", true},
     {0x2044, "fraction"},
+    {0x20AC, "Euro"},
     {0x2122, "trademarkserif", true},
     {0x2135, "aleph", true},
     {0x2190, "arrowleft", true},
@@ -162,28 +164,38 @@ constexpr NamedChar kLoutGlyphs[] = {
     {0xFB02, "fl"},
 };
 
-// The letters of Latin-2 that Latin-1 lacks, by code point, with their
-// glyph names in Lout's Latin-2 fonts (the "CE" families of its "latin2"
-// font database).
+// The letters of Latin-2 that Latin-1 lacks, and the Lithuanian, Latvian,
+// Romanian and Turkish letters that set-up adds to Lout's Latin-2 mapping
+// (ė į ų ū, ā ē ģ ī ķ ļ ņ, ș ț, ğ İ), by code point, with their glyph names
+// in Lout's Latin-2 fonts (the "CE" families of its "latin2" database).
 constexpr NamedChar kLoutLatin2[] = {
-    {0x0102, "Abreve"},     {0x0103, "abreve"},     {0x0104, "Aogonek"},
-    {0x0105, "aogonek"},    {0x0106, "Cacute"},     {0x0107, "cacute"},
-    {0x010C, "Ccaron"},     {0x010D, "ccaron"},     {0x010E, "Dcaron"},
-    {0x010F, "dcaron"},     {0x0110, "Dcroat"},     {0x0111, "dcroat"},
-    {0x0118, "Eogonek"},    {0x0119, "eogonek"},    {0x011A, "Ecaron"},
-    {0x011B, "ecaron"},     {0x0139, "Lacute"},     {0x013A, "lacute"},
-    {0x013D, "Lcaron"},     {0x013E, "lcaron"},     {0x0141, "Lslash"},
-    {0x0142, "lslash"},     {0x0143, "Nacute"},     {0x0144, "nacute"},
-    {0x0147, "Ncaron"},     {0x0148, "ncaron"},     {0x0150, "Odblacute"},
-    {0x0151, "odblacute"},  {0x0154, "Racute"},     {0x0155, "racute"},
-    {0x0158, "Rcaron"},     {0x0159, "rcaron"},     {0x015A, "Sacute"},
-    {0x015B, "sacute"},     {0x015E, "Scedilla"},   {0x015F, "scedilla"},
-    {0x0160, "Scaron"},     {0x0161, "scaron"},     {0x0162, "Tcedilla"},
-    {0x0163, "tcedilla"},   {0x0164, "Tcaron"},     {0x0165, "tcaron"},
-    {0x016E, "Uring"},      {0x016F, "uring"},      {0x0170, "Udblacute"},
-    {0x0171, "udblacute"},  {0x0179, "Zacute"},     {0x017A, "zacute"},
-    {0x017B, "Zdotaccent"}, {0x017C, "zdotaccent"}, {0x017D, "Zcaron"},
-    {0x017E, "zcaron"},
+    {0x0100, "Amacron"}, {0x0101, "amacron"}, {0x0102, "Abreve"},
+    {0x0103, "abreve"}, {0x0104, "Aogonek"}, {0x0105, "aogonek"},
+    {0x0106, "Cacute"}, {0x0107, "cacute"}, {0x010C, "Ccaron"},
+    {0x010D, "ccaron"}, {0x010E, "Dcaron"}, {0x010F, "dcaron"},
+    {0x0110, "Dcroat"}, {0x0111, "dcroat"}, {0x0112, "Emacron"},
+    {0x0113, "emacron"}, {0x0116, "Edotaccent"}, {0x0117, "edotaccent"},
+    {0x0118, "Eogonek"}, {0x0119, "eogonek"}, {0x011A, "Ecaron"},
+    {0x011B, "ecaron"}, {0x011E, "Gbreve"}, {0x011F, "gbreve"},
+    {0x0122, "Gcommaaccent"}, {0x0123, "gcommaaccent"}, {0x012A, "Imacron"},
+    {0x012B, "imacron"}, {0x012E, "Iogonek"}, {0x012F, "iogonek"},
+    {0x0130, "Idotaccent"}, {0x0136, "Kcommaaccent"}, {0x0137, "kcommaaccent"},
+    {0x0139, "Lacute"}, {0x013A, "lacute"}, {0x013B, "Lcommaaccent"},
+    {0x013C, "lcommaaccent"}, {0x013D, "Lcaron"}, {0x013E, "lcaron"},
+    {0x0141, "Lslash"}, {0x0142, "lslash"}, {0x0143, "Nacute"},
+    {0x0144, "nacute"}, {0x0145, "Ncommaaccent"}, {0x0146, "ncommaaccent"},
+    {0x0147, "Ncaron"}, {0x0148, "ncaron"}, {0x0150, "Ohungarumlaut"},
+    {0x0151, "ohungarumlaut"}, {0x0154, "Racute"}, {0x0155, "racute"},
+    {0x0158, "Rcaron"}, {0x0159, "rcaron"}, {0x015A, "Sacute"},
+    {0x015B, "sacute"}, {0x015E, "Scedilla"}, {0x015F, "scedilla"},
+    {0x0160, "Scaron"}, {0x0161, "scaron"}, {0x0162, "Tcommaaccent"},
+    {0x0163, "tcommaaccent"}, {0x0164, "Tcaron"}, {0x0165, "tcaron"},
+    {0x016A, "Umacron"}, {0x016B, "umacron"}, {0x016E, "Uring"},
+    {0x016F, "uring"}, {0x0170, "Uhungarumlaut"}, {0x0171, "uhungarumlaut"},
+    {0x0172, "Uogonek"}, {0x0173, "uogonek"}, {0x0179, "Zacute"},
+    {0x017A, "zacute"}, {0x017B, "Zdotaccent"}, {0x017C, "zdotaccent"},
+    {0x017D, "Zcaron"}, {0x017E, "zcaron"}, {0x0218, "Scommaaccent"},
+    {0x0219, "scommaaccent"}, {0x021A, "uni021A"}, {0x021B, "uni021B"},
 };
 
 // The entry of `code` in `table`, sorted by code point, or nullptr.
@@ -264,13 +276,14 @@ void appendLoutWide(std::string& out, char32_t code, std::string_view text,
   }
 }
 
-// The bytes where a letter of Latin-2 can begin: the lead bytes of U+0100
-// to U+017F, and the backslash of a \u escape. No other byte can begin one,
-// and none of the three is ever part of a character that begins earlier,
-// so a search may skip straight from one to the next.
+// The bytes where a letter of the Latin-2 fonts can begin: the lead bytes
+// of U+0100 to U+017F and of U+0200 to U+023F (ș ț), and the backslash of
+// a \u escape. No other byte can begin one, and none is ever part of a
+// character that begins earlier, so a search may skip straight from one to
+// the next.
 constexpr Table kLatin2Starts = withNibbleTest([] {
   Table table{};
-  table['\\'] = table[0xC4] = table[0xC5] = Act::Escape;
+  table['\\'] = table[0xC4] = table[0xC5] = table[0xC8] = Act::Escape;
   return table;
 }());
 static_assert(nibbleTestAgrees(kLatin2Starts) && kLatin2Starts.nibbles.usable);
@@ -300,6 +313,31 @@ bool holdsLatin2Letter(std::string_view text) {
     if (findNamed(kLoutLatin2, code) != nullptr) return true;
   }
   return false;
+}
+
+// Lout reads lines of at most 4095 bytes (as set-up builds it; 2047 as
+// released), and a long text (a summary of many paragraphs' length, or
+// one whose Latin-2 letters each take a font change) would make a longer
+// one. Its lines are broken at blanks once they pass this length, which
+// leaves room for the template's own words on the same line.
+constexpr std::size_t kLoutLineLength = 1000;
+
+// Breaks the lines of escaped Lout text that pass kLoutLineLength at a
+// blank. Every blank the escape writes separates words or symbols, where
+// Lout reads a line break as the same blank; a text no longer than the
+// length is left as it is.
+void breakLongLines(std::string& out) {
+  if (out.size() <= kLoutLineLength) return;
+  std::size_t line_start = 0;
+  std::size_t blank = std::string::npos;  // the last blank of the line
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == ' ') blank = i;
+    if (i - line_start >= kLoutLineLength && blank != std::string::npos) {
+      out[blank] = '\n';
+      line_start = blank + 1;
+      blank = std::string::npos;
+    }
+  }
 }
 
 std::string loutText(std::string_view text, Unprintables* unprintable) {
@@ -337,24 +375,44 @@ std::string loutText(std::string_view text, Unprintables* unprintable) {
     }
     return i + 1;
   };
-  return escapeWith(text, kLout, false, step);
+  std::string out = escapeWith(text, kLout, false, step);
+  breakLongLines(out);
+  return out;
 }
 
-constexpr Table kLoutMarkup = withNibbleTest(makeMarkupTable("/@|&"));
+// Mark-up from a field: the characters of `escape` quoted, the rest of
+// ASCII as written, and every character beyond it read whole.
+constexpr Table makeLoutMarkupTable(std::string_view escape) {
+  Table table = makeMarkupTable(escape);
+  for (int c = 0x80; c < 0x100; ++c) table[c] = Act::Wide;
+  return table;
+}
+constexpr Table kLoutMarkup = withNibbleTest(makeLoutMarkupTable("/@|&"));
+constexpr Table kLoutMarkupText = withNibbleTest(makeLoutMarkupTable(""));
 
-size_t loutMarkupStep(std::string& out, std::string_view text, size_t i,
-                      Start&) {
-  out += '"';
-  out += text[i];
-  out += '"';
-  return i + 1;
+// The step of both mark-up tables: a character beyond ASCII is written as
+// the text escape writes it, any other in double quotes.
+auto loutMarkupStep(Unprintables* unprintable) {
+  return [unprintable](std::string& out, std::string_view text, size_t i,
+                       Start&) -> size_t {
+    if (static_cast<unsigned char>(text[i]) >= 0x80) {
+      appendLoutWide(out, decodeUtf8(text, i), text, unprintable);
+      return i;
+    }
+    out += '"';
+    out += text[i];
+    out += '"';
+    return i + 1;
+  };
 }
 
-static_assert(nibbleTestAgrees(kLout) && nibbleTestAgrees(kLoutMarkup));
+static_assert(nibbleTestAgrees(kLout) && nibbleTestAgrees(kLoutMarkup) &&
+              nibbleTestAgrees(kLoutMarkupText));
 
 }  // namespace
 
 bool loutTextUnchanged(std::string_view text) {
+  if (text.size() > kLoutLineLength) return false;  // its lines may break
   for (size_t i = passingRun(text, 0, kLout); i < text.size();
        i = passingRun(text, i + 1, kLout)) {
     char c = text[i];
@@ -372,8 +430,14 @@ std::string escapeLoutText(std::string_view text, Unprintables* unprintable) {
 
 bool loutNeedsLatin2(std::string_view text) { return holdsLatin2Letter(text); }
 
-std::string escapeLoutMarkup(std::string_view text, Unprintables*) {
-  return escapeWith(text, kLoutMarkup, false, loutMarkupStep);
+std::string escapeLoutMarkup(std::string_view text,
+                             Unprintables* unprintable) {
+  return escapeWith(text, kLoutMarkup, false, loutMarkupStep(unprintable));
+}
+
+std::string transcodeLoutMarkup(std::string_view text,
+                                Unprintables* unprintable) {
+  return escapeWith(text, kLoutMarkupText, false, loutMarkupStep(unprintable));
 }
 
 }  // namespace vitae

@@ -32,17 +32,21 @@ inline constexpr std::size_t kMaxUnprintables = 1000;
 // accent and the typographic characters that Lout's fonts hold outside
 // Latin-1 (’ ‘ “ ” – — • … and a few more) are written as @Char, Greek
 // letters, arrows and mathematical signs (α ≤ → ∞ ™) as @Sym, the letters
-// of Latin-2 as @Char of the Latin-2 font (see loutNeedsLatin2()); other
-// characters up to U+00FF are written as their Latin-1 byte, U+00A0 as the
-// unbreakable space ~. Any other character becomes "?" and, when
+// of Latin-2 and a few more (Lithuanian ė į ų ū, Latvian ā ē ģ ī ķ ļ ņ,
+// Romanian ș ț, Turkish ğ İ) as @Char of the Latin-2 font (see
+// loutNeedsLatin2()); other characters up to U+00FF are written as their
+// Latin-1 byte, U+00A0 as the unbreakable space ~. Any other character
+// becomes "?" and, when
 // `unprintable` is given, is added to it with its text unless it holds
 // that pair already (or kMaxUnprintables entries). Control characters
-// become blanks.
+// become blanks. A long text is written on lines of about 1000 bytes,
+// broken at its blanks, since Lout reads no line over 4095 bytes.
 std::string escapeLoutText(std::string_view text,
                            Unprintables* unprintable = nullptr);
 
 // Whether `text` (a text, or a JSON document with \u escapes) holds a
-// letter of Latin-2 that Latin-1 lacks (Ł ž ő ...). escapeLoutText()
+// letter of Latin-2 that Latin-1 lacks (Ł ž ő ...) or one that set-up adds
+// to Lout's Latin-2 fonts (ė ā ș ğ ...). escapeLoutText()
 // writes those through the "CE" font of the family and face in use, so a
 // Lout document that prints them declares Lout's "latin2" font database.
 bool loutNeedsLatin2(std::string_view text);
@@ -85,10 +89,19 @@ bool htmlTextUnchanged(std::string_view text);
 bool markdownTextUnchanged(std::string_view text);
 
 // Mark-up escapes. Lout: each of / @ | & becomes the same character in
-// double quotes. Typst: $ becomes \$ and @ becomes \@. Markdown and HTML:
-// the text unchanged.
-std::string escapeLoutMarkup(std::string_view text, Unprintables* = nullptr);
+// double quotes, and a character beyond ASCII is written as
+// transcodeLoutMarkup() writes it. Typst: $ becomes \$ and @ becomes \@.
+// Markdown and HTML: the text unchanged.
+std::string escapeLoutMarkup(std::string_view text,
+                             Unprintables* unprintable = nullptr);
 std::string escapeTypstMarkup(std::string_view text, Unprintables* = nullptr);
 std::string escapeNothing(std::string_view text, Unprintables* = nullptr);
+
+// A field that carries Lout mark-up, for Lout reading Latin-1: ASCII (the
+// mark-up) as written, every character beyond it as escapeLoutText()
+// writes it (the Latin-1 byte, @Char or @Sym, the Latin-2 font, or "?",
+// which `unprintable` records as there). Its lines are kept as written.
+std::string transcodeLoutMarkup(std::string_view text,
+                                Unprintables* unprintable = nullptr);
 
 }  // namespace vitae

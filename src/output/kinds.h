@@ -37,6 +37,9 @@ struct OutputKind {
   Escape string_escape;      // a résumé text inside a string literal
   Escape link_escape;        // a résumé text that is the target of a link
   Escape markup_escape;      // "escape" when fields carry mark-up
+  // A field that carries mark-up, in what the kind's reader reads;
+  // nullptr where that is the field as written.
+  Escape markup_text;
   std::optional<Typesetter> typesetter;  // what makes a PDF of the output
   Reader reader;
   // The endings of a file name that holds the kind's text, the usual one

@@ -73,17 +73,20 @@ Result<std::shared_ptr<engine::FuncMap>> renderFunctions(
       funcMap(config.DateFormat, today);
   if (config.Markup) {
     (*funcs)["escape"] = engine::Function{
-        1, [escape = kind.markup_escape](std::span<const engine::Value> args) {
+        1, [escape = kind.markup_escape,
+            unprintable](std::span<const engine::Value> args) {
           if (args[0].kind() != engine::Value::Kind::Text) {
             throw std::invalid_argument("escape takes a text");
           }
           // A kind that escapes nothing hands the argument back uncopied.
           if (escape == &escapeNothing) return args[0];
-          return engine::Value(escape(args[0].asText(), nullptr));
+          return engine::Value(escape(args[0].asText(), unprintable));
         }};
-    (*funcs)["text"] = escapeFunction(nullptr, nullptr, nullptr);
-    (*funcs)["stringText"] = escapeFunction(nullptr, nullptr, nullptr);
-    (*funcs)["linkText"] = escapeFunction(nullptr, nullptr, nullptr);
+    (*funcs)["text"] = escapeFunction(kind.markup_text, nullptr, unprintable);
+    (*funcs)["stringText"] =
+        escapeFunction(kind.markup_text, nullptr, unprintable);
+    (*funcs)["linkText"] =
+        escapeFunction(kind.markup_text, nullptr, unprintable);
   } else {
     (*funcs)["escape"] =
         escapeFunction(kind.text_escape, kind.text_unchanged, unprintable);

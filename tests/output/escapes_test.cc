@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <span>
 
@@ -30,7 +31,20 @@ TEST(EscapesTest, MarkupEscapesQuoteOnlyTheirFewCharacters) {
       {&escapeLoutMarkup, "R&D | Labs", "R\"&\"D \"|\" Labs"},
       {&escapeLoutMarkup, "\"quoted\" stays", "\"quoted\" stays"},
       {&escapeLoutMarkup, "", ""},
-      {&escapeLoutMarkup, "Zoë @ Köln", "Zoë \"@\" Köln"},
+      // Lout reads Latin-1: what lies beyond ASCII is transcoded.
+      {&escapeLoutMarkup, "Zoë @ Köln", "Zo\xeb \"@\" K\xf6ln"},
+      {&escapeLoutMarkup, "Łódź – @",
+       "{{{@CurrFamily}CE @CurrFace} @Font {@Char Lslash}}\xf3"
+       "d"
+       "{{{@CurrFamily}CE @CurrFace} @Font {@Char zacute}} {@Char endash} "
+       "\"@\""},
+      // Mark-up written in a field keeps every ASCII character.
+      {&transcodeLoutMarkup, "@B { x } a/b | c & \"d\"\n@LP",
+       "@B { x } a/b | c & \"d\"\n@LP"},
+      {&transcodeLoutMarkup, "@B { Łukasz } José 北",
+       "@B { {{{@CurrFamily}CE @CurrFace} @Font {@Char Lslash}}ukasz } "
+       "Jos\xe9 ?"},
+      {&transcodeLoutMarkup, "", ""},
       {&escapeTypstMarkup, "$5 @home", "\\$5 \\@home"},
       {&escapeTypstMarkup, "\\$ already", "\\\\$ already"},
       {&escapeTypstMarkup, "#set *bold* _it_ /", "#set *bold* _it_ /"},
@@ -156,10 +170,18 @@ TEST(EscapesTest, LoutTextQuotesSpecialsAndTranscodesToLatin1) {
        "{{{@CurrFamily}CE @CurrFace} @Font {@Char Lslash}}ukasz "
        "{{{@CurrFamily}CE @CurrFace} @Font {@Char Zcaron}}i"
        "{{{@CurrFamily}CE @CurrFace} @Font {@Char zcaron}}ek"},
-      {&escapeLoutText, "ő ů",
-       "{{{@CurrFamily}CE @CurrFace} @Font {@Char odblacute}} "
-       "{{{@CurrFamily}CE @CurrFace} @Font {@Char uring}}"},
+      {&escapeLoutText, "ő ů Ű ţ",
+       "{{{@CurrFamily}CE @CurrFace} @Font {@Char ohungarumlaut}} "
+       "{{{@CurrFamily}CE @CurrFace} @Font {@Char uring}} "
+       "{{{@CurrFamily}CE @CurrFace} @Font {@Char Uhungarumlaut}} "
+       "{{{@CurrFamily}CE @CurrFace} @Font {@Char tcommaaccent}}"},
+      {&escapeLoutText, "ė Ț ğ ņ",
+       "{{{@CurrFamily}CE @CurrFace} @Font {@Char edotaccent}} "
+       "{{{@CurrFamily}CE @CurrFace} @Font {@Char uni021A}} "
+       "{{{@CurrFamily}CE @CurrFace} @Font {@Char gbreve}} "
+       "{{{@CurrFamily}CE @CurrFace} @Font {@Char ncommaaccent}}"},
       {&escapeLoutText, "北京 🚀", "?? ?"},
+      {&escapeLoutText, "€5 ₹5", "{@Char Euro}5 ?5"},
       {&escapeLoutText,
        "a\nb\x01"
        "c\xc2\x85"
@@ -184,6 +206,12 @@ TEST(EscapesTest, LoutNeedsLatin2ForItsLettersHoweverWritten) {
       {"José Zoë – α", false},
       {"Łukasz", true},
       {"ő", true},
+      {"Šėmė", true},
+      {"ė ț", true},
+      {"Ș", true},
+      {"Ģirts", true},
+      {"İlker", true},
+      {R"({"name": "\u011f"})", true},
       {R"({"name": "\u0141ukasz"})", true},
       {R"({"name": "\u017e"})", true},
       {R"({"name": "\u00e9 \u01"})", false},
@@ -193,6 +221,62 @@ TEST(EscapesTest, LoutNeedsLatin2ForItsLettersHoweverWritten) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(loutNeedsLatin2(c.text), c.want);
+  }
+}
+
+// Lout reads no line over 4095 bytes: a long text comes out on lines of
+// about 1000 bytes, broken only where it had a blank, so that it reads as
+// the same words; a short one, or one without a blank, stays on its line.
+TEST(EscapesTest, LoutTextBreaksLongTextsIntoLinesAtBlanks) {
+  auto times = [](std::string_view piece, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += piece;
+    return out;
+  };
+  struct Case {
+    std::string name;
+    std::string text;
+    bool broken;  // whether the escape writes more than one line
+  };
+  const Case cases[] = {
+      {"short", times("word ", 200), false},
+      {"long", times("word ", 700), true},
+      {"no blank", std::string(3000, 'a'), false},
+      {"Latin-2 letters", times("ż ", 300), true},
+      {"after a brace", times("{x} ", 400), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out = escapeLoutText(c.text);
+    std::vector<std::size_t> lengths;
+    for (std::size_t start = 0;;) {
+      std::size_t end = std::min(out.find('\n', start), out.size());
+      lengths.push_back(end - start);
+      if (end == out.size()) break;
+      start = end + 1;
+    }
+    EXPECT_EQ(lengths.size() > 1, c.broken);
+    if (c.broken) {
+      // Each line but the last is broken at its last blank before 1000
+      // bytes, so it is shorter than that by less than a word.
+      for (std::size_t i = 0; i + 1 < lengths.size(); ++i) {
+        EXPECT_GE(lengths[i], 940u) << "line " << i;
+        EXPECT_LE(lengths[i], 1000u) << "line " << i;
+      }
+      EXPECT_LE(lengths.back(), 1060u);
+    }
+    // Read as Lout reads it, every line break is the blank it replaced.
+    std::string joined = out;
+    std::replace(joined.begin(), joined.end(), '\n', ' ');
+    std::string unbroken;
+    for (std::size_t start = 0; start < c.text.size();) {
+      std::size_t end = std::min(c.text.find(' ', start), c.text.size());
+      if (start > 0) unbroken += ' ';
+      unbroken += escapeLoutText(c.text.substr(start, end - start));
+      start = end + 1;
+    }
+    if (c.text.back() == ' ') unbroken += ' ';
+    EXPECT_EQ(joined, unbroken);
   }
 }
 
@@ -212,9 +296,14 @@ TEST(EscapesTest, LoutNeedsLatin2FindsALetterAtAnyPlaceOfALongText) {
       {"\\Ł", true},  // a letter right after each byte the search stops at
       {"\\\\u0141", true},
       {"\xC4Ł", true},
-      {"é", false},  // the lead byte before Latin-2's
-      {"Ā", false},  // U+0100: on the lead byte, not in the font
-      {"\xC4x", false},  // a lead byte without its second byte
+      {"\xC8Ł", true},
+      {"é", false},         // the lead byte before Latin-2's
+      {"Ā", true},          // U+0100, which set-up adds to the fonts
+      {"Ĉ", false},         // U+0108: on the lead byte, not in the font
+      {"ș", true},          // U+0219, on a lead byte of its own
+      {"Ȁ", false},         // U+0200: on that lead byte, not in the font
+      {"\\u0219", true},
+      {"\xC4x", false},    // a lead byte without its second byte
       {"\\u00e9", false},
       {"\\u014", false},  // cut short, or U+014A with the filler after it
       {"\\\\", false},
@@ -235,11 +324,11 @@ TEST(EscapesTest, LoutNeedsLatin2FindsALetterAtAnyPlaceOfALongText) {
 
 TEST(EscapesTest, LoutTextReportsEachUnprintableCharacterOnce) {
   Unprintables unprintable;
-  escapeLoutText("北京 北 € ™", &unprintable);
+  escapeLoutText("北京 北 ₹ ™", &unprintable);
   escapeLoutText("José", &unprintable);
-  EXPECT_EQ(unprintable, (Unprintables{{"北京 北 € ™", U'北'},
-                                       {"北京 北 € ™", U'京'},
-                                       {"北京 北 € ™", U'€'}}));
+  EXPECT_EQ(unprintable, (Unprintables{{"北京 北 ₹ ™", U'北'},
+                                       {"北京 北 ₹ ™", U'京'},
+                                       {"北京 北 ₹ ™", U'₹'}}));
 
   // A text in a script Lout cannot print at all is reported up to a limit.
   std::string many;
@@ -272,6 +361,9 @@ TEST(EscapesTest, UnchangedAgreesWithTheTextEscape) {
                                     "ends with a star*",
                                     "a\xc2\x85"
                                     "b"};
+  std::string long_plain;
+  while (long_plain.size() < 1200) long_plain += "Senior engineer, platform ";
+  texts.push_back(long_plain);
   std::mt19937 random(7);
   const std::string pool = " aZ09.-+=/#*_<>&'\"\\`~[](){}|^@$!?:;,%\n\t";
   for (int i = 0; i < 2000; ++i) {

@@ -3,12 +3,16 @@
 // the rules of the experience, military and references sections.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "lout_checker.h"
+#include "output/escapes.h"
 #include "support/program_run.h"
+#include "support/test_dir.h"
 #include "typesetters.h"
 
 namespace vitae {
@@ -478,19 +482,184 @@ std::string composed(const std::string& text) {
   return run.out;
 }
 
+// Lout reads no line over 4095 bytes: a summary, a highlight or a
+// reference longer than that typesets all the same, in both Lout styles,
+// and reads back whole.
+TEST(LoutTypesetTest, TextsLongerThanALoutLineTypeset) {
+  if (!typesettersInstalled()) return;
+  std::string summary;
+  for (int i = 1; summary.size() < 4200; ++i) {
+    summary += "Sentence " + std::to_string(i) + " of a long summary. ";
+  }
+  const std::string json = R"({"basics": {"name": "Long Texts", "summary": ")" +
+                           summary + R"("},
+    "work": [{"name": "Firm", "position": "Engineer", "startDate": "2020-01-01",
+              "highlights": [")" +
+                           summary + R"("]}],
+    "references": [{"name": "Referee", "reference": ")" +
+                           summary + R"("}]})";
+  for (std::string style : {"default", "modern"}) {
+    for (bool references : {false, true}) {
+      std::vector<std::string> options = {"-style", style};
+      if (references) options.push_back("-r");
+      SCOPED_TRACE(testing::PrintToString(options));
+      Typeset result = typeset(Reader::Lout, renderTextOk(options, json));
+      ASSERT_TRUE(result.ok) << result.diagnostics;
+      EXPECT_NE(comparable(result.text).find(comparable(summary)),
+                std::string::npos)
+          << result.text;
+    }
+  }
+}
+
+// Every letter of Latin-2 that Latin-1 lacks, each capital beside its
+// small letter, in two halves short enough for a line of a heading.
+const std::string kLatin2First = "Ăă Ąą Ćć Čč Ďď Đđ Ęę Ěě Ĺĺ Ľľ Łł Ńń Ňň";
+const std::string kLatin2Second = "Őő Ŕŕ Řř Śś Şş Šš Ţţ Ťť Ůů Űű Źź Żż Žž";
+const std::string kLatin2Letters = kLatin2First + " " + kLatin2Second;
+// The Lithuanian, Latvian, Romanian and Turkish letters that Latin-2 lacks
+// and Lout's Latin-2 fonts are given in set-up.
+const std::string kAddedLetters =
+    "Ėė Įį Ųų Ūū Āā Ēē Ģģ Īī Ķķ Ļļ Ņņ Șș Țț Ğğ İ";
+
+// With -markup the fields reach Lout as written, mark-up and all, yet Lout
+// reads Latin-1: their letters beyond ASCII print as in any other run, in
+// both Lout styles' résumé and references page, a paragraph of Polish on
+// its one line too.
+TEST(LoutTypesetTest, MarkupFieldsPrintTheirLettersBeyondAscii) {
+  if (!typesettersInstalled()) return;
+  const std::string polish =
+      "Jestem doświadczonym inżynierem oprogramowania z ponad "
+      "dziesięcioletnim stażem w branży. Specjalizuję się w projektowaniu i "
+      "wdrażaniu rozproszonych systemów przetwarzania danych, które "
+      "obsługują miliony żądań dziennie. Przez ostatnie lata kierowałem "
+      "zespołem pięciu programistów, dbając o jakość kodu, przeglądy zmian i "
+      "rozwój młodszych kolegów. Wprowadziłem ciągłą integrację, skróciłem "
+      "czas wdrożenia z tygodnia do kilku godzin i zmniejszyłem liczbę "
+      "błędów zgłaszanych przez klientów o połowę.";
+  const std::string json = R"({"basics": {"name": "Łukasz Žižek",
+      "summary": "@B { Přemysl } and José – Győri."},
+    "work": [{"name": "Spółka", "position": "Inżynier", "startDate": "2020-01-01",
+              "summary": ")" + polish + R"("}],
+    "references": [{"name": "Dvořák", "reference": "@I { Šimon } je pečlivý."}]})";
+  struct Case {
+    std::vector<std::string> options;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {{"-markup"},
+       {"Łukasz Žižek", "Přemysl and José – Győri.", "Spółka", "Inżynier",
+        polish}},
+      {{"-markup", "-r"}, {"Łukasz Žižek", "Šimon je pečlivý.", "Dvořák"}},
+  };
+  for (const Case& c : cases) {
+    for (std::string style : {"default", "modern"}) {
+      std::vector<std::string> options = c.options;
+      options.insert(options.end(), {"-style", style});
+      SCOPED_TRACE(testing::PrintToString(options));
+      Typeset result = typeset(Reader::Lout, renderTextOk(options, json));
+      ASSERT_TRUE(result.ok) << result.diagnostics;
+      // Lines broken at the page's edge join again with a blank.
+      std::string text = result.text;
+      std::replace(text.begin(), text.end(), '\n', ' ');
+      for (const std::string& want : c.want) {
+        EXPECT_NE(text.find(want), std::string::npos) << want << " in:\n"
+                                                      << result.text;
+      }
+    }
+  }
+}
+
+// Text extraction reads a glyph's name, so a name the font lacks reads
+// back right and prints nothing. Each letter of the Latin-2 fonts, and the
+// euro sign, as the Lout escape writes it, alone on a page in each face of
+// Times and Helvetica, leaves ink on that page once ghostscript draws it.
+TEST(LoutTypesetTest, EveryLatin2LetterLeavesInk) {
+  if (!typesettersInstalled()) return;
+  const std::string all = kLatin2Letters + " " + kAddedLetters;
+  std::vector<std::string> letters;
+  for (std::size_t i = 0; i < all.size();) {
+    if (all[i] == ' ') {
+      ++i;
+      continue;
+    }
+    std::size_t length = 2;  // each letter is two bytes of UTF-8
+    letters.push_back(all.substr(i, length));
+    i += length;
+  }
+  ASSERT_EQ(letters.size(), 81u);
+  letters.push_back("€");  // which set-up gives the Latin-1 fonts
+  std::vector<std::string> pages;
+  std::string doc =
+      "@SysInclude { langdefs }\n@SysInclude { bsf }\n"
+      "@SysInclude { dsf }\n@SysInclude { docf }\n@Use { @BasicSetup }\n"
+      "@Use { @DocumentSetup @PageHeaders { None } }\n"
+      "@Use { @OrdinarySetup }\n@SysDatabase @FontDef { fontdefs }\n"
+      "@SysDatabase @FontDef { latin2 }\n@Doc @Text @Begin\n";
+  for (std::string family : {"Times", "Helvetica"}) {
+    for (std::string face : {"Base", "Bold", "Slope", "BoldSlope"}) {
+      for (const std::string& letter : letters) {
+        if (!pages.empty()) doc += "@NP\n";
+        doc += "{ " + family + " " + face + " } @Font { " +
+               escapeLoutText(letter) + " }\n";
+        pages.push_back(letter + " in " + family + " " + face);
+      }
+    }
+  }
+  doc += "@End @Text\n";
+  TestDir dir;
+  dir.writeFile("doc.lout", doc);
+  ProgramRun lout =
+      runProgram({"/bin/sh", "-c", "cd \"$1\" && exec \"$2\" doc.lout",
+                  "sh", dir.path(), sourcePath("tools/lout/bin/lout")});
+  ASSERT_EQ(lout.status, 0) << lout.err;
+  EXPECT_EQ(lout.err, "");
+  dir.writeFile("doc.ps", lout.out);
+  // The bounding box of each page's ink, one line for each page.
+  ProgramRun bbox = runProgram({"/usr/bin/gs", "-q", "-dBATCH", "-dNOPAUSE",
+                                "-dSAFER", "-sDEVICE=bbox",
+                                dir.path() + "/doc.ps"});
+  ASSERT_EQ(bbox.status, 0) << bbox.err;
+  std::istringstream lines(bbox.out + bbox.err);
+  std::vector<std::string> boxes;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("%%BoundingBox: ", 0) == 0) boxes.push_back(line);
+  }
+  ASSERT_EQ(boxes.size(), pages.size());
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    EXPECT_NE(boxes[i], "%%BoundingBox: 0 0 0 0") << pages[i];
+  }
+}
+
 // Central European names print through Lout's Latin-2 fonts: typeset by
-// the real Lout, the text reads back as written, every blank kept (after
-// "}", "]" and "1" too), with no warning and no "?", in the résumé and on
-// the references page of both Lout styles, whichever way the JSON writes
-// the letters.
+// the real Lout, the text reads back exactly as written, each letter one
+// character (not a letter and an accent, nor a letter and an apostrophe),
+// every blank kept (after "}", "]" and "1" too), with no warning and no
+// "?", in the résumé and on the references page of both Lout styles,
+// whichever way the JSON writes the letters. Every Latin-2 letter stands in
+// fields set in each face the styles use (Helvetica and Times, upright,
+// bold and italic).
 TEST(LoutTypesetTest, CentralEuropeanNamesRoundTrip) {
   if (!typesettersInstalled()) return;
-  const std::string written = R"({"basics": {"name": "Łukasz Žižek",
-      "email": "lukasz@example.pl", "summary": "Knows {curly} and [square] Škoda, 1 Łódź."},
-    "work": [{"name": "Spółka Řeka", "position": "Inżynier",
-              "startDate": "2020-01-01", "endDate": "current",
-              "summary": "Vedl tým v Brně; ő ű ů ć ń ś ź."}],
-    "references": [{"name": "Dvořák", "reference": "Šimon je pečlivý člověk."}]})";
+  const std::string summary =
+      "Knows {curly} and [square] Škoda, 1 Łódź. With Přemysl Čapek, "
+      "Ąžuolas Šėmė, Jūratė Įgaunė, Jānis Ķēniņš, Ștefan Țurcanu, İlker "
+      "Türkoğlu and Ödön Győri: ą ę ů ő ű, for €5. " +
+      kLatin2Letters + " " + kAddedLetters;
+  const std::string reference = "Šimon je pečlivý člověk. " + kLatin2Letters;
+  const std::string written =
+      R"({"basics": {"name": "Łukasz Žižek", "email": "lukasz@example.pl",
+                     "summary": ")" + summary + R"("},
+          "work": [{"name": "Spółka Řeka )" + kLatin2First + R"(",
+                    "position": "Inżynier )" + kLatin2Second + R"(",
+                    "startDate": "2020-01-01", "endDate": "current",
+                    "summary": "Vedl tým v Brně; ő ű ů ć ń ś ź."},
+                   {"name": "Dílna )" + kLatin2Second + R"(",
+                    "position": "Technik )" + kLatin2First + R"(",
+                    "startDate": "2018-01-01", "endDate": "2019-12-01",
+                    "highlights": ["Opravil )" + kLatin2Letters + R"( za €5"]}],
+          "references": [{"name": "Dvořák Ťuť",
+                          "reference": ")" + reference + R"("}]})";
   std::string escaped = written;
   for (const auto& [letter, code] :
        std::vector<std::pair<std::string, std::string>>{{"Ł", "\\u0141"},
@@ -506,9 +675,11 @@ TEST(LoutTypesetTest, CentralEuropeanNamesRoundTrip) {
   };
   const Case cases[] = {
       {{},
-       {"Łukasz Žižek", "Knows {curly} and [square] Škoda, 1 Łódź.",
-        "Spółka Řeka", "Inżynier", "Vedl tým v Brně; ő ű ů ć ń ś ź."}},
-      {{"-r"}, {"Łukasz Žižek", "Šimon je pečlivý člověk.", "Dvořák"}},
+       {"Łukasz Žižek", summary, "Spółka Řeka " + kLatin2First,
+        "Inżynier " + kLatin2Second, "Vedl tým v Brně; ő ű ů ć ń ś ź.",
+        "Dílna " + kLatin2Second, "Technik " + kLatin2First,
+        "Opravil " + kLatin2Letters + " za €5"}},
+      {{"-r"}, {"Łukasz Žižek", reference, "Dvořák Ťuť"}},
   };
   for (const std::string& json : {written, escaped}) {
     for (const Case& c : cases) {
@@ -518,13 +689,14 @@ TEST(LoutTypesetTest, CentralEuropeanNamesRoundTrip) {
         SCOPED_TRACE(testing::PrintToString(options) + " " + json);
         Typeset result = typeset(Reader::Lout, renderTextOk(options, json));
         ASSERT_TRUE(result.ok) << result.diagnostics;
-        // The letters Lout composes from a letter and an accent read back
-        // as the two; composed again they are the letters written.
-        std::string text = composed(result.text);
+        // Lines broken at the page's edge join again with a blank.
+        std::string text = result.text;
+        std::replace(text.begin(), text.end(), '\n', ' ');
         for (const std::string& want : c.want) {
           EXPECT_NE(text.find(want), std::string::npos) << want << " in:\n"
-                                                        << text;
+                                                        << result.text;
         }
+        EXPECT_EQ(composed(result.text), result.text);
         EXPECT_EQ(result.text.find('?'), std::string::npos) << result.text;
       }
     }
