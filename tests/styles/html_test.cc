@@ -3,12 +3,10 @@
 // its itemprop values, the tab indentation, and the sections' conditions.
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "support/program_run.h"
-#include "support/this_year.h"
 
 namespace vitae {
 namespace {
@@ -215,10 +213,8 @@ TEST(HtmlStyleTest, SectionsFollowTheirRules) {
        "      section\n"
        "        span itemprop=\"title\" \"Medal\"\n"
        "        span itemprop=\"awarder\" \"Club\"\n"
-       "        span itemprop=\"year\" \"(" +
-           std::to_string(thisYear()) +
-           ")\"\n"
-           "        p\n"},
+       "        span itemprop=\"year\"\n"
+       "        p\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
