@@ -174,7 +174,7 @@ TEST(MarkdownStyleTest, SectionsFollowTheirRules) {
        "  paragraph\n"
        "    strong\n"
        "      text \"Chef\"\n"
-       "    text \",\"\n"
+       "    text \"\"\n"
        "    linebreak\n"
        "    text \".\"\n"
        "  heading level=2\n"
