@@ -180,7 +180,7 @@ TEST(SparseResumeTest, EntriesMissingOneFieldLeaveNoBrokenPieces) {
        Reader::Typst,
        {"ADDITIONAL PRIOR EXPERIENCE", "• Beta (1 year)",
         "• Clerk, (1 year)"},
-       {"Beta, ,", "Beta, (", "• , Clerk", "• Clerk, Clerk"}},
+       {"EXPERIENCE,", "Beta, ,", "Beta, (", "• , Clerk", "• Clerk, Clerk"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.options));
