@@ -22,14 +22,30 @@ constexpr std::string_view kSparse = R"({"basics": {"name": "Max Sparse",
   "education": [{"studyType": "High School Diploma",
                  "institution": "Oslo Gymnas"}]})";
 
+// One run of a fixture: its options, the reader of its output, and the
+// pieces its text must and must not hold.
+struct Case {
+  std::vector<std::string> options;
+  Reader reader;
+  std::vector<std::string> want;      // in the text, in this order
+  std::vector<std::string> unwanted;  // nowhere in the text
+};
+
+void expectPieces(const std::string& text, const Case& c) {
+  std::size_t at = 0;
+  for (const std::string& want : c.want) {
+    std::size_t found = text.find(want, at);
+    EXPECT_NE(found, std::string::npos) << want << " in:\n" << text;
+    if (found != std::string::npos) at = found + want.size();
+  }
+  for (const std::string& unwanted : c.unwanted) {
+    EXPECT_EQ(text.find(unwanted), std::string::npos)
+        << unwanted << " in:\n" << text;
+  }
+}
+
 TEST(SparseResumeTest, OlderStylesLeaveNoBrokenPieces) {
   if (!typesettersInstalled()) return;
-  struct Case {
-    std::vector<std::string> options;
-    Reader reader;
-    std::vector<std::string> want;     // in the text, in this order
-    std::vector<std::string> unwanted;  // nowhere in the text
-  };
   const std::vector<std::string> separators = {"| |", "||", "|\n", ", |",
                                                ",|", "🏠,", "🏠 ,"};
   auto with = [&](std::vector<std::string> more) {
@@ -65,16 +81,7 @@ TEST(SparseResumeTest, OlderStylesLeaveNoBrokenPieces) {
     Typeset result =
         typeset(c.reader, renderTextOk(c.options, std::string(kSparse)));
     ASSERT_TRUE(result.ok) << result.diagnostics;
-    std::size_t at = 0;
-    for (const std::string& want : c.want) {
-      std::size_t found = result.text.find(want, at);
-      EXPECT_NE(found, std::string::npos) << want << " in:\n" << result.text;
-      if (found != std::string::npos) at = found + want.size();
-    }
-    for (const std::string& unwanted : c.unwanted) {
-      EXPECT_EQ(result.text.find(unwanted), std::string::npos)
-          << unwanted << " in:\n" << result.text;
-    }
+    expectPieces(result.text, c);
   }
 }
 
@@ -120,12 +127,6 @@ constexpr std::string_view kHoles = R"({"basics": {"name": "Ann Lee"},
 
 TEST(SparseResumeTest, EntriesMissingOneFieldLeaveNoBrokenPieces) {
   if (!typesettersInstalled()) return;
-  struct Case {
-    std::vector<std::string> options;
-    Reader reader;
-    std::vector<std::string> want;      // in the text, in this order
-    std::vector<std::string> unwanted;  // nowhere in the text
-  };
   // An undated award or position given this year's date.
   const std::string madeUpYear = "(" + std::to_string(thisYear()) + ")";
   const std::string madeUpPeriod = std::to_string(thisYear()) + " - ";
@@ -190,17 +191,7 @@ TEST(SparseResumeTest, EntriesMissingOneFieldLeaveNoBrokenPieces) {
       ADD_FAILURE() << result.diagnostics;
       continue;
     }
-    const std::string text = oneBlankPerSpace(result.text);
-    std::size_t at = 0;
-    for (const std::string& want : c.want) {
-      std::size_t found = text.find(want, at);
-      EXPECT_NE(found, std::string::npos) << want << " in:\n" << text;
-      if (found != std::string::npos) at = found + want.size();
-    }
-    for (const std::string& unwanted : c.unwanted) {
-      EXPECT_EQ(text.find(unwanted), std::string::npos)
-          << unwanted << " in:\n" << text;
-    }
+    expectPieces(oneBlankPerSpace(result.text), c);
   }
 }
 
